@@ -1,0 +1,397 @@
+#include "json/reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "json/writer.h"
+
+namespace larkpen::json {
+
+std::string describe_string(std::string_view s) {
+  std::string out = "string ";
+  append_quoted(out, s);
+  return out;
+}
+
+std::string describe_number(const Number& n) {
+  switch (n.kind) {
+    case Number::Kind::PositiveInteger: return "integer `" + std::to_string(n.positive) + "`";
+    case Number::Kind::NegativeInteger: return "integer `" + std::to_string(n.negative) + "`";
+    case Number::Kind::Float: return "floating point `" + format_double(n.floating) + "`";
+  }
+  return {};
+}
+
+std::string describe(const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::Null: return "null";
+    case Value::Kind::Boolean: return value.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Value::Kind::Number: return describe_number(value.as_number());
+    case Value::Kind::String: return describe_string(value.as_string());
+    case Value::Kind::Array: return "sequence";
+    case Value::Kind::Object: return "map";
+  }
+  return {};
+}
+
+Result<Value> parse(std::string_view text) {
+  detail::ByteReader reader(text);
+  auto value = TRY(reader.value(0));
+  TRY_VOID(reader.finish());
+  return value;
+}
+
+namespace detail {
+
+namespace {
+
+bool is_whitespace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not valid
+// UTF-8 (overlong forms and surrogates included).
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+  auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  unsigned b0 = byte(i);
+  auto cont = [&](size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    unsigned b1 = byte(i + 1);
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;
+    return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    unsigned b1 = byte(i + 1);
+    if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) return 0;
+    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A plain integer from 0 to 255, the only elements a packed byte array holds.
+bool is_byte(const Number& n) { return n.kind == Number::Kind::PositiveInteger && n.positive <= 255; }
+
+}  // namespace
+
+Error ByteReader::fail_at(size_t consumed, std::string_view message) const {
+  consumed = std::min(consumed, m_text.size());
+  size_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < consumed; ++i) {
+    if (m_text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return Error{std::string(message) + " at line " + std::to_string(line) + " column " +
+               std::to_string(consumed - line_start)};
+}
+
+Error ByteReader::fail_peeked(std::string_view message) const { return fail_at(m_pos + 1, message); }
+
+int ByteReader::peek_after_whitespace() {
+  while (is_whitespace(peek())) advance();
+  return peek();
+}
+
+Result<void> ByteReader::check_depth(int depth) const {
+  if (depth >= kMaxDepth) return fail_peeked("recursion limit exceeded");
+  return {};
+}
+
+Result<void> ByteReader::finish() {
+  if (peek_after_whitespace() != -1) return fail_peeked("trailing characters");
+  return {};
+}
+
+Result<void> ByteReader::ident(std::string_view word) {
+  for (char expected : word) {
+    int c = peek();
+    if (c == -1) return fail("EOF while parsing a value");
+    advance();
+    if (c != static_cast<unsigned char>(expected)) return fail("expected ident");
+  }
+  return {};
+}
+
+Result<Number> ByteReader::number() {
+  size_t start = m_pos;
+  bool negative = peek() == '-';
+  if (negative) advance();
+  int c = peek();
+  if (c == -1) return fail("EOF while parsing a value");
+  advance();
+  bool is_float = false;
+  bool overflow = false;
+  uint64_t significand = 0;
+  if (c == '0') {
+    if (is_digit(peek())) return fail_peeked("invalid number");
+  } else if (c >= '1' && c <= '9') {
+    significand = static_cast<uint64_t>(c - '0');
+    while (is_digit(peek())) {
+      auto digit = static_cast<uint64_t>(peek() - '0');
+      if (significand > (UINT64_MAX - digit) / 10) overflow = true;
+      significand = significand * 10 + digit;
+      advance();
+    }
+  } else {
+    return fail("invalid number");
+  }
+  if (peek() == '.') {
+    is_float = true;
+    advance();
+    int d = peek();
+    if (d == -1) return fail("EOF while parsing a value");
+    if (!is_digit(d)) return fail_peeked("invalid number");
+    while (is_digit(peek())) advance();
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    is_float = true;
+    advance();
+    if (peek() == '+' || peek() == '-') advance();
+    int d = peek();
+    if (d == -1) return fail("EOF while parsing a value");
+    if (!is_digit(d)) return fail_peeked("invalid number");
+    while (is_digit(peek())) advance();
+  }
+  if (!is_float && !overflow) {
+    if (!negative) return Number::from_unsigned(significand);
+    // "-0" and integers below the signed range are floats, as in the reference behaviour.
+    if (significand != 0 && significand <= static_cast<uint64_t>(INT64_MAX) + 1) {
+      return Number{Number::Kind::NegativeInteger, 0, static_cast<int64_t>(0 - significand), 0};
+    }
+  }
+  std::string token(m_text.substr(start, m_pos - start));
+  double value = std::strtod(token.c_str(), nullptr);
+  if (std::isinf(value)) return fail("number out of range");
+  return Number::from_double(value);
+}
+
+Result<uint32_t> ByteReader::hex_escape() {
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    int c = peek();
+    if (c == -1) return fail("EOF while parsing a string");
+    advance();
+    uint32_t digit;
+    if (is_digit(c)) digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+    else return fail("invalid escape");
+    n = (n << 4) | digit;
+  }
+  return n;
+}
+
+Result<void> ByteReader::escape(std::string& out) {
+  int c = peek();
+  if (c == -1) return fail("EOF while parsing a string");
+  advance();
+  switch (c) {
+    case '"': out += '"'; return {};
+    case '\\': out += '\\'; return {};
+    case '/': out += '/'; return {};
+    case 'b': out += '\b'; return {};
+    case 'f': out += '\f'; return {};
+    case 'n': out += '\n'; return {};
+    case 'r': out += '\r'; return {};
+    case 't': out += '\t'; return {};
+    case 'u': break;
+    default: return fail("invalid escape");
+  }
+  uint32_t first = TRY(hex_escape());
+  if (first >= 0xDC00 && first <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+  if (first < 0xD800 || first > 0xDBFF) {
+    append_utf8(out, first);
+    return {};
+  }
+  for (char expected : {'\\', 'u'}) {
+    int next = peek();
+    if (next == -1) return fail("EOF while parsing a string");
+    advance();
+    if (next != expected) return fail("unexpected end of hex escape");
+  }
+  uint32_t second = TRY(hex_escape());
+  if (second < 0xDC00 || second > 0xDFFF) return fail("lone leading surrogate in hex escape");
+  append_utf8(out, 0x10000 + (((first - 0xD800) << 10) | (second - 0xDC00)));
+  return {};
+}
+
+Result<std::string> ByteReader::string() {
+  advance();  // the opening quote
+  std::string out;
+  while (true) {
+    // Copy the run of plain bytes in one piece.
+    size_t run = m_pos;
+    while (run < m_text.size()) {
+      auto b = static_cast<unsigned char>(m_text[run]);
+      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+      ++run;
+    }
+    out.append(m_text.substr(m_pos, run - m_pos));
+    m_pos = run;
+    int c = peek();
+    if (c == -1) return fail("EOF while parsing a string");
+    if (c == '"') {
+      advance();
+      return out;
+    }
+    if (c == '\\') {
+      advance();
+      TRY_VOID(escape(out));
+      continue;
+    }
+    if (c < 0x20) return fail_peeked("control character (\\u0000-\\u001F) found while parsing a string");
+    size_t length = utf8_sequence_length(m_text, m_pos);
+    if (length == 0) return fail_peeked("invalid unicode code point");
+    out.append(m_text.substr(m_pos, length));
+    m_pos += length;
+  }
+}
+
+Result<bool> ByteReader::array_continues(bool first) {
+  int c = peek_after_whitespace();
+  if (c == ']') {
+    advance();
+    return false;
+  }
+  if (first) {
+    if (c == -1) return fail("EOF while parsing a list");
+    return true;
+  }
+  if (c == ',') {
+    advance();
+    int next = peek_after_whitespace();
+    if (next == ']') return fail_peeked("trailing comma");
+    if (next == -1) return fail("EOF while parsing a value");
+    return true;
+  }
+  if (c == -1) return fail("EOF while parsing a list");
+  return fail_peeked("expected `,` or `]`");
+}
+
+Result<void> ByteReader::array_end() {
+  int c = peek_after_whitespace();
+  if (c == ']') {
+    advance();
+    return {};
+  }
+  if (c == -1) return fail("EOF while parsing a list");
+  if (c == ',') {
+    advance();
+    if (peek_after_whitespace() == ']') return fail_peeked("trailing comma");
+  }
+  return fail_peeked("trailing characters");
+}
+
+Result<bool> ByteReader::object_continues(bool first) {
+  int c = peek_after_whitespace();
+  if (c == '}') {
+    advance();
+    return false;
+  }
+  if (!first) {
+    if (c == -1) return fail("EOF while parsing an object");
+    if (c != ',') return fail_peeked("expected `,` or `}`");
+    advance();
+    c = peek_after_whitespace();
+    if (c == '}') return fail_peeked("trailing comma");
+  }
+  if (c == '"') return true;
+  if (c == -1) return fail("EOF while parsing an object");
+  return fail_peeked("key must be a string");
+}
+
+Result<void> ByteReader::object_colon() {
+  int c = peek_after_whitespace();
+  if (c == ':') {
+    advance();
+    return {};
+  }
+  if (c == -1) return fail("EOF while parsing an object");
+  return fail_peeked("expected `:`");
+}
+
+Result<Value> ByteReader::value(int depth) {
+  int c = peek_after_whitespace();
+  switch (c) {
+    case -1: return fail("EOF while parsing a value");
+    case 'n': advance(); TRY_VOID(ident("ull")); return Value(nullptr);
+    case 't': advance(); TRY_VOID(ident("rue")); return Value(true);
+    case 'f': advance(); TRY_VOID(ident("alse")); return Value(false);
+    case '"': return Value(TRY(string()));
+    case '[': {
+      TRY_VOID(check_depth(depth));
+      advance();
+      // Integers 0..255 are kept packed until an element of another kind shows up.
+      std::vector<uint8_t> packed;
+      Array items;
+      bool is_packed = true;
+      for (bool first = true; TRY(array_continues(first)); first = false) {
+        auto element = TRY(value(depth + 1));
+        if (is_packed && element.is_number() && is_byte(element.as_number())) {
+          packed.push_back(static_cast<uint8_t>(element.as_number().positive));
+          continue;
+        }
+        if (is_packed) {
+          items = Value::from_bytes(std::move(packed)).as_array();
+          is_packed = false;
+        }
+        items.push_back(std::move(element));
+      }
+      if (is_packed && !packed.empty()) return Value::from_bytes(std::move(packed));
+      return Value(std::move(items));
+    }
+    case '{': {
+      TRY_VOID(check_depth(depth));
+      advance();
+      Object members;
+      for (bool first = true; TRY(object_continues(first)); first = false) {
+        auto name = TRY(string());
+        TRY_VOID(object_colon());
+        members.insert_or_assign(std::move(name), TRY(value(depth + 1)));
+      }
+      return Value(std::move(members));
+    }
+    default:
+      if (c == '-' || is_digit(c)) return Value(TRY(number()));
+      return fail_peeked("expected value");
+  }
+}
+
+Result<void> ByteReader::skip_value(int depth) {
+  // Extra members are rare and small; reading them as values keeps one set of rules.
+  TRY(value(depth));
+  return {};
+}
+
+Result<std::string> ByteReader::describe_unexpected() {
+  int c = peek_after_whitespace();
+  if (c == '[') return std::string("sequence");
+  if (c == '{') return std::string("map");
+  auto found = TRY(value(kMaxDepth - 1));
+  return describe(found);
+}
+
+}  // namespace detail
+}  // namespace larkpen::json
