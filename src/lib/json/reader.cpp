@@ -387,8 +387,11 @@ Result<void> ByteReader::skip_value(int depth) {
 
 Result<std::string> ByteReader::describe_unexpected() {
   int c = peek_after_whitespace();
-  if (c == '[') return std::string("sequence");
-  if (c == '{') return std::string("map");
+  // A container is named at its opening bracket; reading stops there anyway.
+  if (c == '[' || c == '{') {
+    advance();
+    return std::string(c == '[' ? "sequence" : "map");
+  }
   auto found = TRY(value(kMaxDepth - 1));
   return describe(found);
 }

@@ -1,0 +1,60 @@
+// The application handle that commands receive as their "app" value: the
+// shared states, the runtime and the platform services.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/runtime.h"
+#include "app/states.h"
+#include "base/result.h"
+#include "platform/app_data.h"
+#include "platform/opener.h"
+
+namespace larkpen {
+
+inline constexpr const char* kAppIdentifier = "com.larkpen.desktop";
+
+// Hands one channel message (its JSON text) to the page. Thread-safe.
+using ChannelSink = std::function<Result<void>(uint32_t channel, std::string message)>;
+
+struct AppServices {
+  std::unique_ptr<platform::AppDataFolder> app_data;
+  std::unique_ptr<platform::Opener> opener;
+};
+
+class App {
+ public:
+  explicit App(AppServices services);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  VaultState& vault_state() { return m_vault_state; }
+  AiRequestState& ai_request_state() { return m_ai_request_state; }
+  GoogleLoginState& google_login_state() { return m_google_login_state; }
+  Runtime& runtime() { return m_runtime; }
+  platform::Opener& opener() { return *m_services.opener; }
+
+  // The app's own folder inside the roaming folder; not created here.
+  Result<std::filesystem::path> app_data_dir() const;
+
+  // Set by whoever shows the page (the window, the console) before calls arrive.
+  void set_channel_sink(ChannelSink sink);
+  Result<void> send_channel_message(uint32_t channel, std::string message) const;
+
+ private:
+  AppServices m_services;
+  VaultState m_vault_state;
+  AiRequestState m_ai_request_state;
+  GoogleLoginState m_google_login_state;
+  mutable std::mutex m_sink_mutex;
+  ChannelSink m_channel_sink;
+  // Last, so running tasks end before the states they use go away.
+  Runtime m_runtime;
+};
+
+}  // namespace larkpen

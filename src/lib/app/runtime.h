@@ -1,0 +1,59 @@
+// The asynchronous runtime: a pool for command tasks, a pool for blocking
+// work (the note search scan), and the one queue onto the main thread.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <deque>
+
+#include "app/thread_pool.h"
+
+namespace larkpen {
+
+// One FIFO of work for the main thread. Answers and channel messages go
+// through it, so a call's messages always reach the page before its answer.
+class MainQueue {
+ public:
+  // Thread-safe. The waker is called after each post so the owner of the
+  // main loop can schedule a drain.
+  void post(std::function<void()> work);
+  void set_waker(std::function<void()> waker);
+  // Main thread only: runs everything posted so far, in order.
+  void drain();
+
+ private:
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_items;
+  std::function<void()> m_waker;
+};
+
+class Runtime {
+ public:
+  Runtime();
+
+  // Thread-safe: runs task on a worker of the command pool.
+  void spawn(std::function<void()> task) { m_workers.spawn(std::move(task)); }
+
+  // Runs fn on the blocking pool and waits for its result.
+  template <typename Fn>
+  auto run_blocking(Fn fn) -> decltype(fn()) {
+    using R = decltype(fn());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+    auto future = task->get_future();
+    m_blocking.spawn([task] { (*task)(); });
+    return future.get();
+  }
+
+  MainQueue& main_queue() { return m_main_queue; }
+
+ private:
+  MainQueue m_main_queue;
+  // The blocking pool is declared after the workers so that it outlives them
+  // while a worker still waits on it during shut-down.
+  ThreadPool m_blocking;
+  ThreadPool m_workers;
+};
+
+}  // namespace larkpen

@@ -1,0 +1,89 @@
+// A command row: its name, how it runs, and a runner that takes the row's
+// arguments in order and calls the body. Rows are built with sync_command and
+// async_command from a body and its argument kinds:
+//   sync_command("read_note", &read_note, arg::Vault{}, arg::String{"path"})
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "commands/args.h"
+#include "commands/call.h"
+#include "json/record.h"
+
+namespace larkpen {
+
+enum class Runs { Sync, Async };
+
+struct CommandRow {
+  std::string_view name;
+  Runs runs;
+  std::function<Answer(App&, const Arguments&)> run;
+};
+
+namespace detail {
+
+template <typename T>
+Answer to_answer(Result<T> result) {
+  if (!result.ok()) return Answer::failure(std::move(result).error().message);
+  if constexpr (std::is_void_v<T>) {
+    return Answer::success("null");
+  } else {
+    return Answer::success(json::to_json(result.value()));
+  }
+}
+
+template <typename T>
+struct IsResult : std::false_type {};
+template <typename T>
+struct IsResult<Result<T>> : std::true_type {};
+
+// Takes each argument in the row's order; the first that fails answers the
+// call and no body runs.
+template <typename Body, typename... Kinds>
+Answer run_row(const Body& body, const arg::Source& source, const Kinds&... kinds) {
+  std::tuple<std::optional<typename Kinds::Type>...> taken;
+  std::optional<Error> failure;
+  auto take_all = [&]<size_t... I>(std::index_sequence<I...>) {
+    auto take_one = [&](auto& slot, const auto& kind) {
+      auto result = kind.take(source);
+      if (!result.ok()) {
+        failure = std::move(result).error();
+        return false;
+      }
+      slot.emplace(std::move(result).value());
+      return true;
+    };
+    return (take_one(std::get<I>(taken), kinds) && ...);
+  };
+  if (!take_all(std::index_sequence_for<Kinds...>{})) return Answer::failure(std::move(failure->message));
+  return std::apply([&](auto&... slot) { return to_answer(body(std::move(*slot)...)); }, taken);
+}
+
+template <typename Body, typename... Kinds>
+CommandRow make_row(std::string_view name, Runs runs, Body body, Kinds... kinds) {
+  static_assert(IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>::value,
+                "a command body returns Result<T>");
+  return CommandRow{name, runs, [name, body, kinds...](App& app, const Arguments& arguments) {
+                      arg::Source source{app, name, arguments};
+                      return run_row(body, source, kinds...);
+                    }};
+}
+
+}  // namespace detail
+
+template <typename Body, typename... Kinds>
+CommandRow sync_command(std::string_view name, Body body, Kinds... kinds) {
+  return detail::make_row(name, Runs::Sync, std::move(body), std::move(kinds)...);
+}
+
+template <typename Body, typename... Kinds>
+CommandRow async_command(std::string_view name, Body body, Kinds... kinds) {
+  return detail::make_row(name, Runs::Async, std::move(body), std::move(kinds)...);
+}
+
+}  // namespace larkpen

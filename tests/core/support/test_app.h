@@ -1,0 +1,54 @@
+// An App for tests: app data in a fresh temporary folder, an opener that
+// records addresses, and channel messages collected in order.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace larkpen::testing {
+
+// A temporary folder removed with everything in it when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+class RecordingOpener final : public platform::Opener {
+ public:
+  Result<void> open_url(const std::string& url) override;
+  std::vector<std::string> opened() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_opened;
+};
+
+class TestApp {
+ public:
+  TestApp();
+  App& app() { return *m_app; }
+  // The roaming folder; the app's own folder is app_data_dir() inside it.
+  const std::filesystem::path& roaming() const { return m_roaming.path(); }
+  RecordingOpener& opener() { return *m_opener; }
+  std::vector<std::pair<uint32_t, std::string>> channel_messages() const;
+
+ private:
+  TempDir m_roaming;
+  RecordingOpener* m_opener = nullptr;
+  mutable std::mutex m_mutex;
+  std::vector<std::pair<uint32_t, std::string>> m_messages;
+  std::unique_ptr<App> m_app;
+};
+
+}  // namespace larkpen::testing
