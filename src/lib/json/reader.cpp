@@ -348,6 +348,18 @@ Result<Value> ByteReader::value(int depth) {
       Array items;
       bool is_packed = true;
       for (bool first = true; TRY(array_continues(first)); first = false) {
+        if (is_packed && is_digit(peek())) {
+          // The common case of a byte array: no Value per element.
+          auto n = TRY(number());
+          if (is_byte(n)) {
+            packed.push_back(static_cast<uint8_t>(n.positive));
+            continue;
+          }
+          items = Value::from_bytes(std::move(packed)).as_array();
+          is_packed = false;
+          items.emplace_back(n);
+          continue;
+        }
         auto element = TRY(value(depth + 1));
         if (is_packed && element.is_number() && is_byte(element.as_number())) {
           packed.push_back(static_cast<uint8_t>(element.as_number().positive));
