@@ -13,6 +13,7 @@
 #include "app/states.h"
 #include "base/result.h"
 #include "platform/app_data.h"
+#include "platform/credential_store.h"
 #include "platform/opener.h"
 
 namespace larkpen {
@@ -25,6 +26,8 @@ using ChannelSink = std::function<Result<void>(uint32_t channel, std::string mes
 struct AppServices {
   std::unique_ptr<platform::AppDataFolder> app_data;
   std::unique_ptr<platform::Opener> opener;
+  // Holds the AI API keys; none means every key operation fails as "unavailable".
+  std::unique_ptr<platform::CredentialStore> credentials;
 };
 
 class App {
@@ -38,6 +41,8 @@ class App {
   GoogleLoginState& google_login_state() { return m_google_login_state; }
   Runtime& runtime() { return m_runtime; }
   platform::Opener& opener() { return *m_services.opener; }
+  // Null when the app was started without a credential store.
+  platform::CredentialStore* credential_store() { return m_services.credentials.get(); }
 
   // The app's own folder inside the roaming folder; not created here.
   Result<std::filesystem::path> app_data_dir() const;

@@ -47,6 +47,9 @@ TestApp::TestApp() {
   auto opener = std::make_unique<RecordingOpener>();
   m_opener = opener.get();
   services.opener = std::move(opener);
+  auto credentials = std::make_unique<MemoryCredentialStore>();
+  m_credentials = credentials.get();
+  services.credentials = std::move(credentials);
   m_app = std::make_unique<App>(std::move(services));
   m_app->set_channel_sink([this](uint32_t channel, std::string message) -> Result<void> {
     std::lock_guard<std::mutex> lock(m_mutex);

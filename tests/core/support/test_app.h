@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/memory_credential_store.h"
 
 namespace larkpen::testing {
 
@@ -41,11 +42,13 @@ class TestApp {
   // The roaming folder; the app's own folder is app_data_dir() inside it.
   const std::filesystem::path& roaming() const { return m_roaming.path(); }
   RecordingOpener& opener() { return *m_opener; }
+  MemoryCredentialStore& credentials() { return *m_credentials; }
   std::vector<std::pair<uint32_t, std::string>> channel_messages() const;
 
  private:
   TempDir m_roaming;
   RecordingOpener* m_opener = nullptr;
+  MemoryCredentialStore* m_credentials = nullptr;
   mutable std::mutex m_mutex;
   std::vector<std::pair<uint32_t, std::string>> m_messages;
   std::unique_ptr<App> m_app;
