@@ -1,0 +1,190 @@
+import { createRef } from "react";
+import { act, render } from "@testing-library/react";
+import { EditorView } from "@codemirror/view";
+import { MarkdownEditor, type MarkdownEditorHandle, type MarkdownEditorProps } from "./MarkdownEditor";
+import { editorViewStates } from "./viewStates";
+import { defaultShortcuts } from "../model/settings";
+
+function setup(initial: Partial<MarkdownEditorProps> = {}) {
+  const ref = createRef<MarkdownEditorHandle>();
+  const onChange = vi.fn();
+  const onFiles = vi.fn();
+  let props: MarkdownEditorProps = {
+    documentKey: "browser:a.md",
+    value: "",
+    shortcuts: defaultShortcuts,
+    onChange,
+    onFiles,
+    ...initial,
+  };
+  const result = render(<MarkdownEditor {...props} ref={ref} />);
+  const view = () => EditorView.findFromDOM(result.container.querySelector(".cm-editor") as HTMLElement)!;
+  const rerender = (next: Partial<MarkdownEditorProps>) => {
+    props = { ...props, ...next };
+    result.rerender(<MarkdownEditor {...props} ref={ref} />);
+  };
+  return { ref, onChange, onFiles, view, rerender, result };
+}
+
+function type(view: EditorView, text: string) {
+  const { from, to } = view.state.selection.main;
+  view.dispatch({ changes: { from, to, insert: text }, selection: { anchor: from + text.length }, userEvent: "input.type" });
+}
+
+beforeEach(() => editorViewStates.clear());
+
+test("the host has its class and the placeholder shows only while empty", () => {
+  const { result, rerender } = setup({ value: "" });
+  expect(result.container.querySelector(".markdown-editor .cm-editor")).not.toBeNull();
+  expect(result.container.querySelector(".cm-placeholder")?.textContent).toBe("开始写作…");
+  rerender({ value: "x" });
+  expect(result.container.querySelector(".cm-placeholder")).toBeNull();
+});
+
+test("edits are reported with the whole text; the same value again changes nothing", () => {
+  const { view, onChange, rerender } = setup({ value: "ab" });
+  view().dispatch({ selection: { anchor: 1 } });
+  type(view(), "X");
+  expect(onChange).toHaveBeenLastCalledWith("aXb");
+  rerender({ value: "aXb" });
+  expect(onChange).toHaveBeenCalledTimes(1);
+  expect(view().state.selection.main.head).toBe(2);
+});
+
+test("a replacement from outside is not reported and undo brings the old text back", () => {
+  const { view, onChange, rerender, ref } = setup({ value: "old" });
+  rerender({ value: "from disk" });
+  expect(view().state.doc.toString()).toBe("from disk");
+  expect(onChange).not.toHaveBeenCalled();
+  act(() => ref.current!.execute("undo"));
+  expect(view().state.doc.toString()).toBe("old");
+  expect(onChange).toHaveBeenLastCalledWith("old");
+});
+
+test("switching notes keeps each selection and starts a fresh undo history", () => {
+  const { view, onChange, rerender, ref } = setup({ documentKey: "v:a.md", value: "alpha text" });
+  type(view(), "A ");
+  view().dispatch({ selection: { anchor: 2, head: 7 } });
+  onChange.mockClear();
+  rerender({ documentKey: "v:b.md", value: "beta" });
+  expect(view().state.doc.toString()).toBe("beta");
+  expect(view().state.selection.main.head).toBe(0);
+  act(() => ref.current!.execute("undo"));
+  expect(view().state.doc.toString()).toBe("beta");
+  expect(onChange).not.toHaveBeenCalled();
+  rerender({ documentKey: "v:a.md", value: "A alpha text" });
+  expect(view().state.selection.main.anchor).toBe(2);
+  expect(view().state.selection.main.head).toBe(7);
+});
+
+test("a stored selection beyond a shortened text lands at its end", () => {
+  editorViewStates.set("v:a.md", { anchor: 50, head: 60, scrollTop: 0 });
+  const { view } = setup({ documentKey: "v:a.md", value: "short" });
+  expect(view().state.selection.main.anchor).toBe(5);
+  expect(view().state.selection.main.head).toBe(5);
+});
+
+test("the state map survives the editor's removal", () => {
+  const { view, result } = setup({ documentKey: "v:a.md", value: "hello" });
+  view().dispatch({ selection: { anchor: 3 } });
+  result.unmount();
+  expect(editorViewStates.get("v:a.md")).toMatchObject({ anchor: 3, head: 3 });
+  const again = setup({ documentKey: "v:a.md", value: "hello" });
+  expect(again.view().state.selection.main.head).toBe(3);
+});
+
+test("handle operations work on the selection and clamp positions", () => {
+  const { view, ref } = setup({ value: "one\ntwo\nthree" });
+  const handle = ref.current!;
+  act(() => handle.revealLine(0));
+  expect(view().state.selection.main.head).toBe(0);
+  act(() => handle.revealLine(99));
+  expect(view().state.selection.main.head).toBe(8);
+  act(() => handle.reveal(500));
+  expect(view().state.selection.main.head).toBe(13);
+  view().dispatch({ selection: { anchor: 4, head: 7 } });
+  expect(handle.getSelection()).toBe("two");
+  act(() => handle.replaceSelection("2"));
+  expect(view().state.doc.toString()).toBe("one\n2\nthree");
+  expect(handle.getSelection()).toBe("2");
+  act(() => handle.insert("--"));
+  expect(view().state.doc.toString()).toBe("one\n--\nthree");
+  expect(view().state.selection.main.head).toBe(6);
+  act(() => handle.format("```\n", "\n```"));
+  expect(view().state.doc.toString()).toBe("one\n--```\n\n```\nthree");
+  act(() => handle.insertAt(null, "end"));
+  expect(view().state.doc.toString()).toBe("one\n--```\n\n```\nthree end");
+});
+
+test("capturing the insertion point needs the focus", () => {
+  const { view, ref } = setup({ value: "abc" });
+  view().dispatch({ selection: { anchor: 1, head: 2 } });
+  vi.spyOn(view(), "hasFocus", "get").mockReturnValue(false);
+  expect(ref.current!.captureInsertionPoint()).toBeNull();
+  vi.spyOn(view(), "hasFocus", "get").mockReturnValue(true);
+  expect(ref.current!.captureInsertionPoint()).toBe(1);
+});
+
+test("scrollToRatio clamps the ratio to the scrollable height", () => {
+  const { view, ref } = setup({ value: "x" });
+  const scroller = view().scrollDOM;
+  Object.defineProperty(scroller, "scrollHeight", { value: 1000, configurable: true });
+  Object.defineProperty(scroller, "clientHeight", { value: 400, configurable: true });
+  ref.current!.scrollToRatio(1.5);
+  expect(scroller.scrollTop).toBe(600);
+  ref.current!.scrollToRatio(-1);
+  expect(scroller.scrollTop).toBe(0);
+});
+
+test("handle operations do nothing without a view", () => {
+  const { ref, result } = setup({ value: "abc" });
+  const handle = ref.current!;
+  result.unmount();
+  expect(handle.getSelection()).toBe("");
+  expect(handle.captureInsertionPoint()).toBeNull();
+  expect(() => handle.execute("bold")).not.toThrow();
+});
+
+function fileEvent(type: "drop" | "paste", files: File[]): Event {
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  const transfer = { files, types: files.length ? ["Files"] : [], getData: () => "" };
+  Object.defineProperty(event, type === "drop" ? "dataTransfer" : "clipboardData", { value: transfer });
+  return event;
+}
+
+test("dropped and pasted files go to the caller in their order", () => {
+  const { view, onFiles } = setup({ value: "x" });
+  const a = new File(["a"], "a.png");
+  const b = new File(["b"], "b.txt");
+  const drop = fileEvent("drop", [a, b]);
+  view().contentDOM.dispatchEvent(drop);
+  expect(onFiles).toHaveBeenCalledTimes(1);
+  expect(onFiles).toHaveBeenCalledWith([a, b], "drop");
+  expect(drop.defaultPrevented).toBe(true);
+  view().contentDOM.dispatchEvent(fileEvent("paste", [a]));
+  expect(onFiles).toHaveBeenLastCalledWith([a], "paste");
+});
+
+test("a shortcut runs its command; the bindings can be swapped in place", () => {
+  const { view, rerender } = setup({ value: "w" });
+  const press = (key: string, init: KeyboardEventInit) =>
+    view().contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+  view().dispatch({ selection: { anchor: 0, head: 1 } });
+  press("b", { ctrlKey: true });
+  expect(view().state.doc.toString()).toBe("**w**");
+  rerender({ shortcuts: { ...defaultShortcuts, bold: "Mod-j" } });
+  press("b", { ctrlKey: true });
+  expect(view().state.doc.toString()).toBe("**w**");
+  press("j", { ctrlKey: true });
+  expect(view().state.doc.toString()).toBe("****w****");
+  // The view kept its history through the swap.
+  press("z", { ctrlKey: true });
+  expect(view().state.doc.toString()).toBe("**w**");
+});
+
+test("a shortcut with an unknown id leaves the key to the other bindings", () => {
+  const { view } = setup({ value: "x", shortcuts: { ...defaultShortcuts, nothing: "Mod-z" } });
+  type(view(), "y");
+  view().contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true }));
+  expect(view().state.doc.toString()).toBe("x");
+});

@@ -1,0 +1,44 @@
+// Look of the editor; fonts come from the root element's variables.
+
+import { EditorView } from "@codemirror/view";
+
+export const editorTheme = EditorView.theme({
+  "&": { height: "100%", backgroundColor: "transparent" },
+  "&.cm-focused": { outline: "none" },
+  ".cm-scroller": {
+    overflow: "auto",
+    fontFamily: "var(--editor-font)",
+    fontSize: "var(--editor-font-size)",
+    backgroundColor: "transparent",
+  },
+  ".cm-content": { padding: "24px 0 60px", caretColor: "#1677a8", backgroundColor: "transparent" },
+  ".cm-line": { padding: "0", lineHeight: "var(--editor-line-height)" },
+  ".cm-gutters": { border: "none", color: "#8aa1af", backgroundColor: "transparent" },
+  ".cm-foldGutter": { width: "18px" },
+  ".cm-foldGutter .cm-gutterElement": { display: "flex", justifyContent: "center" },
+  ".heading-fold-marker": {
+    display: "inline-block",
+    fontSize: "15px",
+    lineHeight: "18px",
+    color: "#8199a8",
+    transition: "transform 0.12s ease",
+  },
+  ".heading-fold-marker.open": { transform: "rotate(90deg)" },
+  ".heading-fold-marker.closed": { transform: "none" },
+  ".cm-panels, .cm-panel": { backgroundColor: "transparent" },
+  ".cm-panel.cm-search": {
+    background: "#f5fafb",
+    border: "1px solid #dbe7ed",
+    borderRadius: "8px",
+    padding: "6px",
+  },
+});
+
+/** The gutter marker of a foldable line. */
+export function foldMarker(open: boolean): HTMLElement {
+  const marker = document.createElement("span");
+  marker.className = `heading-fold-marker ${open ? "open" : "closed"}`;
+  marker.textContent = "›";
+  marker.title = open ? "折叠章节" : "展开章节";
+  return marker;
+}
