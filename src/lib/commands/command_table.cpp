@@ -1,11 +1,14 @@
 #include "commands/command_table.h"
 
+#include "vault/vault.h"
+
 namespace larkpen {
 
 namespace {
 
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
+  add_vault_commands(rows);
   return rows;
 }
 

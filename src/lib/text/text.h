@@ -1,0 +1,42 @@
+// Text helpers shared by the back end: UTF-8 and UTF-16 conversion, Unicode
+// white space, full lower-casing and cutting text by characters. All of them
+// are pure functions and safe to call from any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace larkpen {
+
+// Whether the code point has the Unicode White_Space property (U+3000 included).
+bool is_white_space(char32_t c);
+
+// Removes every White_Space character from both ends and nothing else.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_white_space_start(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
+
+// Empty, or nothing but White_Space.
+bool is_blank(std::string_view text);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes as UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// Conversions between UTF-8 and UTF-16; invalid input is replaced by U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// The Unicode full lower-case mapping, independent of any locale (İ becomes
+// i + U+0307, a word-final capital sigma becomes ς).
+std::string to_lower_full(std::string_view text);
+
+// The number of code points.
+size_t char_count(std::string_view text);
+
+// The first `count` code points of the text (the whole text when shorter).
+std::string truncate_chars(std::string_view text, size_t count);
+
+}  // namespace larkpen

@@ -1,0 +1,250 @@
+#include "vault/note_operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vault/file_system.h"
+#include "vault/vault_paths.h"
+#include "vault/vault_selection.h"
+
+namespace larkpen {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOnlyReadMarkdown = "只能读取 Vault 中的 Markdown 文件";
+constexpr std::string_view kOnlyWriteMarkdown = "只能写入 Markdown 文件";
+
+Error error_text(std::string_view text) { return make_error(std::string(text)); }
+
+// Makes the folder a note goes into. The nearest folder that already exists
+// is checked against the root before anything is created, so a link inside
+// the vault can never make a folder appear outside it; the missing rest is
+// then created below that folder's canonical path.
+Result<fs::path> make_note_folder(const fs::path& root, const fs::path& folder) {
+  fs::path existing = folder;
+  fs::path missing;
+  while (!symlink_metadata(existing).ok()) {
+    fs::path parent = existing.parent_path();
+    if (parent.empty() || parent == existing) break;
+    missing = missing.empty() ? existing.filename() : existing.filename() / missing;
+    existing = parent;
+  }
+  auto canonical_existing = TRY(canonicalize(existing));
+  if (!path_starts_with(canonical_existing, root)) return error_text(kPathLeavesVault);
+  fs::path target = missing.empty() ? canonical_existing : canonical_existing / missing;
+  TRY_VOID(create_dir_all(target));
+  auto canonical = TRY(canonicalize(target));
+  if (!path_starts_with(canonical, root)) return error_text(kPathLeavesVault);
+  return canonical;
+}
+
+// An existing entry as the page names it: the link itself when the path ends
+// in a link, never its target. The target must still lie strictly inside the
+// root, as resolve_existing_entry requires.
+Result<fs::path> resolve_entry_itself(const fs::path& root, std::string_view relative) {
+  TRY(resolve_existing_entry(root, relative));
+  auto joined = TRY(resolve_vault_path(root, relative));
+  auto parent = canonicalize(joined.parent_path());
+  if (!parent.ok()) return error_text(kTargetMissing);
+  fs::path itself = *parent / joined.filename();
+  if (!path_starts_with(itself, root) || itself == root) return error_text(kPathLeavesOrIsRoot);
+  if (!symlink_metadata(itself).ok()) return error_text(kTargetMissing);
+  return itself;
+}
+
+bool is_folder_itself(const fs::path& path) {
+  auto info = symlink_metadata(path);
+  return info.ok() && S_ISDIR(info->st_mode);
+}
+
+// Week.md -> Week.md.larkpen.tmp, Plan.MD -> Plan.md.larkpen.tmp.
+fs::path temp_path_for(const fs::path& note) {
+  fs::path temp = note;
+  temp.replace_extension("md" + std::string(kNoteTempSuffix));
+  return temp;
+}
+
+// Writes the text through a fresh temporary sibling and a replacing rename.
+// The temporary file is flushed before the rename and the note's time is
+// taken from it, so nothing can fail once the note has been replaced.
+Result<uint64_t> replace_note(const fs::path& folder, const fs::path& note, std::string_view content) {
+  fs::path temp = temp_path_for(note);
+  // A stale temporary file (or a link planted under its name) is removed
+  // first; the new one is then created exclusively without following links.
+  if (auto c_temp = system_path(temp); c_temp.ok()) unlink(*c_temp);
+  auto created = create_new_file(temp);
+  if (auto* err = std::get_if<int>(&created)) return io_error(*err);
+  FileDescriptor fd = std::move(std::get<FileDescriptor>(created));
+  TRY_VOID(write_all(fd.get(), content));
+  if (fsync(fd.get()) != 0) return io_error(errno);
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return remove_temp_error_text(temp, errno);
+  auto written_at = time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  if (!written_at.ok()) {
+    unlink(temp.c_str());
+    return std::move(written_at).error();
+  }
+  if (close(fd.release()) != 0) return io_error(errno);
+  const char* c_temp = TRY(system_path(temp));
+  const char* c_note = TRY(system_path(note));
+  if (rename(c_temp, c_note) != 0) return remove_temp_error_text(temp, errno);
+  // The rename itself reaches the disk with its folder; a failure here no
+  // longer changes the answer, the note has been replaced.
+  (void)sync_directory(folder);
+  return *written_at;
+}
+
+struct WriteOutcome {
+  bool conflict = false;
+  uint64_t modified_at = 0;
+};
+
+Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path, const std::string& content,
+                                     bool checked, std::optional<uint64_t> expected, bool force) {
+  auto root = TRY(selected_vault_root(state));
+  auto note = TRY(resolve_vault_path(root, path));
+  if (!is_markdown_path(note)) return error_text(kOnlyWriteMarkdown);
+  if (checked && !force) {
+    if (auto info = metadata(note); info.ok()) {
+      auto on_disk = TRY(time_ms(info->st_mtim.tv_sec, info->st_mtim.tv_nsec));
+      if (!expected || *expected != on_disk) return WriteOutcome{true, on_disk};
+    }
+  }
+  auto folder = TRY(make_note_folder(root, note.parent_path()));
+  auto written_at = TRY(replace_note(folder, folder / note.filename(), content));
+  return WriteOutcome{false, written_at};
+}
+
+}  // namespace
+
+Result<std::string> read_note(VaultState& state, std::string path) {
+  auto root = TRY(selected_vault_root(state));
+  auto joined = TRY(resolve_vault_path(root, path));
+  auto canonical = canonicalize(joined);
+  if (!canonical.ok()) return make_error("笔记不存在");
+  if (!path_starts_with(*canonical, root) || !is_markdown_path(*canonical)) return error_text(kOnlyReadMarkdown);
+  return read_file_text(*canonical);
+}
+
+Result<NoteSnapshot> read_note_snapshot(VaultState& state, std::string path) {
+  auto root = TRY(selected_vault_root(state));
+  auto canonical = TRY(resolve_existing_entry(root, path));
+  if (!is_markdown_path(canonical)) return error_text(kOnlyReadMarkdown);
+  auto content = TRY(read_file_text(canonical));
+  auto modified_at = TRY(modified_time_ms(canonical));
+  return NoteSnapshot{std::move(content), modified_at};
+}
+
+Result<void> write_note(VaultState& state, std::string path, std::string content) {
+  TRY(write_note_body(state, path, content, false, std::nullopt, false));
+  return {};
+}
+
+Result<WriteNoteResult> write_note_checked(VaultState& state, std::string path, std::string content,
+                                          std::optional<uint64_t> expected_modified_at, bool force) {
+  auto outcome = TRY(write_note_body(state, path, content, true, expected_modified_at, force));
+  return WriteNoteResult{outcome.conflict ? "conflict" : "saved", outcome.modified_at};
+}
+
+Result<std::string> create_note(VaultState& state, std::string directory, std::string desired_name,
+                                std::string content) {
+  auto root = TRY(selected_vault_root(state));
+  fs::path folder = root;
+  if (!is_blank(directory)) folder = TRY(resolve_vault_path(root, directory));
+  folder = TRY(make_note_folder(root, folder));
+  std::string stem = sanitize_file_name(desired_name);
+  for (int i = 0; i < kUniqueNameCandidates; ++i) {
+    fs::path candidate = folder / note_name_candidate(stem, i);
+    auto created = create_new_file(candidate);
+    if (auto* err = std::get_if<int>(&created)) {
+      if (*err == EEXIST) continue;
+      return io_error(*err);
+    }
+    FileDescriptor fd = std::move(std::get<FileDescriptor>(created));
+    auto written = write_all(fd.get(), content);
+    if (written.ok() && fsync(fd.get()) != 0) written = io_error(errno);
+    if (!written.ok()) {
+      fd = FileDescriptor();
+      unlink(candidate.c_str());
+      return std::move(written).error();
+    }
+    return answered_path(root, candidate);
+  }
+  return error_text(kNoUniqueNoteName);
+}
+
+Result<void> create_directory(VaultState& state, std::string path) {
+  auto root = TRY(selected_vault_root(state));
+  auto joined = TRY(resolve_vault_path(root, path));
+  auto parent = canonicalize(joined.parent_path());
+  if (!parent.ok()) return make_error("父目录不存在");
+  if (!path_starts_with(*parent, root)) return error_text(kPathLeavesVault);
+  // The folder gets the trimmed name that was checked, not the raw text.
+  auto name = TRY(validate_entry_name(joined.filename().native()));
+  fs::path folder = *parent / name;
+  const char* c_folder = TRY(system_path(folder));
+  if (mkdir(c_folder, 0777) != 0) return io_error(errno);
+  return {};
+}
+
+Result<std::string> rename_entry(VaultState& state, std::string path, std::string new_name) {
+  auto root = TRY(selected_vault_root(state));
+  auto source = TRY(resolve_entry_itself(root, path));
+  auto name = TRY(validate_entry_name(new_name));
+  fs::path target = source.parent_path() / name;
+  constexpr std::string_view kTaken = "同名文件或文件夹已经存在";
+  if (metadata_readable(target)) return error_text(kTaken);
+  if (int err = rename_no_replace(source, target); err != 0) {
+    return err == EEXIST ? error_text(kTaken) : io_error(err);
+  }
+  return answered_path(root, target);
+}
+
+Result<std::string> rename_note_from_title(VaultState& state, std::string path, std::string title) {
+  auto root = TRY(selected_vault_root(state));
+  auto source = TRY(resolve_entry_itself(root, path));
+  if (!is_markdown_path(source)) return make_error("只能重命名 Markdown 文件");
+  std::string stem = sanitize_file_name(title);
+  fs::path folder = source.parent_path();
+  for (int i = 0; i < kUniqueNameCandidates; ++i) {
+    fs::path candidate = folder / note_name_candidate(stem, i);
+    if (candidate == source) return path;
+    if (metadata_readable(candidate)) continue;
+    int err = rename_no_replace(source, candidate);
+    if (err == 0) return answered_path(root, candidate);
+    // Taken in the meantime, or a dangling link of that name: try the next one.
+    if (err == EEXIST) continue;
+    return io_error(err);
+  }
+  return error_text(kNoUniqueNoteName);
+}
+
+Result<std::string> move_entry(VaultState& state, std::string path, std::string target_directory) {
+  auto root = TRY(selected_vault_root(state));
+  auto source = TRY(resolve_entry_itself(root, path));
+  fs::path target = root;
+  if (!is_blank(target_directory)) target = TRY(resolve_existing_entry(root, target_directory));
+  auto target_info = metadata(target);
+  if (!target_info.ok() || !S_ISDIR(target_info->st_mode)) return make_error("移动目标不是文件夹");
+  if (is_folder_itself(source) && path_starts_with(target, source)) return make_error("不能把文件夹移动到自身内部");
+  fs::path destination = target / source.filename();
+  constexpr std::string_view kTaken = "目标目录中已存在同名项目";
+  if (metadata_readable(destination)) return error_text(kTaken);
+  if (int err = rename_no_replace(source, destination); err != 0) {
+    return err == EEXIST ? error_text(kTaken) : io_error(err);
+  }
+  return answered_path(root, destination);
+}
+
+Result<void> delete_entry(VaultState& state, std::string path) {
+  auto root = TRY(selected_vault_root(state));
+  auto entry = TRY(resolve_entry_itself(root, path));
+  return remove_tree(entry);
+}
+
+}  // namespace larkpen
