@@ -1,0 +1,166 @@
+#include "vault/attachments.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "vault/file_system.h"
+#include "vault/note_operations.h"
+#include "vault/vault_paths.h"
+#include "vault/vault_selection.h"
+#include "vault/vault_walk.h"
+
+namespace larkpen {
+
+namespace {
+
+bool ends_with_ascii_ci(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) {
+                      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+                      return lower(a) == lower(b);
+                    });
+}
+
+// Creates the first free name of the attachment sequence exclusively, so an
+// existing file is never overwritten.
+struct NewAttachment {
+  std::filesystem::path path;
+  std::string name;
+  FileDescriptor fd;
+};
+
+Result<NewAttachment> create_attachment_file(const std::filesystem::path& folder, std::string_view sanitized) {
+  for (int i = 0; i < kUniqueNameCandidates; ++i) {
+    std::string name = attachment_name_candidate(sanitized, i);
+    auto path = folder / name;
+    auto created = create_new_file(path);
+    if (auto* fd = std::get_if<FileDescriptor>(&created)) return NewAttachment{path, std::move(name), std::move(*fd)};
+    int errnum = std::get<int>(created);
+    if (errnum != EEXIST) return io_error(errnum);
+  }
+  return make_error(std::string(kNoUniqueAttachmentName));
+}
+
+// A failed import or save leaves no file behind.
+Error discard(NewAttachment& file, Error error) {
+  file.fd = FileDescriptor();
+  unlink(file.path.c_str());
+  return error;
+}
+
+Result<void> flush(int fd) {
+  if (fsync(fd) != 0) return io_error(errno);
+  return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> note_attachment_dir(const std::filesystem::path& root, std::string_view note_path) {
+  auto joined = TRY(resolve_vault_path(root, note_path));
+  auto folder = canonicalize(joined.parent_path());
+  if (!folder.ok()) return make_error("笔记目录不存在");
+  if (!path_starts_with(*folder, root)) return make_error("附件目录不能离开 Vault");
+  return std::move(folder).value();
+}
+
+bool is_image_name(std::string_view name) {
+  auto extension = split_name(name).extension;
+  if (!extension || !is_valid_utf8(*extension)) return false;
+  static constexpr std::array<std::string_view, 8> kImages = {"png", "jpg", "jpeg", "gif", "webp", "avif", "bmp", "svg"};
+  return std::any_of(kImages.begin(), kImages.end(), [&](std::string_view image) {
+    return extension->size() == image.size() && ends_with_ascii_ci(*extension, image);
+  });
+}
+
+bool is_attachment_name(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  if (ends_with_ascii_ci(name, ".md")) return false;
+  return !name.ends_with(kNoteTempSuffix);
+}
+
+Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::string note_path) {
+  auto root = TRY(selected_vault_root(state));
+  auto folder = TRY(note_attachment_dir(root, note_path));
+  FileDescriptor dir_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.valid()) return io_error(errno);
+  DIR* dir = fdopendir(dup(dir_fd.get()));
+  if (dir == nullptr) return io_error(errno);
+  std::vector<AttachmentInfo> attachments;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (!is_attachment_name(name)) continue;
+    struct stat st;
+    // An entry that vanished since the listing is skipped.
+    if (fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string text = lossy_utf8(name);
+    bool image = is_image_name(text);
+    attachments.push_back(AttachmentInfo{std::move(text), static_cast<uint64_t>(st.st_size), image});
+  }
+  closedir(dir);
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(attachments.size());
+  for (size_t i = 0; i < attachments.size(); ++i) keys.emplace_back(to_lower_full(attachments[i].name), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<AttachmentInfo> sorted;
+  sorted.reserve(attachments.size());
+  for (auto& key : keys) sorted.push_back(std::move(attachments[key.second]));
+  return sorted;
+}
+
+Result<AttachmentInfo> import_attachment(VaultState& state, std::string note_path, std::string source_path) {
+  auto root = TRY(selected_vault_root(state));
+  auto folder = TRY(note_attachment_dir(root, note_path));
+  auto source = canonicalize(source_path);
+  if (!source.ok()) return make_error("所选附件不存在");
+  auto source_metadata = metadata(*source);
+  if (!source_metadata.ok() || !S_ISREG(source_metadata->st_mode)) return make_error("所选附件不是文件");
+  if (static_cast<uint64_t>(source_metadata->st_size) > kMaxImportedAttachment) return make_error("附件超过 50 MB 限制");
+  std::string file_name = source->filename().native();
+  auto file = TRY(create_attachment_file(folder, sanitize_attachment_name(is_valid_utf8(file_name) ? file_name : "Attachment")));
+  FileDescriptor in(open(source->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!in.valid()) return discard(file, io_error(errno));
+  // Never more than the limit plus one byte: a file that grew past the limit
+  // since its size was checked is refused, not copied whole.
+  auto bytes = read_open_file(in.get(), kMaxImportedAttachment);
+  if (!bytes) return discard(file, io_error(errno));
+  if (bytes->size() > kMaxImportedAttachment) return discard(file, make_error("附件超过 50 MB 限制"));
+  if (auto written = write_all(file.fd.get(), *bytes); !written.ok()) return discard(file, std::move(written).error());
+  if (auto flushed = flush(file.fd.get()); !flushed.ok()) return discard(file, std::move(flushed).error());
+  // The size written, which is the size of the file the list will show.
+  return AttachmentInfo{file.name, bytes->size(), is_image_name(file.name)};
+}
+
+Result<AttachmentInfo> save_attachment_bytes(VaultState& state, std::string note_path, std::string name,
+                                             std::vector<uint8_t> data) {
+  if (data.size() > kMaxDroppedAttachment) return make_error("拖放或剪贴板附件超过 20 MB 限制，请使用附件面板上传");
+  auto root = TRY(selected_vault_root(state));
+  auto folder = TRY(note_attachment_dir(root, note_path));
+  auto file = TRY(create_attachment_file(folder, sanitize_attachment_name(name)));
+  std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  if (auto written = write_all(file.fd.get(), bytes); !written.ok()) return discard(file, std::move(written).error());
+  if (auto flushed = flush(file.fd.get()); !flushed.ok()) return discard(file, std::move(flushed).error());
+  return AttachmentInfo{file.name, data.size(), is_image_name(file.name)};
+}
+
+Result<void> delete_attachment(VaultState& state, std::string note_path, std::string name) {
+  TRY(validate_entry_name(name));
+  auto root = TRY(selected_vault_root(state));
+  auto folder = TRY(note_attachment_dir(root, note_path));
+  // The name holds no separator, so the candidate lies directly in the
+  // folder. It is examined itself, never through a link: only a regular file
+  // that the attachment list shows may be removed.
+  auto candidate = folder / name;
+  auto entry = symlink_metadata(candidate);
+  if (!entry.ok()) return make_error("附件不存在");
+  if (!S_ISREG(entry->st_mode) || !is_attachment_name(name)) return make_error("无效的附件路径");
+  if (unlink(candidate.c_str()) != 0) return io_error(errno);
+  return {};
+}
+
+}  // namespace larkpen

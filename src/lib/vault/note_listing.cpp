@@ -1,0 +1,137 @@
+#include "vault/note_listing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "vault/file_system.h"
+#include "vault/note_tags.h"
+#include "vault/vault_paths.h"
+#include "vault/vault_selection.h"
+#include "vault/vault_walk.h"
+
+namespace larkpen {
+
+namespace {
+
+// Sorting on keys lowered once equals sorting with compare_names_ci, without
+// lower-casing both sides again on every comparison.
+template <typename T, typename KeyOf>
+void stable_sort_names_ci(std::vector<T>& items, KeyOf key_of) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(to_lower_full(key_of(items[i])), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (auto& key : keys) sorted.push_back(std::move(items[key.second]));
+  items = std::move(sorted);
+}
+
+}  // namespace
+
+std::vector<VaultEntry> collect_vault_entries(const std::filesystem::path& root,
+                                              const std::function<void(std::string_view)>& observer) {
+  std::vector<VaultEntry> entries;
+  walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
+    if (observer) observer(entry.relative());
+    bool directory = entry.kind() == EntryKind::Directory;
+    bool note = (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link) && is_markdown_name(entry.name());
+    if (!directory && !note) return true;
+    // An entry replaced or removed since the folder was listed is left out
+    // rather than failing the whole listing.
+    auto metadata = entry.metadata();
+    if (!metadata) return true;
+    entries.push_back(VaultEntry{wire_path(entry.relative()), std::string(entry.name()), directory,
+                                 listing_time_ms(*metadata)});
+    return true;
+  });
+  stable_sort_names_ci(entries, [](const VaultEntry& e) -> const std::string& { return e.path; });
+  return entries;
+}
+
+Result<std::vector<VaultEntry>> list_entries(VaultState& state) {
+  auto root = TRY(selected_vault_root(state));
+  return collect_vault_entries(root);
+}
+
+std::vector<NoteSummary> collect_note_summaries(const std::filesystem::path& root,
+                                                const std::function<void(std::string_view)>& observer) {
+  std::vector<NoteSummary> notes;
+  walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+    if (observer) observer(entry.relative());
+    if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
+    auto metadata = entry.metadata();
+    if (!metadata || !S_ISREG(metadata->st_mode)) return true;
+    NoteSummary note{wire_path(entry.relative()), note_title(entry.name()), listing_time_ms(*metadata), {}};
+    FileDescriptor fd(entry.open_for_reading());
+    if (fd.valid()) {
+      auto text = read_open_file(fd.get());
+      if (text && is_valid_utf8(*text)) note.tags = note_tags(*text);
+    }
+    notes.push_back(std::move(note));
+    return true;
+  });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const NoteSummary& a, const NoteSummary& b) { return a.updated_at > b.updated_at; });
+  return notes;
+}
+
+Result<std::vector<NoteSummary>> list_notes(VaultState& state) {
+  auto root = TRY(selected_vault_root(state));
+  return collect_note_summaries(root);
+}
+
+Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query) {
+  auto root = TRY(selected_vault_root(state));
+  return app.runtime().run_blocking([root = std::move(root), query = std::move(query)] {
+    return search_vault(root, query);
+  });
+}
+
+std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view lowered_query) {
+  // A line never holds "\n", so such a query matches no line.
+  if (lowered_query.find('\n') != std::string_view::npos) return std::nullopt;
+  // Lower-casing never adds or removes a line break and line ends are word
+  // boundaries, so lowering the whole text at once gives every line's
+  // lowered form, and the first occurrence lies in the first matching line.
+  std::string lowered = to_lower_full(text);
+  size_t at = lowered.find(lowered_query);
+  if (at == std::string::npos) return std::nullopt;
+  uint64_t line_number = 1 + static_cast<uint64_t>(std::count(lowered.begin(), lowered.begin() + at, '\n'));
+  size_t start = 0;
+  for (uint64_t n = 1; n < line_number; ++n) start = text.find('\n', start) + 1;
+  size_t end = text.find('\n', start);
+  std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return NoteMatch{truncate_chars(trim_white_space(line), kExcerptChars), line_number};
+}
+
+std::vector<SearchHit> search_vault(const std::filesystem::path& root, std::string_view query) {
+  std::vector<SearchHit> hits;
+  std::string q = to_lower_full(trim_white_space(query));
+  if (q.empty()) return hits;
+  walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+    if (hits.size() >= kMaxSearchHits) return false;
+    if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
+    FileDescriptor fd(entry.open_for_reading());
+    if (!fd.valid()) return true;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxSearchedFileSize) {
+      return true;
+    }
+    // Read no more than the limit allows, even if the file grew since.
+    auto text = read_open_file(fd.get(), kMaxSearchedFileSize);
+    if (!text || text->size() > kMaxSearchedFileSize || !is_valid_utf8(*text)) return true;
+    std::string title = note_title(entry.name());
+    if (auto match = match_note_text(*text, q)) {
+      hits.push_back(SearchHit{wire_path(entry.relative()), std::move(title), std::move(match->excerpt),
+                               match->line_number});
+    } else if (to_lower_full(title).find(q) != std::string::npos) {
+      hits.push_back(SearchHit{wire_path(entry.relative()), std::move(title), std::string(kTitleMatchExcerpt), 1});
+    }
+    return true;
+  });
+  return hits;
+}
+
+}  // namespace larkpen

@@ -1,0 +1,72 @@
+// The recursive vault walk shared by the listings, the search and the image
+// lookup: depth first, a folder before its contents, entries in the order the
+// file system lists them, links reported but never entered, and errors of
+// single entries passed over so one bad entry never fails a whole listing.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace larkpen {
+
+// Which entries a walk keeps. A refused folder is not entered. Every filter
+// refuses names that are not valid UTF-8 or start with "."; the image lookup
+// alone walks folders named "node_modules".
+enum class WalkFilter { Vault, Entries, Images };
+
+bool walk_filter_keeps(WalkFilter filter, std::string_view name);
+
+// A folder is a directory that is not a link; a file is a regular file. Other
+// kinds (devices, pipes, sockets) are never read: opening a pipe would block.
+enum class EntryKind { Directory, File, Link, Other };
+
+class WalkEntry {
+ public:
+  WalkEntry(int parent_fd, std::string_view relative, std::string_view name, EntryKind kind)
+      : m_parent_fd(parent_fd), m_relative(relative), m_name(name), m_kind(kind) {}
+
+  // The path below the root, components joined by "/".
+  std::string_view relative() const { return m_relative; }
+  std::string_view name() const { return m_name; }
+  EntryKind kind() const { return m_kind; }
+
+  // The entry's own metadata (a link's, not its target's); none when the
+  // entry vanished or cannot be read.
+  std::optional<struct stat> metadata() const;
+  // Opens the entry for reading without following a link; -1 on failure.
+  int open_for_reading() const;
+
+ private:
+  int m_parent_fd;
+  std::string_view m_relative;
+  std::string_view m_name;
+  EntryKind m_kind;
+};
+
+// Called for each kept entry below the root (the root itself is never
+// reported); answering false ends the walk. A root that is missing or cannot
+// be listed yields no entries.
+using WalkVisitor = std::function<bool(const WalkEntry&)>;
+void walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit);
+
+// A file's last-write time in milliseconds since the epoch; 0 before 1970.
+uint64_t listing_time_ms(const struct stat& st);
+
+// Reads an open file to its end, at most limit + 1 bytes, so a caller can
+// tell a file over its limit without reading all of it. None on a read error.
+std::optional<std::string> read_open_file(int fd, uint64_t limit = UINT64_MAX - 1);
+
+// The wire form of a vault-relative path: "\" becomes "/" (names are valid
+// UTF-8 already, the filters refused the rest).
+std::string wire_path(std::string_view relative);
+
+// The file stem of a note's name, or "Untitled" when it has none.
+std::string note_title(std::string_view file_name);
+
+}  // namespace larkpen
