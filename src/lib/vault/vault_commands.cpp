@@ -1,12 +1,19 @@
 // The vault store's rows of the command table, in the table's order.
 #include "vault/vault.h"
 
+#include "vault/attachments.h"
+#include "vault/note_listing.h"
+#include "vault/recovery_copies.h"
+
 namespace larkpen {
 
 void add_vault_commands(std::vector<CommandRow>& rows) {
   rows.push_back(sync_command("choose_vault", &choose_vault, arg::AppHandle{}, arg::Vault{}, arg::String{"path"}));
   rows.push_back(sync_command("restore_vault", &restore_vault, arg::AppHandle{}, arg::Vault{}));
-  // Listing and search come here, between restore_vault and read_note.
+  rows.push_back(sync_command("list_notes", &list_notes, arg::Vault{}));
+  rows.push_back(sync_command("list_entries", &list_entries, arg::Vault{}));
+  // The scan runs on the blocking pool, which the body reaches through the app.
+  rows.push_back(async_command("search_notes", &search_notes, arg::AppHandle{}, arg::Vault{}, arg::String{"query"}));
   rows.push_back(sync_command("read_note", &read_note, arg::Vault{}, arg::String{"path"}));
   rows.push_back(sync_command("read_note_snapshot", &read_note_snapshot, arg::Vault{}, arg::String{"path"}));
   rows.push_back(sync_command("write_note", &write_note, arg::Vault{}, arg::String{"path"}, arg::String{"content"}));
@@ -21,7 +28,20 @@ void add_vault_commands(std::vector<CommandRow>& rows) {
   rows.push_back(sync_command("move_entry", &move_entry, arg::Vault{}, arg::String{"path"},
                               arg::String{"targetDirectory"}));
   rows.push_back(sync_command("delete_entry", &delete_entry, arg::Vault{}, arg::String{"path"}));
-  // Attachments, images and recovery copies follow delete_entry.
+  rows.push_back(sync_command("list_attachments", &list_attachments, arg::Vault{}, arg::String{"notePath"}));
+  rows.push_back(sync_command("import_attachment", &import_attachment, arg::Vault{}, arg::String{"notePath"},
+                              arg::String{"sourcePath"}));
+  rows.push_back(sync_command("save_attachment_bytes", &save_attachment_bytes, arg::Vault{}, arg::String{"notePath"},
+                              arg::String{"name"}, arg::Bytes{"data"}));
+  rows.push_back(sync_command("delete_attachment", &delete_attachment, arg::Vault{}, arg::String{"notePath"},
+                              arg::String{"name"}));
+  rows.push_back(sync_command("read_vault_image", &read_vault_image, arg::Vault{}, arg::String{"notePath"},
+                              arg::String{"reference"}));
+  rows.push_back(sync_command("save_recovery_backup", &save_recovery_backup, arg::AppHandle{}, arg::Vault{},
+                              arg::String{"path"}, arg::String{"content"}));
+  rows.push_back(sync_command("clear_recovery_backup", &clear_recovery_backup, arg::AppHandle{}, arg::Vault{},
+                              arg::String{"path"}));
+  rows.push_back(sync_command("list_recovery_backups", &list_recovery_backups, arg::AppHandle{}, arg::Vault{}));
 }
 
 }  // namespace larkpen
