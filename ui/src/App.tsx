@@ -1,17 +1,8 @@
-import { useEffect } from "react";
-import { applyAppearance } from "./appearance";
-import { loadSettings } from "./model/settings";
-
-// Start page shown until the workspace screens exist; it already follows the
-// saved theme and editor settings.
+// Start page shown until the workspace screens exist.
 export function App() {
-  useEffect(() => {
-    applyAppearance(loadSettings());
-  }, []);
-
   return (
     <main className="account-boot">
-      <div>
+      <div role="status">
         <img className="brand-mark" src="/larkpen-icon.png" alt="" />
         <strong>Larkpen</strong>
       </div>

@@ -1,0 +1,139 @@
+import { CircleAlert, CircleCheck, LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
+import { DiffPanel } from "../components/DiffPanel";
+import { serializeNote } from "../model/note";
+import type { RecoveryBackup } from "../api/types";
+import type { ConflictState, SaveState, SessionState, VaultSession } from "./session";
+
+export interface ConflictBannerProps {
+  conflict: ConflictState;
+  onReload: () => void;
+  onKeepCopy: () => void;
+  onOverwrite: () => void;
+}
+
+/** The three ways out of a write conflict, above the line diff of disk and local text. */
+export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite }: ConflictBannerProps) {
+  return (
+    <>
+      <div className="conflict-banner" role="alert">
+        <TriangleAlert size={18} aria-hidden="true" />
+        <div>
+          <strong>检测到外部修改</strong>
+          <span>Obsidian 中的版本比当前编辑版本更新，尚未覆盖。</span>
+        </div>
+        <button type="button" onClick={onReload}>
+          重新加载磁盘版本
+        </button>
+        <button type="button" onClick={onKeepCopy}>
+          另存为副本
+        </button>
+        <button type="button" className="danger" onClick={onOverwrite}>
+          保留并覆盖
+        </button>
+      </div>
+      <DiffPanel disk={conflict.diskContent} local={serializeNote(conflict.local)} />
+    </>
+  );
+}
+
+export interface RecoveryBannerProps {
+  backup: RecoveryBackup;
+  onDiscard: () => void;
+  onRestore: () => void;
+}
+
+export function RecoveryBanner({ backup, onDiscard, onRestore }: RecoveryBannerProps) {
+  return (
+    <div className="recovery-banner" role="status">
+      <TriangleAlert size={18} aria-hidden="true" />
+      <div>
+        <strong>发现未完成的编辑</strong>
+        <span>{backup.path}</span>
+      </div>
+      <button type="button" onClick={onDiscard}>
+        忽略
+      </button>
+      <button type="button" onClick={onRestore}>
+        恢复内容
+      </button>
+    </div>
+  );
+}
+
+export function FailedSaveBanner({ onRetry }: { onRetry: () => void }) {
+  return (
+    <div className="recovery-banner error" role="alert">
+      <TriangleAlert size={18} aria-hidden="true" />
+      <div>
+        <strong>内容尚未写入 Vault</strong>
+        <span>紧急备份已保存，可以安全重试。</span>
+      </div>
+      <button type="button" onClick={onRetry}>
+        重试保存
+      </button>
+    </div>
+  );
+}
+
+/** The one banner the workspace shows: a conflict first, else a recovery offer, else a failed save. */
+export function SessionBanners({ state, session }: { state: SessionState; session: VaultSession }) {
+  if (state.activeConflict) {
+    return (
+      <ConflictBanner
+        conflict={state.activeConflict}
+        onReload={() => void session.reloadFromDisk()}
+        onKeepCopy={() => void session.keepLocalCopy()}
+        onOverwrite={() => void session.overwriteDisk()}
+      />
+    );
+  }
+  if (state.offeredRecovery) {
+    return (
+      <RecoveryBanner
+        backup={state.offeredRecovery}
+        onDiscard={() => void session.discardRecovery()}
+        onRestore={session.restoreRecovery}
+      />
+    );
+  }
+  if (state.failedSave) return <FailedSaveBanner onRetry={session.retryFailedSave} />;
+  return null;
+}
+
+export interface SaveStatusProps {
+  saveState: SaveState;
+  hasVault: boolean;
+  /** Labels in the interface language: keys saving, saveFailed, saved, savedLocal. */
+  label: (key: "saving" | "saveFailed" | "saved" | "savedLocal") => string;
+}
+
+/** The header's save status. */
+export function SaveStatus({ saveState, hasVault, label }: SaveStatusProps) {
+  const key = saveState === "saving" ? "saving" : saveState === "error" ? "saveFailed" : hasVault ? "saved" : "savedLocal";
+  const Icon = saveState === "saving" ? LoaderCircle : saveState === "error" ? CircleAlert : CircleCheck;
+  return (
+    <span className={`save-state ${saveState}`}>
+      <Icon size={14} aria-hidden="true" className={saveState === "saving" ? "spin" : undefined} />
+      {label(key)}
+    </span>
+  );
+}
+
+/** The header's notices of the session: outside change (hidden during a conflict) and the error field. */
+export function SessionHeaderNotices({ state, session }: { state: SessionState; session: VaultSession }) {
+  return (
+    <>
+      {state.externalChange && !state.activeConflict ? (
+        <button type="button" className="external-change" onClick={() => void session.reloadVault()}>
+          <RefreshCw size={14} aria-hidden="true" />
+          检测到外部变化
+        </button>
+      ) : null}
+      {state.errorText ? (
+        <span className="vault-error" title={state.errorText}>
+          {state.errorText}
+        </span>
+      ) : null}
+    </>
+  );
+}

@@ -1,0 +1,5 @@
+export * from "./session";
+export { sampleNotes } from "./samples";
+export { useVaultSession } from "./useVaultSession";
+export type { VaultSessionOptions } from "./useVaultSession";
+export * from "./SessionBanners";

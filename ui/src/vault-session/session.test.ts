@@ -1,0 +1,570 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MemoryVault } from "./memoryVault";
+import { sampleNotes } from "./samples";
+import { CLOSE_WAIT_MS, POLL_INTERVAL_MS, TAG_REFUSED, VaultSession, entrySignature } from "./session";
+import type { CloseEvent } from "./session";
+
+const settings = { autosaveDelay: 500, dailyDirectory: "Larkpen Notes/Daily", noteDirectory: "Larkpen Notes" };
+
+async function idle(): Promise<void> {
+  for (let i = 0; i < 30; i++) await vi.advanceTimersByTimeAsync(0);
+}
+
+function setup(files: Record<string, string> = { "A.md": "# A\n\nalpha\n", "B.md": "# B\n\nbeta\n" }) {
+  const vault = new MemoryVault(files);
+  const confirm = vi.fn(async () => true);
+  const prompt = vi.fn(async (): Promise<string | null> => null);
+  let closeHandler: ((event: CloseEvent) => Promise<void>) | undefined;
+  const subscribeClose = vi.fn(async (handler: (event: CloseEvent) => Promise<void>) => {
+    closeHandler = handler;
+    return async () => {};
+  });
+  const session = new VaultSession(
+    { api: vault.api, settings: () => settings, confirm, prompt, subscribeClose },
+    sampleNotes(0),
+  );
+  const open = async (path?: string) => {
+    await session.loadVault(vault.vault, path);
+    await idle();
+  };
+  const type = (content: string) => session.editContent(content);
+  const state = () => session.getState();
+  return { vault, session, confirm, prompt, open, type, state, close: () => closeHandler };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("autosave", () => {
+  it("writes once, a pause after the last keystroke, through a recovery copy", async () => {
+    const { vault, open, type, state } = setup();
+    await open("A.md");
+    vault.calls.length = 0;
+
+    type("one");
+    await vi.advanceTimersByTimeAsync(200);
+    type("one two");
+    await vi.advanceTimersByTimeAsync(200);
+    type("one two three");
+    expect(state().saveState).toBe("saving");
+    await vi.advanceTimersByTimeAsync(499);
+    expect(vault.callsOf("writeChecked")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await idle();
+
+    expect(vault.trace(["saveBackup", "writeChecked", "clearBackup", "listEntries"])).toEqual([
+      "saveBackup A.md",
+      "writeChecked A.md",
+      "clearBackup A.md",
+      "listEntries",
+    ]);
+    expect(vault.text("A.md")).toBe("# A\n\none two three\n");
+    expect(vault.backups.size).toBe(0);
+    expect(state().saveState).toBe("saved");
+  });
+
+  it("keeps separate pauses for notes edited one after the other", async () => {
+    const { vault, session, open, type } = setup();
+    await open("A.md");
+    type("a1");
+    await vi.advanceTimersByTimeAsync(300);
+    const b = session.getState().notes.find((note) => note.path === "B.md")!;
+    session.scheduleSave({ ...b, content: "b1" });
+    await vi.advanceTimersByTimeAsync(200);
+    await idle();
+    expect(vault.callsOf("writeChecked").map((call) => call.args[0])).toEqual(["A.md"]);
+    await vi.advanceTimersByTimeAsync(300);
+    await idle();
+    expect(vault.callsOf("writeChecked").map((call) => call.args[0])).toEqual(["A.md", "B.md"]);
+  });
+
+  it("writes the first note before reading the second when switching inside the pause", async () => {
+    const { vault, session, open, type } = setup();
+    await open("A.md");
+    const seen = vault.files.get("A.md")!.modifiedAt;
+    vault.calls.length = 0;
+    type("edited");
+    await vi.advanceTimersByTimeAsync(100);
+    await session.openNote("B.md");
+    await idle();
+
+    expect(vault.trace(["writeChecked", "readSnapshot"])).toEqual(["writeChecked A.md", "readSnapshot B.md"]);
+    expect(vault.callsOf("writeChecked")[0]!.args[2]).toBe(seen);
+    expect(vault.text("A.md")).toBe("# A\n\nedited\n");
+    expect(session.getState().activePath).toBe("B.md");
+  });
+
+  it("keeps an edit waiting for its pause when the current note is opened again", async () => {
+    const { vault, session, open, type } = setup();
+    await open("A.md");
+    type("fresh words");
+    await session.openNote("A.md");
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nfresh words\n");
+    expect(session.currentNote()!.content).toBe("fresh words");
+  });
+
+  it("changes nothing on disk while no vault is open", async () => {
+    const { vault, session, type } = setup();
+    type("in memory");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(vault.calls).toHaveLength(0);
+    expect(session.currentNote()!.content).toBe("in memory");
+    expect(session.getState().saveState).toBe("saved");
+    await session.openNote("Larkpen Notes/Product ideas.md");
+    expect(session.getState().activePath).toBe("Larkpen Notes/Daily/2026-08-27.md");
+  });
+});
+
+describe("conflicts", () => {
+  async function conflicted() {
+    const ctx = setup();
+    await ctx.open("A.md");
+    ctx.vault.put("A.md", "# A\n\nchanged outside\n");
+    ctx.type("mine");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    return ctx;
+  }
+
+  it("writes nothing and shows the disk text against the local text", async () => {
+    const { vault, state } = await conflicted();
+    expect(vault.text("A.md")).toBe("# A\n\nchanged outside\n");
+    expect(state().activeConflict).toMatchObject({ diskContent: "# A\n\nchanged outside\n", local: { content: "mine" } });
+    expect(state().saveState).toBe("error");
+    expect(vault.backups.get("A.md")!.content).toBe("# A\n\nmine\n");
+  });
+
+  it("sends further edits only to the recovery copy and the conflict, in order", async () => {
+    const { vault, type, state } = await conflicted();
+    vault.calls.length = 0;
+    vault.hold("saveBackup");
+    type("mine 2");
+    type("mine 3");
+    expect(state().activeConflict!.local.content).toBe("mine 3");
+    vault.release("saveBackup");
+    await vi.advanceTimersByTimeAsync(2000);
+    await idle();
+    expect(vault.callsOf("writeChecked")).toHaveLength(0);
+    expect(vault.callsOf("saveBackup").map((call) => call.args[1])).toEqual(["# A\n\nmine 2\n", "# A\n\nmine 3\n"]);
+    expect(vault.backups.get("A.md")!.content).toBe("# A\n\nmine 3\n");
+    expect(state().activeConflict!.local.content).toBe("mine 3");
+  });
+
+  it("reports a failing recovery copy during a conflict and keeps saving other notes", async () => {
+    const { vault, session, type, state } = await conflicted();
+    vault.failing.set("saveBackup", "磁盘已满");
+    type("lost?");
+    await idle();
+    expect(state().errorText).toBe("磁盘已满");
+    expect(state().activeConflict).not.toBeNull();
+    vault.failing.clear();
+    session.scheduleSave({ path: "C.md", title: "C", kind: "note", tags: [], updatedAt: 0, content: "c" });
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("C.md")).toBe("c");
+  });
+
+  it("reload from disk takes the disk version and lets the next edit save", async () => {
+    const { vault, session, type, state } = await conflicted();
+    await session.reloadFromDisk();
+    await idle();
+    expect(state().activeConflict).toBeNull();
+    expect(state().saveState).toBe("saved");
+    expect(session.currentNote()!.content).toBe("changed outside");
+    expect(vault.backups.has("A.md")).toBe(false);
+    type("after reload");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nafter reload\n");
+  });
+
+  it("keep a copy creates the copy beside the note and opens it; the note keeps the disk text", async () => {
+    const ctx = setup({ "Ideas/Ideas.md": "# Ideas\n\nold\n" });
+    await ctx.open("Ideas/Ideas.md");
+    ctx.vault.put("Ideas/Ideas.md", "# Ideas\n\nnew on disk\n");
+    ctx.type("local text");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    await ctx.session.keepLocalCopy();
+    await idle();
+    expect(ctx.vault.callsOf("createNote")[0]!.args.slice(0, 2)).toEqual(["Ideas", "Ideas - 本地副本"]);
+    expect(ctx.vault.text("Ideas/Ideas - 本地副本.md")).toBe("# Ideas\n\nlocal text\n");
+    expect(ctx.vault.text("Ideas/Ideas.md")).toBe("# Ideas\n\nnew on disk\n");
+    expect(ctx.state().activePath).toBe("Ideas/Ideas - 本地副本.md");
+    expect(ctx.state().activeConflict).toBeNull();
+    expect(ctx.vault.backups.size).toBe(0);
+  });
+
+  it.each([
+    [false, "# A\n\nchanged outside\n", true],
+    [true, "# A\n\nmine\n", false],
+  ])("overwrite confirmed=%s leaves %j on disk", async (answer, onDisk, stillOpen) => {
+    const { vault, session, confirm, state } = await conflicted();
+    confirm.mockResolvedValueOnce(answer);
+    await session.overwriteDisk();
+    await idle();
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ title: "覆盖磁盘版本？", danger: true, detail: "A.md" }));
+    expect(vault.text("A.md")).toBe(onDisk);
+    expect(state().activeConflict !== null).toBe(stillOpen);
+    if (answer) expect(vault.callsOf("writeChecked").at(-1)!.args[3]).toBe(true);
+  });
+
+  it("keeps the conflict when a resolution fails", async () => {
+    const { vault, session, state } = await conflicted();
+    vault.failing.set("readSnapshot", "读取失败");
+    await session.reloadFromDisk();
+    expect(state().errorText).toBe("读取失败");
+    expect(state().activeConflict).not.toBeNull();
+  });
+});
+
+describe("failed saves", () => {
+  it("keeps the text and its copy, and the retry saves it", async () => {
+    const { vault, session, open, type, state } = setup();
+    await open("A.md");
+    vault.failing.set("writeChecked", "权限不足");
+    type("keep me");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(state().failedSave!.content).toBe("keep me");
+    expect(state().saveState).toBe("error");
+    expect(state().errorText).toBe("权限不足");
+    expect(vault.backups.get("A.md")!.content).toBe("# A\n\nkeep me\n");
+
+    vault.failing.clear();
+    session.retryFailedSave();
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nkeep me\n");
+    expect(state().failedSave).toBeNull();
+    expect(vault.backups.size).toBe(0);
+  });
+
+  it("retries with an edit made after the failure rather than the older text", async () => {
+    const { vault, session, open, type } = setup();
+    await open("A.md");
+    vault.failing.set("writeChecked", "权限不足");
+    type("v1");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    vault.failing.clear();
+    type("v2");
+    session.retryFailedSave();
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nv2\n");
+  });
+
+  it("never lets the chain fail: a later write of another note still runs", async () => {
+    const { vault, session, open, type } = setup();
+    await open("A.md");
+    vault.failing.set("saveBackup", "坏了");
+    type("x");
+    await session.flushAll();
+    vault.failing.clear();
+    session.scheduleSave({ path: "C.md", title: "C", kind: "note", tags: [], updatedAt: 0, content: "ok" });
+    await expect(session.flushAll()).resolves.toBeUndefined();
+    expect(vault.text("C.md")).toBe("ok");
+    expect(vault.text("A.md")).toBe("# A\n\nalpha\n");
+  });
+});
+
+describe("recovery copies", () => {
+  function withCopies() {
+    const ctx = setup();
+    ctx.vault.backups.set("B.md", { vaultPath: "/v", path: "B.md", content: "# B\n\nolder", updatedAt: 5 });
+    ctx.vault.backups.set("A.md", { vaultPath: "/v", path: "A.md", content: "# A\n\nnewer", updatedAt: 9 });
+    return ctx;
+  }
+
+  it("offers the newest copy at load, and the next one after it is discarded", async () => {
+    const { session, open, state, confirm } = withCopies();
+    await open("A.md");
+    expect(state().offeredRecovery!.path).toBe("A.md");
+    await session.discardRecovery();
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ title: "丢弃恢复备份？", detail: "A.md" }));
+    expect(state().offeredRecovery).toBeNull();
+    await session.reloadVault();
+    await idle();
+    expect(state().offeredRecovery!.path).toBe("B.md");
+  });
+
+  it("keeps the offer when the discard is declined", async () => {
+    const { vault, session, open, state, confirm } = withCopies();
+    await open("A.md");
+    confirm.mockResolvedValueOnce(false);
+    await session.discardRecovery();
+    expect(state().offeredRecovery!.path).toBe("A.md");
+    expect(vault.backups.has("A.md")).toBe(true);
+  });
+
+  it("restores into the opened note and saves it", async () => {
+    const { vault, session, open, state } = withCopies();
+    await open("A.md");
+    session.restoreRecovery();
+    expect(session.currentNote()!.content).toBe("newer");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nnewer\n");
+    expect(state().offeredRecovery).toBeNull();
+  });
+
+  it("restoring a note not read in this load meets the conflict banner", async () => {
+    const { vault, session, open, state } = withCopies();
+    vault.backups.delete("A.md");
+    await open("A.md");
+    expect(state().offeredRecovery!.path).toBe("B.md");
+    session.restoreRecovery();
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.callsOf("writeChecked")[0]!.args[2]).toBeNull();
+    expect(state().activeConflict!.local.content).toBe("older");
+    expect(vault.text("B.md")).toBe("# B\n\nbeta\n");
+  });
+
+  it("restores a copy whose note is gone as a new note named after the path", async () => {
+    const { vault, session, open, state } = setup();
+    vault.backups.set("Gone/Lost idea.md", { vaultPath: "/v", path: "Gone/Lost idea.md", content: "text", updatedAt: 1 });
+    await open("A.md");
+    session.restoreRecovery();
+    expect(state().notes[0]).toMatchObject({ path: "Gone/Lost idea.md", title: "Lost idea", content: "text" });
+    await session.flushAll();
+    expect(vault.text("Gone/Lost idea.md")).toBe("text");
+  });
+});
+
+describe("outside-change poll", () => {
+  it("flags a change made outside but never the page's own saves", async () => {
+    const { vault, session, open, type, state } = setup();
+    session.start();
+    await open("A.md");
+    type("own edit");
+    for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nown edit\n");
+    expect(state().externalChange).toBe(false);
+
+    vault.put("B.md", "changed by another program");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    await idle();
+    expect(state().externalChange).toBe(true);
+    await session.reloadVault();
+    expect(state().externalChange).toBe(false);
+    session.stop();
+  });
+
+  it("ignores a listing taken while a write of the page was landing", async () => {
+    const { vault, session, open, type, state } = setup();
+    session.start();
+    await open("A.md");
+    vault.hold("listEntries");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS); // poll waits on the held listing
+    type("own");
+    await vi.advanceTimersByTimeAsync(500);
+    vault.release("listEntries");
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\nown\n");
+    expect(state().externalChange).toBe(false);
+    session.stop();
+  });
+
+  it("raises nothing for an empty listing or a failed one", async () => {
+    const { vault, session, open, state } = setup({});
+    session.start();
+    await open();
+    vault.put("New.md", "x");
+    vault.failing.set("listEntries", "失败");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    vault.failing.clear();
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    await idle();
+    expect(state().externalChange).toBe(false);
+    expect(state().errorText).toBe("");
+    session.stop();
+  });
+
+  it("signs a listing as path and time pairs", () => {
+    expect(
+      entrySignature([
+        { path: "a", name: "a", isDirectory: true, updatedAt: 0 },
+        { path: "a/b.md", name: "b.md", isDirectory: false, updatedAt: 12 },
+      ]),
+    ).toBe("a:0|a/b.md:12");
+    expect(entrySignature([])).toBe("");
+  });
+});
+
+describe("closing the window", () => {
+  it("writes a pending edit before the window goes", async () => {
+    const { vault, session, open, type, close } = setup();
+    session.start();
+    await open("A.md");
+    type("last words");
+    const prevent = vi.fn();
+    await close()!({ preventDefault: prevent });
+    expect(vault.text("A.md")).toBe("# A\n\nlast words\n");
+    session.stop();
+  });
+
+  it("closes after a bounded wait when a write hangs; the recovery copy keeps the text", async () => {
+    const { vault, session, open, type, close } = setup();
+    session.start();
+    await open("A.md");
+    vault.hold("writeChecked");
+    type("unsaved");
+    let done = false;
+    void close()!({ preventDefault: () => {} }).then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(CLOSE_WAIT_MS - 1);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await idle();
+    expect(done).toBe(true);
+    expect(vault.backups.get("A.md")!.content).toBe("# A\n\nunsaved\n");
+    session.stop();
+  });
+
+  it("handles closing only once a vault is open", async () => {
+    const { session, open } = setup();
+    const subscribe = vi.fn(async () => async () => {});
+    session.setDeps({ subscribeClose: subscribe });
+    session.start();
+    expect(subscribe).not.toHaveBeenCalled();
+    await open("A.md");
+    expect(subscribe).toHaveBeenCalledTimes(1);
+    session.stop();
+  });
+});
+
+describe("loading a vault", () => {
+  it("puts a placeholder into an empty vault and writes it only after an edit", async () => {
+    const { vault, open, type, state } = setup({});
+    await open();
+    expect(state().notes).toEqual([
+      expect.objectContaining({ path: "Larkpen Notes/未命名笔记.md", title: "未命名笔记", content: "# 未命名笔记\n\n" }),
+    ]);
+    expect(vault.files.size).toBe(0);
+    type("first");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(vault.text("Larkpen Notes/未命名笔记.md")).toBe("first");
+  });
+
+  it("opens the remembered note, or the newest when it is gone", async () => {
+    const { vault, session, open, state } = setup();
+    localStorage.setItem(`larkpen-last-note:${vault.vault.path}`, "A.md");
+    await open();
+    expect(state().activePath).toBe("A.md");
+    localStorage.setItem(`larkpen-last-note:${vault.vault.path}`, "Gone.md");
+    await session.loadVault(vault.vault);
+    expect(state().activePath).toBe("B.md");
+  });
+
+  it("keeps 20 recent paths in storage, the latest first", async () => {
+    const files: Record<string, string> = {};
+    for (let i = 0; i < 25; i++) files[`n${i}.md`] = `# n${i}`;
+    const { vault, session, open, state } = setup(files);
+    await open("n0.md");
+    for (let i = 1; i < 25; i++) await session.openNote(`n${i}.md`);
+    const stored = JSON.parse(localStorage.getItem(`larkpen-recent:${vault.vault.path}`)!);
+    expect(stored).toHaveLength(20);
+    expect(stored[0]).toBe("n24.md");
+    expect(state().recentPaths[0]).toBe("n24.md");
+  });
+
+  it("reads unreadable recent storage as an empty list", async () => {
+    const { vault, session } = setup();
+    localStorage.setItem(`larkpen-recent:${vault.vault.path}`, "{not json");
+    expect(session.readRecent(vault.vault.path)).toEqual([]);
+  });
+
+  it("passes a failing listing to the caller and keeps the notes", async () => {
+    const { vault, session, state } = setup();
+    vault.failing.set("list", "尚未选择 Vault");
+    await expect(session.loadVault(vault.vault)).rejects.toBe("尚未选择 Vault");
+    expect(state().notes).toHaveLength(3);
+    expect(state().vault).toEqual(vault.vault);
+  });
+
+  it("gives a daily note without tags the tag daily and reads it in daily mode", async () => {
+    const { open, state } = setup({ "Larkpen Notes/Daily/d.md": "# d\n\n## 09:00\n\nfirst\n\n## 10:00\n\nsecond\n" });
+    await open();
+    expect(state().notes[0]).toMatchObject({ kind: "daily", content: "second" });
+    expect(state().notes[0]!.dailyPrefix).toBe("# d\n\n## 09:00\n\nfirst\n\n## 10:00\n\n");
+  });
+
+  it("writes what is pending before choosing another vault; a cancelled picker changes nothing", async () => {
+    const { vault, session, open, type, state } = setup();
+    await open("A.md");
+    type("before switch");
+    vault.pickerAnswer = null;
+    await session.chooseVault();
+    expect(vault.text("A.md")).toBe("# A\n\nbefore switch\n");
+    expect(state().activePath).toBe("A.md");
+  });
+});
+
+describe("titles and tags", () => {
+  it("renames nothing and writes nothing when the title is left unchanged", async () => {
+    const { vault, session, open } = setup({ "Plain.md": "no heading here" });
+    await open("Plain.md");
+    vault.calls.length = 0;
+    await session.commitTitle("  Plain ");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(vault.calls).toHaveLength(0);
+    expect(vault.text("Plain.md")).toBe("no heading here");
+  });
+
+  it("writes a changed title as the heading, then renames the file after it", async () => {
+    const { vault, session, open, state } = setup();
+    await open("A.md");
+    await session.commitTitle("Better");
+    await idle();
+    expect(vault.trace(["writeChecked", "renameFromTitle"]).slice(-2)).toEqual([
+      "writeChecked A.md",
+      "renameFromTitle A.md",
+    ]);
+    expect(vault.text("Better.md")).toBe("# Better\n\nalpha\n");
+    expect(state().activePath).toBe("Better.md");
+  });
+
+  it("commits a blank title as Untitled", async () => {
+    const { vault, session, open } = setup();
+    await open("A.md");
+    await session.commitTitle("   ");
+    await idle();
+    expect(vault.text("Untitled.md")).toBe("# Untitled\n\nalpha\n");
+  });
+
+  it("keeps a daily note's file and changes its heading line", async () => {
+    const { vault, session, open } = setup({ "Larkpen Notes/Daily/d.md": "# d\n\n## 09:00\n\nentry\n" });
+    await open();
+    await session.commitTitle("Monday");
+    await session.flushAll();
+    expect(vault.callsOf("renameFromTitle")).toHaveLength(0);
+    expect(vault.text("Larkpen Notes/Daily/d.md")).toBe("# Monday\n\n## 09:00\n\nentry\n");
+  });
+
+  it("cleans tags and validates a new one", async () => {
+    const { vault, session, open, prompt } = setup();
+    await open("A.md");
+    session.setTags([" x ", "", "y", "x"]);
+    expect(session.currentNote()!.tags).toEqual(["x", "y"]);
+    prompt.mockResolvedValueOnce("z");
+    await session.addTag();
+    const request = (prompt.mock.calls[0] as unknown as [{ validate: (value: string) => string | undefined }])[0];
+    expect(request.validate("a b")).toBe(TAG_REFUSED);
+    expect(request.validate("a,b")).toBe(TAG_REFUSED);
+    expect(request.validate("ok")).toBeUndefined();
+    prompt.mockResolvedValueOnce("x");
+    await session.addTag();
+    expect(session.currentNote()!.tags).toEqual(["x", "y", "z"]);
+    await session.flushAll();
+    expect(vault.text("A.md")).toBe('---\n\ntags: ["x", "y", "z"]\n---\n\n# A\n\nalpha\n');
+  });
+});
