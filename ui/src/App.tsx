@@ -1,8 +1,17 @@
-// Start page shown until the workspace screens exist.
+import { useEffect } from "react";
+import { applyAppearance } from "./appearance";
+import { loadSettings } from "./model/settings";
+
+// Start page shown until the workspace screens exist; it already follows the
+// saved theme and editor settings.
 export function App() {
+  useEffect(() => {
+    applyAppearance(loadSettings());
+  }, []);
+
   return (
     <main className="account-boot">
-      <div role="status">
+      <div>
         <img className="brand-mark" src="/larkpen-icon.png" alt="" />
         <strong>Larkpen</strong>
       </div>

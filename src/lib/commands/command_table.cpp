@@ -1,5 +1,6 @@
 #include "commands/command_table.h"
 
+#include "ai/ai_commands.h"
 #include "vault/vault.h"
 
 namespace larkpen {
@@ -9,6 +10,7 @@ namespace {
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
   add_vault_commands(rows);
+  add_ai_commands(rows);
   return rows;
 }
 

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "vault/recovery_copies.h"
+#include "support/vault_fixture.h"
+
+namespace larkpen {
+namespace {
+
+using testing::read_file;
+using testing::string_args;
+using testing::VaultFixture;
+
+TEST(RecoveryName, FixedVectors) {
+  EXPECT_EQ(recovery_file_name("\\\\?\\C:\\Notes", "a.md"), "f36d88fc98bad8f6.json");
+  EXPECT_EQ(recovery_file_name("\\\\?\\C:\\Users\\Public\\Vault", "Daily/2024-01-02.md"), "8536937da8ae1e2e.json");
+  EXPECT_EQ(recovery_file_name("\\\\?\\UNC\\server\\share\\Vault", "a.md"), "cc82fb334a2a5ca6.json");
+}
+
+TEST(RecoveryName, HashedBytesOfTheExample) {
+  std::string expected("\x02\0\0\0\0\0\0\0" "C" "Notes" "\x01\0\0\0\0\0\0\x40" "a.md" "\xff", 27);
+  EXPECT_EQ(recovery_hash_input("\\\\?\\C:\\Notes", "a.md"), expected);
+}
+
+struct EquivalentRoots {
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+TEST(RecoveryName, RootComponentRules) {
+  const EquivalentRoots cases[] = {
+      {"/home/u/Vault", "/home/u//Vault/", true},        // empty components pass over
+      {"/home/u/Vault", "/home/./u/Vault/.", true},      // "." after a separator passes over
+      {"/home/u/Vault", "\\home\\u\\Vault", true},       // both slashes separate without a verbatim prefix
+      {"/home/u/Vault", "/home/uVault", false},          // the counter tells the cut apart
+      {"/home/u/Vault", "/home/u/vault", false},         // letter case counts
+      {"\\\\?\\C:\\a\\b", "\\\\?\\c:\\a\\b", true},      // the drive letter is upper-cased
+      {"\\\\?\\C:\\a/b", "\\\\?\\C:\\a\\b", false},      // a verbatim path separates at "\" only
+      {"\\\\?\\C:\\a\\.\\b", "\\\\?\\C:\\a\\b", false},  // and keeps its "." components
+      {"C:\\a", "c:/a", true},                           // a plain drive prefix
+      {"\\\\server\\share\\x", "//server/share/x", true},  // a UNC share either way
+      {"\\\\.\\pipe\\x", "//./pipe/x", true},            // a device
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recovery_file_name(c.a, "n.md") == recovery_file_name(c.b, "n.md"), c.same) << c.a << " vs " << c.b;
+  }
+  // The note path is hashed exactly as received.
+  EXPECT_NE(recovery_file_name("/v", "a/b.md"), recovery_file_name("/v", "a\\b.md"));
+  EXPECT_NE(recovery_file_name("/v", "a.md"), recovery_file_name("/v", " a.md"));
+}
+
+class Recovery : public ::testing::Test {
+ protected:
+  std::filesystem::path recovery_folder() { return *v.app().app_data_dir() / "recovery"; }
+  std::filesystem::path file_of(const std::filesystem::path& root, std::string_view path) {
+    return recovery_folder() / recovery_file_name(root.native(), path);
+  }
+  std::string save(std::string_view path, std::string_view content) {
+    return v.run("save_recovery_backup", string_args({{"path", path}, {"content", content}})).text;
+  }
+  std::string clear(std::string_view path) { return v.run("clear_recovery_backup", string_args({{"path", path}})).text; }
+  std::vector<RecoveryBackup> list() {
+    auto answer = v.run("list_recovery_backups");
+    EXPECT_TRUE(answer.ok) << answer.text;
+    auto records = json::read<std::vector<RecoveryBackup>>(answer.text);
+    EXPECT_TRUE(records.ok()) << answer.text;
+    return records.ok() ? std::move(records).value() : std::vector<RecoveryBackup>{};
+  }
+  VaultFixture v;
+};
+
+TEST_F(Recovery, SaveWritesOneCompactRecordPerNote) {
+  EXPECT_EQ(save("Daily/a.md", "first"), "null");
+  EXPECT_EQ(save("Daily/a.md", "second \"quoted\"\n"), "null");
+  auto files = std::distance(std::filesystem::directory_iterator(recovery_folder()), {});
+  EXPECT_EQ(files, 1);
+  auto record = json::read<RecoveryBackup>(read_file(file_of(v.root(), "Daily/a.md")));
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ(record->content, "second \"quoted\"\n");
+  EXPECT_EQ(read_file(file_of(v.root(), "Daily/a.md")),
+            "{\"vaultPath\":" + json::to_json(v.root().string()) +
+                ",\"path\":\"Daily/a.md\",\"content\":\"second \\\"quoted\\\"\\n\",\"updatedAt\":" +
+                std::to_string(record->updated_at) + "}");
+}
+
+TEST_F(Recovery, RefusedPathsWriteNothing) {
+  for (auto path : {"", "   ", "/etc/passwd", "../x.md", "a/../../x.md"}) {
+    EXPECT_NE(save(path, "x"), "null") << path;
+  }
+  EXPECT_EQ(save("../x.md", "x"), "路径不能离开 Vault");
+  EXPECT_EQ(save("  ", "x"), "无效的相对路径");
+  EXPECT_EQ(list().size(), 0u);
+}
+
+TEST_F(Recovery, ClearRemovesTheCopyAndIgnoresMissingOnes) {
+  save("a.md", "x");
+  EXPECT_EQ(clear("missing.md"), "null");
+  EXPECT_EQ(clear("../refused.md"), "null");
+  EXPECT_EQ(list().size(), 1u);
+  EXPECT_EQ(clear("a.md"), "null");
+  EXPECT_FALSE(std::filesystem::exists(file_of(v.root(), "a.md")));
+  EXPECT_EQ(list().size(), 0u);
+}
+
+TEST_F(Recovery, ListShowsTheCurrentVaultsCopiesNewestFirst) {
+  testing::TempDir other_dir;
+  auto first_root = v.root();
+  auto other = std::filesystem::canonical(other_dir.path());
+  save("same.md", "first vault");
+  save("old.md", "old");
+  ASSERT_TRUE(v.choose(other).ok);
+  save("same.md", "second vault");
+  ASSERT_TRUE(v.choose(first_root).ok);
+  // Fixed times make the order certain.
+  auto restamp = [&](std::string_view path, uint64_t at) {
+    auto file = file_of(first_root, path);
+    auto record = *json::read<RecoveryBackup>(read_file(file));
+    record.updated_at = at;
+    testing::write_file(file, json::to_json(record));
+  };
+  restamp("same.md", 2000);
+  restamp("old.md", 1000);
+  auto records = list();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].path, "same.md");
+  EXPECT_EQ(records[0].content, "first vault");
+  EXPECT_EQ(records[0].vault_path, first_root.string());
+  EXPECT_EQ(records[1].path, "old.md");
+}
+
+TEST_F(Recovery, BadFilesAreSkippedAndLeftInPlace) {
+  save("good.md", "good");
+  auto folder = recovery_folder();
+  std::string root_json = json::to_json(v.root().string());
+  const std::pair<const char*, std::string> files[] = {
+      {"upper.JSON", R"({"vaultPath":)" + root_json + R"(,"path":"u.md","content":"","updatedAt":1})"},
+      {"0000000000000000.json.tmp", R"({"vaultPath":)" + root_json + R"(,"path":"t.md","content":"","updatedAt":1})"},
+      {"broken.json", "{\"vaultPath\":"},
+      {"no-time.json", R"({"vaultPath":)" + root_json + R"(,"path":"n.md","content":""})"},
+      {"other-case.json", R"({"vaultPath":)" + json::to_json(v.root().string() + "X") + R"(,"path":"o.md","content":"","updatedAt":1})"},
+      {"extra.json", R"({"extra":[1,{}],"vaultPath":)" + root_json + R"(,"path":"e.md","content":"e","updatedAt":5} )" "\r\n"},
+      {"array.json", "[" + root_json + R"(,"arr.md","a",3])"},
+  };
+  for (const auto& [name, content] : files) testing::write_file(folder / name, content);
+  std::filesystem::create_directory(folder / "folder.json");
+  std::vector<std::string> listed;
+  for (const auto& record : list()) listed.push_back(record.path);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"arr.md", "e.md", "good.md"}));
+  for (const auto& [name, content] : files) EXPECT_EQ(read_file(folder / name), content) << name;
+}
+
+TEST_F(Recovery, MissingFolderIsCreated) {
+  EXPECT_FALSE(std::filesystem::exists(recovery_folder()));
+  EXPECT_EQ(v.run("list_recovery_backups").text, "[]");
+  EXPECT_TRUE(std::filesystem::is_directory(recovery_folder()));
+}
+
+TEST_F(Recovery, LeftoverTemporaryFileIsOverwritten) {
+  auto file = file_of(v.root(), "a.md");
+  std::filesystem::create_directories(recovery_folder());
+  testing::write_file(file.string() + ".tmp", "stale partial write that is longer than the new record will be, surely");
+  EXPECT_EQ(save("a.md", "new"), "null");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+  EXPECT_EQ(json::read<RecoveryBackup>(read_file(file))->content, "new");
+}
+
+TEST(RecoveryNoVault, EveryCommandNeedsAVault) {
+  testing::TestApp app;
+  EXPECT_EQ(testing::call(app.app(), "save_recovery_backup", R"({"path":"a.md","content":""})").text, "尚未选择 Vault");
+  EXPECT_EQ(testing::call(app.app(), "clear_recovery_backup", R"({"path":"a.md"})").text, "尚未选择 Vault");
+  EXPECT_EQ(testing::call(app.app(), "list_recovery_backups").text, "尚未选择 Vault");
+}
+
+}  // namespace
+}  // namespace larkpen
