@@ -17,10 +17,10 @@ export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite }: 
     <>
       <div className="conflict-banner" role="alert">
         <TriangleAlert size={18} aria-hidden="true" />
-        <div>
+        <span>
           <strong>检测到外部修改</strong>
-          <span>Obsidian 中的版本比当前编辑版本更新，尚未覆盖。</span>
-        </div>
+          Obsidian 中的版本比当前编辑版本更新，尚未覆盖。
+        </span>
         <button type="button" onClick={onReload}>
           重新加载磁盘版本
         </button>
@@ -46,10 +46,10 @@ export function RecoveryBanner({ backup, onDiscard, onRestore }: RecoveryBannerP
   return (
     <div className="recovery-banner" role="status">
       <TriangleAlert size={18} aria-hidden="true" />
-      <div>
+      <span>
         <strong>发现未完成的编辑</strong>
-        <span>{backup.path}</span>
-      </div>
+        {backup.path}
+      </span>
       <button type="button" onClick={onDiscard}>
         忽略
       </button>
@@ -64,10 +64,10 @@ export function FailedSaveBanner({ onRetry }: { onRetry: () => void }) {
   return (
     <div className="recovery-banner error" role="alert">
       <TriangleAlert size={18} aria-hidden="true" />
-      <div>
+      <span>
         <strong>内容尚未写入 Vault</strong>
-        <span>紧急备份已保存，可以安全重试。</span>
-      </div>
+        紧急备份已保存，可以安全重试。
+      </span>
       <button type="button" onClick={onRetry}>
         重试保存
       </button>
@@ -113,7 +113,7 @@ export function SaveStatus({ saveState, hasVault, label }: SaveStatusProps) {
   const Icon = saveState === "saving" ? LoaderCircle : saveState === "error" ? CircleAlert : CircleCheck;
   return (
     <span className={`save-state ${saveState}`}>
-      <Icon size={14} aria-hidden="true" className={saveState === "saving" ? "spin" : undefined} />
+      <Icon size={14} aria-hidden="true" />
       {label(key)}
     </span>
   );
