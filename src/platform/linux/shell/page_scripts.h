@@ -1,0 +1,14 @@
+// The scripts the shell puts into the app page before its own scripts run.
+#pragma once
+
+namespace larkpen::shell {
+
+// Defines window.__larkpen (invoke, registerChannel, unregisterChannel) over
+// the "larkpen" script-message handler.
+extern const char* const kBridgeScript;
+
+// Hands clicks on external links that open in a new window, or with Ctrl or
+// Shift held, to the system's opener instead of the web view.
+extern const char* const kLinkClickScript;
+
+}  // namespace larkpen::shell

@@ -1,0 +1,608 @@
+// The GTK + WebKitGTK shell: one window, its web view on a persistent
+// profile, the app page served from the "larkpen" scheme, and the bridge
+// between the page and the command router. Everything here runs on the GTK
+// main thread; worker threads reach it only through the runtime's main queue.
+#include "platform/linux/shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "commands/args.h"
+#include "commands/router.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "platform/linux/shell/gtk_ptr.h"
+#include "platform/linux/shell/page_scripts.h"
+#include "platform/linux/system_opener.h"
+#include "platform/linux/xdg_app_data.h"
+
+namespace larkpen::shell {
+
+namespace {
+
+constexpr const char* kScheme = "larkpen";
+constexpr std::string_view kOrigin = "larkpen://localhost";
+constexpr const char* kMessageHandler = "larkpen";
+constexpr std::string_view kCloseEvent = "larkpen://close-requested";
+constexpr std::string_view kListenCommand = "plugin:event|listen";
+
+bool is_app_uri(std::string_view uri) {
+  if (!uri.starts_with(kOrigin)) return false;
+  uri.remove_prefix(kOrigin.size());
+  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
+
+struct Flags {
+  bool automation = false;
+  std::string first_paint_log;
+};
+
+Flags read_flags([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  Flags flags;
+#ifdef LARKPEN_DEV_OVERRIDES
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) flags.automation = true;
+  }
+  if (const char* log = std::getenv("LARKPEN_FIRST_PAINT_LOG")) flags.first_paint_log = log;
+#endif
+  return flags;
+}
+
+#ifdef LARKPEN_DEV_OVERRIDES
+// Benchmarks only: reports when the page first painted, as milliseconds
+// since the Unix epoch.
+constexpr const char* kFirstPaintScript = R"JS((() => {
+  const report = (at) => window.webkit.messageHandlers.larkpenFirstPaint.postMessage(String(at));
+  let done = false;
+  const once = (at) => { if (!done) { done = true; report(at); } };
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (entry.name === "first-contentful-paint") once(performance.timeOrigin + entry.startTime);
+      }
+    }).observe({ type: "paint", buffered: true });
+  } catch {}
+  window.addEventListener("load", () => setTimeout(() => once(Date.now()), 3000));
+})();)JS";
+#endif
+
+// The reply to one page call, kept on the main thread until the answer comes.
+struct PendingCall {
+  std::string name;
+  WebKitScriptMessageReply* reply = nullptr;
+  GObjectPtr<JSCContext> context;
+  std::vector<uint32_t> channels;
+};
+
+struct CloseListener {
+  std::string event;
+  uint32_t channel = 0;
+};
+
+class Shell;
+
+struct DialogRequest {
+  Shell* shell;
+  uint64_t call;
+  bool multiple;
+};
+
+class Shell {
+ public:
+  Shell(App& app, const AppContext& context, std::span<const CommandRow> commands, Flags flags)
+      : m_app(app), m_context(context), m_commands(commands), m_flags(std::move(flags)) {}
+
+  Result<void> open() {
+    auto data_dir = TRY(m_app.app_data_dir());
+    std::error_code error;
+    std::filesystem::create_directories(data_dir / "webview", error);
+    if (error) return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
+
+    connect_main_queue();
+    m_data_manager.reset(webkit_website_data_manager_new(
+        "base-data-directory", (data_dir / "webview" / "data").c_str(), "base-cache-directory",
+        (data_dir / "webview" / "cache").c_str(), nullptr));
+    m_web_context.reset(webkit_web_context_new_with_website_data_manager(m_data_manager.get()));
+    WebKitWebContext* web_context = m_web_context.get();
+    webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    if (m_flags.automation) {
+      webkit_web_context_set_automation_allowed(web_context, TRUE);
+      g_signal_connect(web_context, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    add_page_script(content, kBridgeScript);
+    add_page_script(content, kLinkClickScript);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::larkpen", G_CALLBACK(&Shell::on_page_call),
+                     this);
+#ifdef LARKPEN_DEV_OVERRIDES
+    if (!m_flags.first_paint_log.empty()) {
+      add_page_script(content, kFirstPaintScript);
+      webkit_user_content_manager_register_script_message_handler(content, "larkpenFirstPaint");
+      g_signal_connect(content, "script-message-received::larkpenFirstPaint", G_CALLBACK(&Shell::on_first_paint),
+                       this);
+    }
+#endif
+
+    WebKitSettings* settings = webkit_settings_new();
+    // The embedded pages carry no charset; they are UTF-8.
+    webkit_settings_set_default_charset(settings, "utf-8");
+    // Voice input records from the microphone.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                          content, "settings", settings, "is-controlled-by-automation",
+                                          m_flags.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+    g_signal_connect(m_view, "permission-request", G_CALLBACK(&Shell::on_permission_request), this);
+
+    const WindowConfig& config = m_context.window;
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(m_window), std::string(config.title).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), config.width, config.height);
+    GdkGeometry geometry{};
+    geometry.min_width = config.min_width;
+    geometry.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    set_icon();
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(&Shell::on_delete_event), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(&Shell::on_destroy), this);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+
+    std::string start = std::string(kOrigin) + "/" + std::string(config.url);
+    webkit_web_view_load_uri(m_view, start.c_str());
+    gtk_widget_show_all(m_window);
+    gtk_window_present(GTK_WINDOW(m_window));
+    return {};
+  }
+
+ private:
+  // --- the main queue and channels -------------------------------------
+
+  void connect_main_queue() {
+    m_app.runtime().main_queue().set_waker([this] {
+      if (!m_drain_scheduled.exchange(true)) {
+        g_idle_add_full(G_PRIORITY_DEFAULT, &Shell::on_drain, this, nullptr);
+      }
+    });
+    m_app.set_channel_sink([this](uint32_t channel, std::string message) -> Result<void> {
+      m_app.runtime().main_queue().post(
+          [this, channel, message = std::move(message)] { deliver(channel, message); });
+      return {};
+    });
+  }
+
+  static gboolean on_drain(gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    // Cleared first, so work posted while draining schedules another drain.
+    self->m_drain_scheduled = false;
+    self->m_app.runtime().main_queue().drain();
+    return G_SOURCE_REMOVE;
+  }
+
+  void deliver(uint32_t channel, const std::string& message) {
+    if (m_view == nullptr) return;
+    uint64_t sequence = m_channel_counts[channel]++;
+    std::string script = "window.__larkpenDeliver(" + std::to_string(channel) + "," + std::to_string(sequence) +
+                         "," + message + ")";
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // --- page calls -------------------------------------------------------
+
+  static gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
+    static_cast<Shell*>(data)->accept_call(value, reply);
+    return TRUE;
+  }
+
+  void accept_call(JSCValue* value, WebKitScriptMessageReply* reply) {
+    uint64_t id = m_next_call++;
+    PendingCall pending;
+    pending.reply = webkit_script_message_reply_ref(reply);
+    pending.context.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+
+    json::Value arguments = json::Object{};
+    std::optional<Error> refused;
+    if (!jsc_value_is_string(value)) {
+      refused = make_error("malformed page call");
+    } else {
+      GCharPtr text(jsc_value_to_string(value));
+      auto parsed = json::parse(text.get());
+      const json::Value* name = parsed.ok() ? parsed->find("cmd") : nullptr;
+      if (name == nullptr || !name->is_string()) {
+        refused = make_error("malformed page call");
+      } else {
+        pending.name = name->as_string();
+        if (const auto* args = parsed->find("args"); args != nullptr && args->is_object()) arguments = *args;
+        if (const auto* channels = parsed->find("channels"); channels != nullptr && channels->is_array()) {
+          for (const auto& channel : channels->as_array()) {
+            if (channel.is_number() && channel.as_number().kind == json::Number::Kind::PositiveInteger &&
+                channel.as_number().positive <= UINT32_MAX) {
+              pending.channels.push_back(uint32_t(channel.as_number().positive));
+            }
+          }
+        }
+      }
+    }
+    // The page's own top frame only: navigation elsewhere is refused, and a
+    // page that is not ours never gets an answer other than this.
+    const char* uri = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
+    if (!refused && (uri == nullptr || !is_app_uri(uri))) {
+      refused = make_error("Command " + pending.name + " not allowed by ACL");
+    }
+    std::string name = pending.name;
+    m_pending.emplace(id, std::move(pending));
+    if (refused) return finish_call(id, Answer::failure(refused->message));
+
+    Responder respond = [this, id](Answer answer) {
+      m_app.runtime().main_queue().post([this, id, answer = std::move(answer)] { finish_call(id, answer); });
+    };
+    if (name.starts_with("plugin:")) return run_builtin(id, name, arguments, std::move(respond));
+    PageCall call{name, std::move(arguments), std::move(respond)};
+    if (!dispatch_command(m_commands, m_app, call)) call.respond(Answer::failure(not_found_message(name)));
+  }
+
+  void finish_call(uint64_t id, const Answer& answer) {
+    auto found = m_pending.find(id);
+    if (found == m_pending.end()) return;
+    PendingCall pending = std::move(found->second);
+    m_pending.erase(found);
+
+    json::Writer out;
+    out.begin_object();
+    out.key("ok");
+    out.boolean(answer.ok);
+    if (answer.ok) {
+      out.key("value");
+      out.raw(answer.text);
+    } else {
+      out.key("error");
+      out.string(answer.text);
+    }
+    out.key("marks");
+    out.begin_object();
+    for (uint32_t channel : pending.channels) {
+      auto count = m_channel_counts.find(channel);
+      out.key(std::to_string(channel));
+      out.unsigned_integer(count == m_channel_counts.end() ? 0 : count->second);
+      // The page releases the call's channels when it settles; a listener's
+      // channel lives until it is unlistened.
+      if (pending.name != kListenCommand && count != m_channel_counts.end()) m_channel_counts.erase(count);
+    }
+    out.end_object();
+    out.end_object();
+
+    GObjectPtr<JSCValue> reply_value(jsc_value_new_string(pending.context.get(), out.text().c_str()));
+    webkit_script_message_reply_return_value(pending.reply, reply_value.get());
+    webkit_script_message_reply_unref(pending.reply);
+  }
+
+  // --- built-in commands --------------------------------------------------
+
+  void run_builtin(uint64_t id, const std::string& name, const json::Value& arguments, Responder respond) {
+    Arguments args = arguments;
+    arg::Source source{m_app, name, args};
+    if (name == "plugin:dialog|open") return open_dialog(id, arguments);
+    Result<std::string> answer = make_error("Command " + name + " not allowed by ACL");
+    if (name == kListenCommand) {
+      answer = listen(source);
+    } else if (name == "plugin:event|unlisten") {
+      answer = unlisten(source);
+    } else if (name == "plugin:window|destroy") {
+      answer = destroy_window(source);
+    } else if (name == "plugin:opener|open_url") {
+      answer = open_url(source);
+    } else if (name == "plugin:app|name") {
+      answer = json::to_json(std::string(m_context.identity.product_name));
+    } else if (name == "plugin:app|version") {
+      answer = json::to_json(std::string(m_context.identity.version));
+    } else if (name == "plugin:app|identifier") {
+      answer = json::to_json(std::string(m_context.identity.identifier));
+    }
+    respond(answer.ok() ? Answer::success(std::move(answer).value()) : Answer::failure(answer.error().message));
+  }
+
+  Result<std::string> listen(const arg::Source& source) {
+    auto event = TRY(arg::String{"event"}.take(source));
+    auto handler = TRY(arg::ChannelArg{"handler"}.take(source));
+    uint64_t listener = m_next_listener++;
+    m_listeners[listener] = CloseListener{std::move(event), handler.id()};
+    return json::to_json(listener);
+  }
+
+  Result<std::string> unlisten(const arg::Source& source) {
+    TRY(arg::String{"event"}.take(source));
+    const json::Value* id = TRY(arg::require(source, "eventId"));
+    auto listener = TRY(arg::convert<uint64_t>(source, "eventId", *id));
+    if (auto found = m_listeners.find(listener); found != m_listeners.end()) {
+      m_channel_counts.erase(found->second.channel);
+      m_listeners.erase(found);
+    }
+    return std::string("null");
+  }
+
+  Result<std::string> destroy_window(const arg::Source& source) {
+    auto label = TRY(arg::String{"label"}.take(source));
+    if (label != m_context.window.label) return make_error("window not found");
+    // After this call's answer, which goes through the same queue.
+    m_app.runtime().main_queue().post([this] {
+      if (m_window != nullptr) gtk_widget_destroy(m_window);
+    });
+    return std::string("null");
+  }
+
+  Result<std::string> open_url(const arg::Source& source) {
+    auto url = TRY(arg::String{"url"}.take(source));
+    TRY_VOID(check_opener_scope(url));
+    TRY_VOID(m_app.opener().open_url(url));
+    return std::string("null");
+  }
+
+  void open_dialog(uint64_t id, const json::Value& arguments) {
+    const json::Value* options = arguments.find("options");
+    auto flag = [options](std::string_view key) {
+      const json::Value* value = options != nullptr ? options->find(key) : nullptr;
+      return value != nullptr && value->is_bool() && value->as_bool();
+    };
+    const json::Value* title = options != nullptr ? options->find("title") : nullptr;
+    bool directory = flag("directory");
+    bool multiple = flag("multiple");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title != nullptr && title->is_string() ? title->as_string().c_str() : nullptr, GTK_WINDOW(m_window),
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* request = new DialogRequest{this, id, multiple};
+    g_signal_connect(dialog, "response", G_CALLBACK(&Shell::on_dialog_response), request);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  static void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(data));
+    std::vector<std::string> paths;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      for (GSList* item = names; item != nullptr; item = item->next) {
+        paths.emplace_back(static_cast<char*>(item->data));
+        g_free(item->data);
+      }
+      g_slist_free(names);
+    }
+    std::string answer = "null";
+    if (!paths.empty()) answer = request->multiple ? json::to_json(paths) : json::to_json(paths.front());
+    request->shell->finish_call(request->call, Answer::success(answer));
+    g_object_unref(dialog);
+  }
+
+  // --- the window -----------------------------------------------------------
+
+  void set_icon() {
+    const WindowIcon& icon = m_context.icon;
+    if (icon.width <= 0 || icon.rgba.size() != size_t(icon.width) * size_t(icon.height) * 4) return;
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                          icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf.get());
+  }
+
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    bool held = false;
+    for (const auto& [id, listener] : self->m_listeners) {
+      if (listener.event != kCloseEvent) continue;
+      held = true;
+      json::Writer message;
+      message.begin_object();
+      message.key("event");
+      message.string(kCloseEvent);
+      message.key("id");
+      message.unsigned_integer(id);
+      message.key("payload");
+      message.null();
+      message.end_object();
+      (void)self->m_app.send_channel_message(listener.channel, std::move(message).text());
+    }
+    // While the page listens, it closes the window itself once it is done.
+    return held ? TRUE : FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    self->m_window = nullptr;
+    self->m_view = nullptr;
+    gtk_main_quit();
+  }
+
+  // --- what the page may load and do ---------------------------------------
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view target = uri != nullptr ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(target)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The page never leaves the app and never opens windows; a link the user
+    // clicked goes to the system's handler when the opener's scope allows it.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        webkit_navigation_action_is_user_gesture(action) && check_opener_scope(target).ok()) {
+      (void)self->m_app.opener().open_url(std::string(target));
+    }
+    return TRUE;
+  }
+
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    // Only the app page's microphone use (voice input) is granted.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && uri != nullptr && is_app_uri(uri)) {
+      auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+      if (webkit_user_media_permission_is_for_audio_device(media) &&
+          !webkit_user_media_permission_is_for_video_device(media)) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+      }
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    static_cast<Shell*>(data)->serve(request);
+  }
+
+  void serve(WebKitURISchemeRequest* request) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::optional<ServedAsset> asset;
+    guint status = 404;
+    if (uri != nullptr && path != nullptr && is_app_uri(uri)) {
+      auto found = m_context.assets.serve(path);
+      if (!found.ok()) {
+        status = 500;
+      } else if (found->has_value()) {
+        asset = std::move(*found);
+        status = 200;
+      }
+    }
+    auto* body = new std::string(asset ? std::move(asset->bytes) : std::string(status == 404 ? "Not Found" : "Error"));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) {
+      delete static_cast<std::string*>(p);
+    }, body);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    gsize size = g_bytes_get_size(bytes);
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), gint64(size)));
+    webkit_uri_scheme_response_set_status(response.get(), status,
+                                          status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error");
+    webkit_uri_scheme_response_set_content_type(response.get(),
+                                                asset ? std::string(asset->content_type).c_str() : "text/plain");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                std::string(m_context.content_security_policy).c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  }
+
+  static void add_page_script(WebKitUserContentManager* content, const char* source) {
+    const char* allowed[] = {"larkpen://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  // --- development switches ---------------------------------------------------
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(self->m_context.identity.product_name).c_str());
+    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::on_automation_web_view), self);
+  }
+
+  static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Shell*>(data)->m_view;
+  }
+
+#ifdef LARKPEN_DEV_OVERRIDES
+  static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* self = static_cast<Shell*>(data);
+    GCharPtr text(jsc_value_to_string(value));
+    std::ofstream log(self->m_flags.first_paint_log, std::ios::app);
+    log << "first-paint-ms " << text.get() << '\n';
+  }
+#endif
+
+  App& m_app;
+  const AppContext& m_context;
+  std::span<const CommandRow> m_commands;
+  Flags m_flags;
+
+  GObjectPtr<WebKitWebsiteDataManager> m_data_manager;
+  GObjectPtr<WebKitWebContext> m_web_context;
+  GtkWidget* m_window = nullptr;  // owned by GTK until destroyed
+  WebKitWebView* m_view = nullptr;  // owned by the window
+
+  std::atomic<bool> m_drain_scheduled{false};
+  uint64_t m_next_call = 1;
+  std::unordered_map<uint64_t, PendingCall> m_pending;
+  std::unordered_map<uint32_t, uint64_t> m_channel_counts;
+  uint64_t m_next_listener = 1;
+  std::map<uint64_t, CloseListener> m_listeners;
+};
+
+AppServices system_services() {
+  AppServices services;
+  services.app_data = std::make_unique<platform::XdgAppDataFolder>();
+  services.opener = std::make_unique<platform::SystemOpener>();
+  return services;
+}
+
+}  // namespace
+
+void run_app(int argc, char** argv, const Startup& startup) {
+  Flags flags = read_flags(argc, argv);
+  // The states, the opener and the runtime live until the process ends; no
+  // destructor runs, since tasks still working end with the process.
+  auto* app = new App(system_services());
+
+  std::optional<AppContext> context;
+  auto built = run_on_context_thread([&] {
+    try {
+      context.emplace(build_app_context(startup.assets, startup.icon));
+    } catch (...) {
+      fail_start("the generated application context failed during its creation");
+    }
+  });
+  if (!built.ok()) fail_start(built.error().message);
+
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = std::getenv("DISPLAY");
+    fail_start(std::string("error while running Larkpen: cannot open display: ") +
+               (display != nullptr ? display : "(DISPLAY is not set)"));
+  }
+  g_set_application_name(std::string(context->identity.product_name).c_str());
+  auto* shell = new Shell(*app, *context, startup.commands, std::move(flags));
+  auto opened = shell->open();
+  if (!opened.ok()) fail_start("error while running Larkpen: " + opened.error().message);
+  gtk_main();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace larkpen::shell
