@@ -1,0 +1,184 @@
+// The road of one edit against the real vault commands: the session drives the
+// headless command console, which runs the same command table as the window.
+
+import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
+import { afterEach, describe, expect, it } from "vitest";
+import type { SessionApi } from "./session";
+import { VaultSession } from "./session";
+
+const consolePath = resolve(
+  process.env.LARKPEN_INVOKE ?? join(dirname(fileURLToPath(import.meta.url)), "../../../build/tools/larkpen-invoke/larkpen-invoke"),
+);
+const built = existsSync(consolePath);
+
+class Backend {
+  private readonly child: ChildProcessWithoutNullStreams;
+  private readonly waiting: Array<{ resolve: (value: unknown) => void; reject: (reason: unknown) => void }> = [];
+
+  constructor(dataHome: string) {
+    this.child = spawn(consolePath, [], { env: { ...process.env, XDG_DATA_HOME: dataHome } });
+    createInterface({ input: this.child.stdout }).on("line", (line) => {
+      const answer = JSON.parse(line) as { ok?: unknown; error?: string; channel?: number };
+      if (answer.channel !== undefined) return;
+      const next = this.waiting.shift();
+      if (!next) return;
+      if ("error" in answer) next.reject(answer.error);
+      else next.resolve(answer.ok);
+    });
+  }
+
+  call<T>(command: string, args: object = {}): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      this.waiting.push({ resolve: resolve as (value: unknown) => void, reject });
+      this.child.stdin.write(`${JSON.stringify([command, args])}\n`);
+    });
+  }
+
+  /** Ends the back end at once, as a crash would. */
+  kill(): void {
+    this.child.kill("SIGKILL");
+  }
+
+  api(vaultPath: string): SessionApi {
+    return {
+      choose: () => this.call("choose_vault", { path: vaultPath }),
+      list: () => this.call("list_notes"),
+      listEntries: () => this.call("list_entries"),
+      listBackups: () => this.call("list_recovery_backups"),
+      readSnapshot: (path) => this.call("read_note_snapshot", { path }),
+      writeChecked: (path, content, expectedModifiedAt, force = false) =>
+        this.call("write_note_checked", { path, content, expectedModifiedAt: expectedModifiedAt ?? null, force }),
+      saveBackup: (path, content) => this.call("save_recovery_backup", { path, content }),
+      clearBackup: (path) => this.call("clear_recovery_backup", { path }),
+      createNote: (directory, desiredName, content) => this.call("create_note", { directory, desiredName, content }),
+      renameFromTitle: (path, title) => this.call("rename_note_from_title", { path, title }),
+    };
+  }
+}
+
+const cleanups: Array<() => void> = [];
+afterEach(() => {
+  while (cleanups.length > 0) cleanups.pop()!();
+});
+
+function workspace(files: Record<string, string>) {
+  const root = mkdtempSync(join(tmpdir(), "larkpen-session-"));
+  const vaultPath = join(root, "vault");
+  const dataHome = join(root, "data");
+  mkdirSync(vaultPath, { recursive: true });
+  for (const [path, text] of Object.entries(files)) {
+    const full = join(vaultPath, path);
+    mkdirSync(dirname(full), { recursive: true });
+    writeFileSync(full, text);
+  }
+  const backends: Backend[] = [];
+  cleanups.push(() => {
+    for (const backend of backends) backend.kill();
+    rmSync(root, { recursive: true, force: true });
+  });
+
+  /** A fresh page and back end on the same vault and application data, as after a restart. */
+  const start = async () => {
+    const backend = new Backend(dataHome);
+    backends.push(backend);
+    const confirm = async () => true;
+    const session = new VaultSession(
+      {
+        api: backend.api(vaultPath),
+        settings: () => ({ autosaveDelay: 10, dailyDirectory: "Daily", noteDirectory: "Notes" }),
+        confirm,
+        prompt: async () => null,
+        storage: undefined,
+      },
+      [],
+    );
+    await session.chooseVault();
+    return { backend, session };
+  };
+  const disk = (path: string) => readFileSync(join(vaultPath, path), "utf8");
+  /** Another program writes the note; its time is set well apart from the page's own save. */
+  const changeOutside = (path: string, text: string) => {
+    writeFileSync(join(vaultPath, path), text);
+    const later = new Date(Date.now() + 60_000);
+    utimesSync(join(vaultPath, path), later, later);
+  };
+  return { start, disk, changeOutside };
+}
+
+describe.skipIf(!built)("the session against the real vault commands", () => {
+  it("writes an edit to the file and leaves no recovery copy", async () => {
+    const { start, disk } = workspace({ "Notes/A.md": "# A\n\nold\n" });
+    const { session, backend } = await start();
+    expect(session.getState().errorText).toBe("");
+    expect(session.getState().activePath).toBe("Notes/A.md");
+    session.editContent("new words");
+    await session.flushAll();
+    expect(disk("Notes/A.md")).toBe("# A\n\nnew words\n");
+    expect(session.getState().saveState).toBe("saved");
+    expect(await backend.call("list_recovery_backups")).toEqual([]);
+  });
+
+  it.each(["reloadFromDisk", "keepLocalCopy", "overwriteDisk"] as const)(
+    "meets an outside change as a conflict and resolves it by %s",
+    async (resolution) => {
+      const { start, disk, changeOutside } = workspace({ "Notes/Ideas.md": "# Ideas\n\nfirst\n" });
+      const { session } = await start();
+      changeOutside("Notes/Ideas.md", "# Ideas\n\nfrom outside\n");
+      session.editContent("from the page");
+      await session.flushAll();
+      expect(disk("Notes/Ideas.md")).toBe("# Ideas\n\nfrom outside\n");
+      expect(session.getState().activeConflict?.diskContent).toBe("# Ideas\n\nfrom outside\n");
+
+      await session[resolution]();
+      await session.flushAll();
+      const state = session.getState();
+      expect(state.activeConflict).toBeNull();
+      expect(state.errorText).toBe("");
+      if (resolution === "reloadFromDisk") {
+        expect(session.currentNote()!.content).toBe("from outside");
+        session.editContent("after reload");
+        await session.flushAll();
+        expect(disk("Notes/Ideas.md")).toBe("# Ideas\n\nafter reload\n");
+      } else if (resolution === "keepLocalCopy") {
+        expect(disk("Notes/Ideas.md")).toBe("# Ideas\n\nfrom outside\n");
+        expect(state.activePath).toBe("Notes/Ideas - 本地副本.md");
+        expect(disk("Notes/Ideas - 本地副本.md")).toBe("# Ideas\n\nfrom the page\n");
+      } else {
+        expect(disk("Notes/Ideas.md")).toBe("# Ideas\n\nfrom the page\n");
+      }
+    },
+  );
+
+  it("offers the unsaved text after the page and back end die during a conflict", async () => {
+    const { start, changeOutside } = workspace({ "Notes/A.md": "# A\n\nold\n", "Notes/B.md": "# B\n" });
+    const first = await start();
+    await first.session.openNote("Notes/A.md");
+    changeOutside("Notes/A.md", "# A\n\nelsewhere\n");
+    first.session.editContent("the unsaved text");
+    await first.session.flushAll();
+    first.backend.kill();
+
+    const second = await start();
+    expect(second.session.getState().offeredRecovery).toMatchObject({
+      path: "Notes/A.md",
+      content: "# A\n\nthe unsaved text\n",
+    });
+  });
+
+  it("never flags the page's own saves as outside changes", async () => {
+    const { start } = workspace({ "Notes/A.md": "# A\n" });
+    const { session, backend } = await start();
+    session.editContent("one");
+    await session.flushAll();
+    session.editContent("two");
+    await session.flushAll();
+    const { entrySignature } = await import("./session");
+    const listing = await backend.call<Parameters<typeof entrySignature>[0]>("list_entries");
+    expect(entrySignature(listing)).toBe(entrySignature(session.getState().entries));
+  });
+});
