@@ -215,6 +215,44 @@ describe("conflicts", () => {
     if (answer) expect(vault.callsOf("writeChecked").at(-1)!.args[3]).toBe(true);
   });
 
+  it("does not let an edit still waiting for its pause undo the disk version the user took", async () => {
+    const { vault, session, open, type, state } = setup();
+    await open("A.md");
+    vault.put("A.md", "# A\n\noutside\n");
+    vault.hold("writeChecked");
+    type("v1");
+    await vi.advanceTimersByTimeAsync(500);
+    type("v2"); // waits for its pause while the first write is answered
+    vault.release("writeChecked");
+    await idle();
+    expect(state().activeConflict).not.toBeNull();
+    await session.reloadFromDisk();
+    await vi.advanceTimersByTimeAsync(2000);
+    await idle();
+    expect(vault.text("A.md")).toBe("# A\n\noutside\n");
+    expect(state().activeConflict).toBeNull();
+  });
+
+  it("compares a conflicted note's edit with its own disk text, not another note's", async () => {
+    const { vault, session, open, type, state } = setup();
+    await open("A.md");
+    vault.put("A.md", "# A\n\nA outside\n");
+    type("a local");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    const conflictedA = state().activeConflict!.local;
+    await session.openNote("B.md");
+    vault.put("B.md", "# B\n\nB outside\n");
+    type("b local");
+    await vi.advanceTimersByTimeAsync(500);
+    await idle();
+    expect(state().activeConflict!.diskContent).toBe("# B\n\nB outside\n");
+    session.scheduleSave({ ...conflictedA, content: "a again" }); // voice input into a note no longer current
+    await idle();
+    expect(state().activeConflict).toMatchObject({ diskContent: "# A\n\nA outside\n", local: { content: "a again" } });
+    expect(vault.text("A.md")).toBe("# A\n\nA outside\n");
+  });
+
   it("keeps the conflict when a resolution fails", async () => {
     const { vault, session, state } = await conflicted();
     vault.failing.set("readSnapshot", "读取失败");

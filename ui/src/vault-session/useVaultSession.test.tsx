@@ -1,0 +1,38 @@
+import { act, renderHook } from "@testing-library/react";
+import { StrictMode, type ReactNode } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { MemoryVault } from "./memoryVault";
+import { useVaultSession } from "./useVaultSession";
+
+const settings = { autosaveDelay: 500, dailyDirectory: "Daily", noteDirectory: "Notes" };
+
+describe("useVaultSession", () => {
+  it("keeps one session across renders, shows its state and subscribes to closing once in strict mode", async () => {
+    const vault = new MemoryVault({ "A.md": "# A\n\nalpha\n" });
+    const unlisten = vi.fn(async () => {});
+    const subscribeClose = vi.fn(async () => unlisten);
+    const wrapper = ({ children }: { children: ReactNode }) => <StrictMode>{children}</StrictMode>;
+    const { result, rerender } = renderHook(
+      () =>
+        useVaultSession({
+          api: vault.api,
+          settings: () => settings,
+          confirm: async () => true,
+          prompt: async () => null,
+          subscribeClose,
+        }),
+      { wrapper },
+    );
+    const first = result.current.session;
+    expect(result.current.state.notes).toHaveLength(3);
+    await act(async () => {
+      await first.loadVault(vault.vault);
+    });
+    rerender();
+    expect(result.current.session).toBe(first);
+    expect(result.current.state.activePath).toBe("A.md");
+    expect(result.current.state.notes[0]!.content).toBe("alpha");
+    const live = subscribeClose.mock.calls.length - unlisten.mock.calls.length;
+    expect(live).toBe(1);
+  });
+});
