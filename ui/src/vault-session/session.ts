@@ -494,12 +494,14 @@ export class VaultSession {
   };
 
   /** Loads the open vault again, after writing what is pending. */
-  reloadVault = async (preferredPath: string = this.state.activePath): Promise<void> => {
+  reloadVault = async (preferredPath?: string): Promise<void> => {
     const vault = this.state.vault;
     if (!vault) return;
+    // Handed straight to a click handler, the argument is an event, not a path.
+    const path = typeof preferredPath === "string" ? preferredPath : this.currentNote()?.path;
     try {
       await this.flushAll();
-      await this.loadVault(vault, preferredPath);
+      await this.loadVault(vault, path);
     } catch (error) {
       this.update({ errorText: errorText(error) });
     }
