@@ -93,7 +93,7 @@ function workspace(files: Record<string, string>) {
         settings: () => ({ autosaveDelay: 10, dailyDirectory: "Daily", noteDirectory: "Notes" }),
         confirm,
         prompt: async () => null,
-        storage: undefined,
+        storage: null,
       },
       [],
     );

@@ -63,7 +63,8 @@ export interface SessionDeps {
   settings: () => SessionSettings;
   confirm: (request: ConfirmRequest) => Promise<boolean>;
   prompt: (request: PromptRequest) => Promise<string | null>;
-  storage?: Pick<Storage, "getItem" | "setItem"> | undefined;
+  /** Where the last and recent notes are kept: the page's local storage unless given; null keeps nothing. */
+  storage?: Pick<Storage, "getItem" | "setItem"> | null;
   subscribeClose?: CloseSubscriber;
   now?: () => number;
 }
@@ -194,7 +195,8 @@ export class VaultSession {
   }
 
   private storage(): Pick<Storage, "getItem" | "setItem"> | undefined {
-    return "storage" in this.deps ? this.deps.storage : defaultStorage();
+    const { storage } = this.deps;
+    return storage === null ? undefined : (storage ?? defaultStorage());
   }
 
   private isDailyPath(path: string): boolean {
