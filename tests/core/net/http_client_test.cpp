@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "net/http_client.h"
+#include "net/status.h"
+#include "standin.h"
+#include "support/fake_proxy.h"
+
+namespace larkpen::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GT(m_server.start(), 0); }
+  std::string url(const std::string& path) const { return m_server.origin() + path; }
+  HttpClient client(std::chrono::milliseconds timeout = 10s) { return HttpClient::create({timeout}).value(); }
+  void script(const std::string& method, const std::string& path, standin::ScriptedReply reply) {
+    m_server.script(method, path, std::move(reply));
+  }
+  standin::Server m_server;
+};
+
+standin::ScriptedReply reply(int status, std::string body) {
+  standin::ScriptedReply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
+TEST_F(HttpClientTest, SendsHeadersAndAJsonBodyAndReadsTheReply) {
+  script("POST", "/echo", reply(201, R"({"ok":true})"));
+  auto request = Request::post(url("/echo")).bearer("abc").header("X-Larkpen-Client", "desktop").json_body("{\"a\":1}");
+  auto response = client().send(request);
+  ASSERT_TRUE(response.ok()) << response.error().message;
+  EXPECT_EQ(response->status(), 201);
+  EXPECT_EQ(response->header("content-TYPE").value_or(""), "application/json");
+  EXPECT_EQ(response->read_body().value(), R"({"ok":true})");
+  auto received = m_server.requests();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].method, "POST");
+  EXPECT_EQ(received[0].header("authorization").value_or(""), "Bearer abc");
+  EXPECT_EQ(received[0].header("x-larkpen-client").value_or(""), "desktop");
+  EXPECT_EQ(received[0].header("content-type").value_or(""), "application/json");
+  EXPECT_EQ(received[0].body, "{\"a\":1}");
+}
+
+TEST_F(HttpClientTest, NeverFollowsARedirect) {
+  auto moved = reply(302, "");
+  moved.headers = {{"Location", url("/elsewhere")}};
+  script("GET", "/start", moved);
+  auto response = client().send(Request::get(url("/start")).bearer("secret"));
+  ASSERT_TRUE(response.ok());
+  EXPECT_EQ(response->status(), 302);
+  EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, CapsTheWholeBody) {
+  script("GET", "/big", reply(200, std::string(64, 'x')));
+  auto response = client().send(Request::get(url("/big")));
+  ASSERT_TRUE(response.ok());
+  auto body = response->read_body(16);
+  ASSERT_FALSE(body.ok());
+  EXPECT_NE(body.error().message.find("larger than"), std::string::npos) << body.error().message;
+
+  script("GET", "/huge", reply(200, std::string(kDefaultBodyLimit + 1, 'y')));
+  auto huge = client().send(Request::get(url("/huge")));
+  ASSERT_TRUE(huge.ok());
+  EXPECT_FALSE(huge->read_body().ok());
+}
+
+TEST_F(HttpClientTest, ReadsAChunkedBodyPieceByPiece) {
+  standin::ScriptedReply chunked;
+  chunked.chunks = {"data: one\n\n", "data: two\n\n", "data: three\n\n"};
+  chunked.chunk_delay_ms = 20;
+  chunked.content_type = "text/event-stream";
+  script("GET", "/stream", chunked);
+  auto response = client().send(Request::get(url("/stream")));
+  ASSERT_TRUE(response.ok());
+  std::string all;
+  int pieces = 0;
+  auto read = response->read_chunks([&](std::string_view piece) -> Result<void> {
+    all += piece;
+    ++pieces;
+    return {};
+  });
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(all, "data: one\n\ndata: two\n\ndata: three\n\n");
+  EXPECT_GE(pieces, 1);
+}
+
+TEST_F(HttpClientTest, StopsReadingWhenTheCallbackFails) {
+  standin::ScriptedReply chunked;
+  chunked.chunks = {"a", "b", "c"};
+  chunked.chunk_delay_ms = 20;
+  script("GET", "/stream", chunked);
+  auto response = client().send(Request::get(url("/stream")));
+  ASSERT_TRUE(response.ok());
+  auto read = response->read_chunks([](std::string_view) -> Result<void> { return make_error("enough"); });
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message, "enough");
+}
+
+TEST_F(HttpClientTest, TellsNoReplyApartFromABrokenBody) {
+  auto dropped = reply(200, "");
+  dropped.drop = standin::Drop::BeforeReply;
+  script("GET", "/drop", dropped);
+  EXPECT_FALSE(client().send(Request::get(url("/drop"))).ok());
+
+  auto cut = reply(200, R"({"partial":)");
+  cut.drop = standin::Drop::MidBody;
+  script("GET", "/cut", cut);
+  auto response = client().send(Request::get(url("/cut")));
+  ASSERT_TRUE(response.ok()) << response.error().message;
+  EXPECT_FALSE(response->read_body().ok());
+
+  auto cut_stream = reply(200, "");
+  cut_stream.chunks = {"data: x\n\n"};
+  cut_stream.drop = standin::Drop::MidBody;
+  script("GET", "/cut-stream", cut_stream);
+  auto streaming = client().send(Request::get(url("/cut-stream")));
+  ASSERT_TRUE(streaming.ok());
+  EXPECT_FALSE(streaming->read_chunks([](std::string_view) -> Result<void> { return {}; }).ok());
+}
+
+TEST_F(HttpClientTest, FailsToSendWhenNothingListens) {
+  auto closed_port = m_server.origin();
+  m_server.stop();
+  auto response = client().send(Request::get(closed_port + "/x"));
+  ASSERT_FALSE(response.ok());
+  EXPECT_FALSE(response.error().message.empty());
+}
+
+TEST_F(HttpClientTest, GivesUpAfterItsTimeOut) {
+  auto slow = reply(200, "late");
+  slow.delay_ms = 1500;
+  script("GET", "/slow", slow);
+  EXPECT_FALSE(client(200ms).send(Request::get(url("/slow"))).ok());
+  // A request's own time-out wins over the client's.
+  script("GET", "/slow", slow);
+  EXPECT_FALSE(client(10s).send(Request::get(url("/slow")).with_timeout(200ms)).ok());
+}
+
+TEST_F(HttpClientTest, AnAbortFromAnotherThreadEndsTheExchange) {
+  auto slow = reply(200, "late");
+  slow.delay_ms = 1500;
+  script("GET", "/slow", slow);
+  AbortHandle abort;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(50ms);
+    abort.abort();
+  });
+  auto response = client().send(Request::get(url("/slow")), &abort);
+  canceller.join();
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message, kAbortedText);
+
+  standin::ScriptedReply chunked;
+  chunked.chunks = {"a", "b", "c", "d"};
+  chunked.chunk_delay_ms = 300;
+  script("GET", "/stream", chunked);
+  AbortHandle stream_abort;
+  auto streaming = client().send(Request::get(url("/stream")), &stream_abort);
+  ASSERT_TRUE(streaming.ok());
+  auto read = streaming->read_chunks([&](std::string_view) -> Result<void> {
+    stream_abort.abort();
+    return {};
+  });
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message, kAbortedText);
+}
+
+TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest) {
+  auto response = client().send(Request::get(url("/x")).header("X-Test", "a\r\nInjected: yes"));
+  EXPECT_FALSE(response.ok());
+  EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST(MultipartTest, WritesPartsInOrderWithTheBoundary) {
+  Multipart form("b0");
+  ASSERT_TRUE(form.add_file("file", "larkpen-voice.ogg", "audio/ogg", std::string("\x00\x01", 2)).ok());
+  ASSERT_TRUE(form.add_text("language", "").ok());
+  EXPECT_EQ(form.content_type(), "multipart/form-data; boundary=b0");
+  using namespace std::string_literals;
+  EXPECT_EQ(form.body(), "--b0\r\nContent-Disposition: form-data; name=\"file\"; "
+                         "filename=\"larkpen-voice.ogg\"\r\nContent-Type: audio/ogg\r\n\r\n\x00\x01\r\n"
+                         "--b0\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\n\r\n--b0--\r\n"s);
+}
+
+TEST(MultipartTest, RandomBoundariesHaveFourHexGroups) {
+  Multipart a;
+  Multipart b;
+  EXPECT_EQ(a.boundary().size(), 4u * 16 + 3);
+  EXPECT_EQ(a.boundary().find_first_not_of("0123456789abcdef-"), std::string::npos);
+  EXPECT_EQ(a.boundary()[16], '-');
+  EXPECT_NE(a.boundary(), b.boundary());
+}
+
+TEST(MultipartTest, RefusesPartHeadersWithBreaksOrQuotes) {
+  Multipart form;
+  EXPECT_FALSE(form.add_file("file", "x", "audio/ogg\r\nX-Evil: 1", "").ok());
+  EXPECT_FALSE(form.add_file("file", "a\"b", "audio/ogg", "").ok());
+  EXPECT_FALSE(form.add_text("na\nme", "v").ok());
+}
+
+TEST(StatusTextTest, NamesRegistryPhrases) {
+  EXPECT_EQ(status_text(401), "401 Unauthorized");
+  EXPECT_EQ(status_text(500), "500 Internal Server Error");
+  EXPECT_EQ(status_text(429), "429 Too Many Requests");
+  EXPECT_EQ(status_text(599), "599 <unknown status code>");
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : m_saved) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(ProxyTest, TakesTheProxyFromEitherLetterCase) {
+  for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) {
+    ScopedEnvironment environment;
+    testing::FakeProxy proxy;
+    environment.set(name, proxy.address());
+    auto client = HttpClient::create({5s}).value();
+    auto response = client.send(Request::get("http://cloud.test/api/auth/me"));
+    ASSERT_TRUE(response.ok()) << name << ": " << response.error().message;
+    EXPECT_EQ(response->read_body().value(), "proxied");
+    ASSERT_EQ(proxy.request_lines().size(), 1u) << name;
+    EXPECT_EQ(proxy.request_lines()[0], "GET http://cloud.test/api/auth/me HTTP/1.1") << name;
+  }
+}
+
+TEST(ProxyTest, TunnelsHttpsThroughTheHttpsProxy) {
+  for (const char* name : {"HTTPS_PROXY", "https_proxy"}) {
+    ScopedEnvironment environment;
+    testing::FakeProxy proxy;
+    environment.set(name, proxy.address());
+    auto client = HttpClient::create({5s}).value();
+    EXPECT_FALSE(client.send(Request::get("https://cloud.test/api/auth/me")).ok());  // the fake refuses tunnels
+    ASSERT_EQ(proxy.request_lines().size(), 1u) << name;
+    EXPECT_EQ(proxy.request_lines()[0], "CONNECT cloud.test:443 HTTP/1.1") << name;
+  }
+}
+
+TEST(ProxyTest, HonoursNoProxyAndNeverProxiesLoopback) {
+  for (const char* name : {"NO_PROXY", "no_proxy"}) {
+    ScopedEnvironment environment;
+    testing::FakeProxy proxy;
+    environment.set("HTTP_PROXY", proxy.address());
+    environment.set(name, "cloud.test");
+    auto client = HttpClient::create({5s}).value();
+    (void)client.send(Request::get("http://cloud.test/x"));  // direct: the name does not resolve
+    EXPECT_TRUE(proxy.request_lines().empty()) << name;
+  }
+  ScopedEnvironment environment;
+  testing::FakeProxy proxy;
+  standin::Server server;
+  ASSERT_GT(server.start(), 0);
+  server.script("GET", "/direct", reply(200, "direct"));
+  environment.set("HTTP_PROXY", proxy.address());
+  environment.set("ALL_PROXY", proxy.address());
+  auto client = HttpClient::create({5s}).value();
+  auto response = client.send(Request::get(server.origin() + "/direct"));
+  ASSERT_TRUE(response.ok()) << response.error().message;
+  EXPECT_EQ(response->read_body().value(), "direct");
+  EXPECT_TRUE(proxy.request_lines().empty());
+}
+
+}  // namespace
+}  // namespace larkpen::net

@@ -1,0 +1,159 @@
+// A local stand-in for Larkpen Cloud on 127.0.0.1, for tests and for running
+// the app with no network. Every request is recorded. A scripted reply for
+// its method and path (set through script() or the control endpoint) wins;
+// otherwise the route's local behaviour answers (accounts kept in memory),
+// otherwise 404.
+//
+// Control endpoint, JSON in and out:
+//   POST   /__control/replies   {method, path, status, body, headers{}, contentType,
+//                                delayMs, chunks[], chunkDelayMs, drop, repeat}
+//          drop: "before-reply" closes the connection without a reply,
+//                "mid-body" sends the headers and part of the body, then closes.
+//   DELETE /__control/replies   forgets every scripted reply
+//   GET    /__control/requests  [{method, path, query, headers{}, body, parts[]}]
+//   DELETE /__control/requests  forgets the record
+//   GET    /__control/codes?email=...       the last verification code mailed
+//   POST   /__control/google/complete {attemptId, email}  lets the next claim succeed
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace larkpen::standin {
+
+struct Part {
+  std::string name;
+  std::string file_name;
+  std::string content_type;
+  std::string content;
+};
+
+struct ReceivedRequest {
+  std::string method;
+  std::string path;
+  std::string query;  // the raw query text without "?"
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string body;         // empty for a multipart body, whose parts are below
+  std::vector<Part> parts;  // in the order received
+
+  std::optional<std::string> header(const std::string& lower_name) const;
+};
+
+enum class Drop { None, BeforeReply, MidBody };
+
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  int delay_ms = 0;                 // before anything is sent
+  std::vector<std::string> chunks;  // sent chunked, in place of body, when not empty
+  int chunk_delay_ms = 0;
+  Drop drop = Drop::None;
+  bool repeat = false;  // answers every later request too, instead of once
+};
+
+// What a route's local behaviour writes: status, content type and body.
+struct LocalReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::string> chunks;  // sent chunked, in place of body, when not empty
+  int chunk_delay_ms = 0;
+};
+
+using LocalHandler = std::function<LocalReply(const ReceivedRequest&)>;
+
+class Server {
+ public:
+  // log receives one line per event worth showing (the mailed codes).
+  explicit Server(std::ostream* log = nullptr);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Listens on 127.0.0.1 (port 0 picks a free one) on a thread of its own;
+  // answers the port, or -1 when it cannot bind.
+  int start(int port = 0);
+  void stop();
+  int port() const { return m_port; }
+  // "http://127.0.0.1:PORT/api", what a dev build takes as its cloud base address.
+  std::string api_base() const;
+  std::string origin() const;
+
+  // Thread-safe.
+  void script(const std::string& method, const std::string& path, ScriptedReply reply);
+  void clear_scripts();
+  std::vector<ReceivedRequest> requests() const;
+  void clear_requests();
+
+  // Adds a local behaviour for an exact method and path ("/api/..." or any
+  // other path). Call before start().
+  void route(const std::string& method, const std::string& path, LocalHandler handler);
+
+  // Accounts of the local behaviour.
+  std::optional<std::string> last_code(const std::string& email) const;
+  // Makes the next claim of the attempt succeed as the user with this e-mail
+  // address (created when missing).
+  bool complete_google_attempt(const std::string& attempt_id, const std::string& email);
+  void log(const std::string& line) const;
+
+ private:
+  struct User {
+    std::string id;
+    std::string email;
+    std::string display_name;
+    std::string password;
+    std::string created_at;
+    uint64_t used_today = 0;
+  };
+  struct GoogleAttempt {
+    std::string poll_secret;
+    uint64_t expires_at = 0;
+    std::optional<std::string> completed_email;
+  };
+
+  void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
+  bool handle_control(const ReceivedRequest& request, httplib::Response& res);
+  void add_account_routes();
+  void send(const httplib::Request& req, httplib::Response& res, const ScriptedReply& reply);
+  std::optional<std::string> bearer_user(const ReceivedRequest& request) const;  // the user's e-mail
+  uint64_t next_random();
+  std::string new_token();
+  User& user_for(const std::string& email);
+
+  httplib::Server m_http;
+  std::thread m_thread;
+  int m_port = -1;
+  std::ostream* m_log;
+  mutable std::mutex m_log_mutex;
+
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::deque<ScriptedReply>> m_scripts;  // key: "METHOD path"
+  std::vector<ReceivedRequest> m_requests;
+  std::map<std::string, LocalHandler> m_routes;
+  std::map<std::string, User> m_users;              // by e-mail address
+  std::map<std::string, std::string> m_codes;       // e-mail -> last code
+  std::map<std::string, std::string> m_sessions;    // token -> e-mail
+  std::map<std::string, GoogleAttempt> m_attempts;  // by attempt id
+  uint64_t m_next_user = 1;
+  uint64_t m_random_state;
+};
+
+// Reads the JSON text of a control request into a scripted reply.
+bool parse_scripted_reply(const std::string& json_text, std::string& method, std::string& path, ScriptedReply& reply,
+                          std::string& error);
+
+}  // namespace larkpen::standin
