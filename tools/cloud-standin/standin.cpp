@@ -11,7 +11,7 @@
 
 #include "json/reader.h"
 #include "json/writer.h"
-#include "net/utf8.h"
+#include "text/text.h"
 
 namespace larkpen::standin {
 
@@ -45,7 +45,7 @@ void drop_connection(const httplib::Request& req, int server_port) {
 
 json::Value headers_value(const std::multimap<std::string, std::string>& headers) {
   json::Object object;
-  for (const auto& [name, value] : headers) object[name] = net::lossy_utf8(value);
+  for (const auto& [name, value] : headers) object[name] = lossy_utf8(value);
   return object;
 }
 
@@ -302,13 +302,13 @@ bool Server::handle_control(const ReceivedRequest& request, httplib::Response& r
         parts.push_back(json::Object{{"name", p.name},
                                      {"fileName", p.file_name},
                                      {"contentType", p.content_type},
-                                     {"content", net::lossy_utf8(p.content)}});
+                                     {"content", lossy_utf8(p.content)}});
       }
       list.push_back(json::Object{{"method", r.method},
                                   {"path", r.path},
-                                  {"query", net::lossy_utf8(r.query)},
+                                  {"query", lossy_utf8(r.query)},
                                   {"headers", headers_value(r.headers)},
-                                  {"body", net::lossy_utf8(r.body)},
+                                  {"body", lossy_utf8(r.body)},
                                   {"parts", parts}});
     }
     res.set_content(json::write(json::Value(list)), "application/json");

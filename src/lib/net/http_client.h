@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "net/utf8.h"
 
 namespace larkpen::net {
 

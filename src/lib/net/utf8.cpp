@@ -1,4 +1,4 @@
-// UTF-8 decoding with replacement and encoding, for URLs and reply bodies.
+// UTF-8 decoding with replacement and encoding, for the URL parser.
 #include "net/utf8.h"
 
 namespace larkpen::net {
@@ -76,7 +76,5 @@ std::string encode_utf8(std::u32string_view text) {
   for (char32_t c : text) append_utf8(out, c);
   return out;
 }
-
-std::string lossy_utf8(std::string_view bytes) { return encode_utf8(decode_utf8(bytes)); }
 
 }  // namespace larkpen::net

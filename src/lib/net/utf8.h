@@ -1,4 +1,4 @@
-// UTF-8 helpers of the network layer.
+// UTF-8 decoding and encoding by code point, for the URL parser.
 #pragma once
 
 #include <string>
@@ -10,7 +10,5 @@ void append_utf8(std::string& out, char32_t c);
 // Each maximal invalid subsequence becomes one U+FFFD.
 std::u32string decode_utf8(std::string_view bytes);
 std::string encode_utf8(std::u32string_view text);
-// The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace larkpen::net
