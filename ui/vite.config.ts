@@ -17,6 +17,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
+    benchmark: { include: ["bench/**/*.bench.ts"] },
     // The first test of a file also pays for loading its modules (CodeMirror is
     // large), which on a loaded CI machine can pass the 5 s default.
     testTimeout: 20_000,
