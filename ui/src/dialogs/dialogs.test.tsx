@@ -147,6 +147,9 @@ describe("useInputDialog", () => {
     const setup = setupPrompt();
     const view = render(<setup.Harness request={request} />);
     await user.click(screen.getByText("open"));
+    // The field takes the focus and selects its text on the next frame; typing
+    // before that would have the selection replace what was typed.
+    await waitFor(() => expect(field()).toHaveFocus());
     return { user, ...setup, ...view };
   };
   const field = () => document.getElementById("input-dialog-value") as HTMLInputElement;
@@ -255,6 +258,7 @@ describe("useInputDialog", () => {
     await expect(answers[0]).resolves.toBeNull();
     expect(screen.getByRole("dialog")).toHaveAccessibleName("second");
     expect(field()).toHaveValue("");
+    await new Promise((resolve) => requestAnimationFrame(resolve));
     await user.type(field(), "z{Enter}");
     await expect(second).resolves.toBe("z");
   });
