@@ -1,0 +1,359 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
+import { AppShell } from "./AppShell";
+
+const account = {
+  user: { id: "u1", email: "ann@example.com", displayName: "Ann", createdAt: "" },
+  usage: { quota: 100, usedToday: 3, remaining: 97, reset: "" },
+};
+
+let bridge: MockBridge;
+beforeEach(() => {
+  localStorage.setItem("larkpen-settings", JSON.stringify({ language: "zh-CN" }));
+  bridge = installBridge({
+    restore_skyfolio_session: () => account,
+    restore_vault: () => null,
+    logout_skyfolio: () => null,
+    read_note_snapshot: () => Promise.reject("尚未选择 Vault"),
+  });
+});
+
+async function renderShell() {
+  const result = render(<AppShell />);
+  await act(async () => {});
+  return result;
+}
+
+describe("boot", () => {
+  test("no stored session: waiting screen, then the sign-in screen", async () => {
+    const restore = deferred<null>();
+    bridge.handlers.restore_skyfolio_session = () => restore.promise;
+    render(<AppShell />);
+    expect(screen.getByRole("status")).toHaveTextContent("正在恢复登录状态…");
+    await act(async () => restore.resolve(null));
+    expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
+    expect(bridge.calls("restore_vault")).toHaveLength(0);
+  });
+
+  test("a stored session goes to the workspace with the sample notes", async () => {
+    await renderShell();
+    expect(document.querySelector(".app-shell")).not.toBeNull();
+    expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
+    expect(document.querySelector(".save-state")).toHaveTextContent("已保存到本地");
+    expect(bridge.calls("restore_vault")).toHaveLength(1);
+    expect(document.querySelector(".statusbar")).toHaveTextContent("Markdown · 51");
+  });
+
+  test("a failed restore shows the error; retry goes through the waiting screen", async () => {
+    bridge.handlers.restore_skyfolio_session = () => Promise.reject("无法连接 Larkpen Cloud");
+    await renderShell();
+    expect(screen.getByRole("alert")).toHaveTextContent("暂时无法连接账号服务");
+    expect(screen.getByRole("alert")).toHaveTextContent("无法连接 Larkpen Cloud");
+    const retry = deferred<typeof account>();
+    bridge.handlers.restore_skyfolio_session = () => retry.promise;
+    fireEvent.click(screen.getByRole("button", { name: "重试" }));
+    expect(screen.getByRole("status")).toHaveTextContent("正在恢复登录状态…");
+    await act(async () => retry.resolve(account));
+    expect(document.querySelector(".app-shell")).not.toBeNull();
+  });
+
+  test("clearing the local sign-in leads to the sign-in screen, or keeps the error with the new text", async () => {
+    bridge.handlers.restore_skyfolio_session = () => Promise.reject("offline");
+    await renderShell();
+    bridge.handlers.logout_skyfolio = () => Promise.reject("无法删除登录状态: busy");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "清除本地登录" })));
+    expect(screen.getByRole("alert")).toHaveTextContent("无法删除登录状态: busy");
+    bridge.handlers.logout_skyfolio = () => null;
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "清除本地登录" })));
+    expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
+  });
+
+  test("an answer after the shell has gone changes nothing", async () => {
+    const restore = deferred<typeof account>();
+    bridge.handlers.restore_skyfolio_session = () => restore.promise;
+    const { unmount } = render(<AppShell />);
+    unmount();
+    await act(async () => restore.resolve(account));
+    expect(bridge.calls("restore_vault")).toHaveLength(0);
+  });
+
+  test("a failed vault restore shows in the error field", async () => {
+    bridge.handlers.restore_vault = () => Promise.reject("无法读取 vault.json");
+    await renderShell();
+    expect(document.querySelector(".vault-error")).toHaveTextContent("无法读取 vault.json");
+  });
+
+  test("opening a sample note without a vault shows the back end's refusal and keeps the note", async () => {
+    await renderShell();
+    fireEvent.click(document.querySelector(".sidebar-collapsible .sidebar-section-toggle")!);
+    fireEvent.click(screen.getByRole("button", { name: /Reading list/ }));
+    await act(async () => {});
+    expect(document.querySelector(".vault-error")).toHaveTextContent("尚未选择 Vault");
+    expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
+  });
+});
+
+describe("layout keys", () => {
+  test("defaults are written at mount", async () => {
+    await renderShell();
+    expect(localStorage.getItem("larkpen-left-open")).toBe("true");
+    expect(localStorage.getItem("larkpen-plugin-left-width")).toBe("176");
+    expect(localStorage.getItem("larkpen-right-width")).toBe("240");
+    expect(localStorage.getItem("larkpen-right-tab")).toBe("notes");
+    expect(localStorage.getItem("larkpen-view-mode")).toBe("split");
+  });
+
+  test.each([
+    ["0", true],
+    ["no", true],
+    ["false", false],
+  ])("a stored left-open value %j counts as open: %s", async (stored, open) => {
+    localStorage.setItem("larkpen-left-open", stored);
+    await renderShell();
+    expect(document.querySelector(".rail")!.classList.contains("collapsed")).toBe(!open);
+  });
+
+  test.each([
+    ["500", 500],
+    ["abc", 176],
+    ["0", 176],
+    ["-3", 176],
+    ["", 176],
+  ])("a stored left width %j gives %i", async (stored, width) => {
+    localStorage.setItem("larkpen-plugin-left-width", stored);
+    await renderShell();
+    expect(screen.getByRole("separator", { name: "调整左侧栏宽度" })).toHaveAttribute("aria-valuenow", String(width));
+  });
+
+  test("a stored width outside the bounds is used, and an arrow step clamps toward its bound", async () => {
+    localStorage.setItem("larkpen-plugin-left-width", "500");
+    await renderShell();
+    const handle = screen.getByRole("separator", { name: "调整左侧栏宽度" });
+    expect((document.querySelector(".rail") as HTMLElement).style.width).toBe("500px");
+    fireEvent.keyDown(handle, { key: "ArrowLeft" });
+    expect(handle).toHaveAttribute("aria-valuenow", "484");
+    fireEvent.keyDown(handle, { key: "End" });
+    fireEvent.keyDown(handle, { key: "ArrowRight" });
+    expect(handle).toHaveAttribute("aria-valuenow", "360");
+    expect(localStorage.getItem("larkpen-plugin-left-width")).toBe("360");
+    expect(localStorage.getItem("larkpen-left-width")).toBe("360");
+  });
+
+  test("stored tab and view mode come back", async () => {
+    localStorage.setItem("larkpen-right-tab", "ai");
+    localStorage.setItem("larkpen-view-mode", "edit");
+    await renderShell();
+    expect(screen.getByRole("tab", { selected: true })).toHaveAttribute("data-tab", "ai");
+    expect(document.querySelector(".document-body")).toHaveClass("edit");
+  });
+});
+
+describe("resize handles", () => {
+  test("dragging clamps to the bounds and Escape puts the start width back", async () => {
+    await renderShell();
+    const left = screen.getByRole("separator", { name: "调整左侧栏宽度" });
+    fireEvent.pointerDown(left, { clientX: 100 });
+    expect(document.body).toHaveClass("resizing");
+    fireEvent.pointerMove(window, { clientX: 600 });
+    expect(left).toHaveAttribute("aria-valuenow", "360");
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(left).toHaveAttribute("aria-valuenow", "176");
+    expect(document.body).not.toHaveClass("resizing");
+
+    const right = screen.getByRole("separator", { name: "调整右侧栏宽度" });
+    fireEvent.pointerDown(right, { clientX: 100 });
+    fireEvent.pointerMove(window, { clientX: 600 });
+    fireEvent.pointerUp(window);
+    expect(right).toHaveAttribute("aria-valuenow", "200");
+    fireEvent.pointerMove(window, { clientX: 0 });
+    expect(right).toHaveAttribute("aria-valuenow", "200");
+    fireEvent.doubleClick(right);
+    expect(right).toHaveAttribute("aria-valuenow", "240");
+  });
+
+  test("pointer cancel ends a drag at its start width", async () => {
+    await renderShell();
+    const left = screen.getByRole("separator", { name: "调整左侧栏宽度" });
+    fireEvent.pointerDown(left, { clientX: 100 });
+    fireEvent.pointerMove(window, { clientX: 150 });
+    expect(left).toHaveAttribute("aria-valuenow", "226");
+    fireEvent.pointerCancel(window);
+    expect(left).toHaveAttribute("aria-valuenow", "176");
+  });
+
+  test("keys on the right handle: ArrowLeft widens up to 520, Home gives 200", async () => {
+    localStorage.setItem("larkpen-plugin-right-width", "520");
+    await renderShell();
+    const right = screen.getByRole("separator", { name: "调整右侧栏宽度" });
+    fireEvent.keyDown(right, { key: "ArrowLeft" });
+    expect(right).toHaveAttribute("aria-valuenow", "520");
+    fireEvent.keyDown(right, { key: "ArrowRight" });
+    expect(right).toHaveAttribute("aria-valuenow", "504");
+    fireEvent.keyDown(right, { key: "Home" });
+    expect(right).toHaveAttribute("aria-valuenow", "200");
+  });
+});
+
+describe("right panel tabs", () => {
+  test.each([
+    ["attachments", "ArrowRight", "notes"],
+    ["notes", "ArrowLeft", "attachments"],
+    ["ai", "Home", "notes"],
+    ["ai", "End", "attachments"],
+    ["ai", "ArrowRight", "outline"],
+  ])("on %s, %s selects %s", async (from, key, to) => {
+    localStorage.setItem("larkpen-right-tab", from);
+    await renderShell();
+    const tab = document.querySelector(`[data-tab="${from}"]`)!;
+    fireEvent.keyDown(tab, { key });
+    const selected = screen.getByRole("tab", { selected: true });
+    expect(selected).toHaveAttribute("data-tab", to);
+    expect(selected).toHaveAttribute("tabindex", "0");
+    expect(localStorage.getItem("larkpen-right-tab")).toBe(to);
+  });
+
+  test("closing the panel shows the launchers and the reopen button", async () => {
+    await renderShell();
+    fireEvent.click(screen.getByRole("button", { name: "关闭右侧栏" }));
+    expect(document.querySelector(".context-panel")).toBeNull();
+    expect(localStorage.getItem("larkpen-right-open")).toBe("false");
+    fireEvent.click(screen.getByRole("button", { name: "工作区" }));
+    expect(screen.getByRole("button", { name: "打开 AI" })).toHaveClass("sidebar-launcher", "visible");
+    expect(screen.getByRole("button", { name: "打开左侧栏" })).not.toHaveClass("visible");
+    fireEvent.click(screen.getByRole("button", { name: "打开 AI" }));
+    expect(screen.getByRole("tab", { selected: true })).toHaveAttribute("data-tab", "ai");
+  });
+});
+
+describe("workspace", () => {
+  test("the toolbar shows shortcut labels and switches categories", async () => {
+    await renderShell();
+    expect(screen.getByRole("button", { name: "粗体" })).toHaveAttribute("title", "粗体 (Ctrl+b)");
+    expect(screen.getByRole("button", { name: "一级标题" })).toHaveAttribute("title", "一级标题 (Ctrl+Alt+1)");
+    expect(screen.getByRole("button", { name: "任务列表" })).toHaveAttribute("title", "任务列表");
+    fireEvent.click(screen.getByRole("button", { name: "视图" }));
+    expect(screen.getByRole("button", { name: "视图" })).toHaveAttribute("aria-pressed", "true");
+    fireEvent.click(screen.getByRole("button", { name: "预览模式" }));
+    expect(document.querySelector(".markdown-editor")).toBeNull();
+    expect(localStorage.getItem("larkpen-view-mode")).toBe("preview");
+    fireEvent.click(screen.getByRole("button", { name: "编辑模式" }));
+    expect(document.querySelector(".markdown-editor")).not.toBeNull();
+  });
+
+  test("Ctrl+Shift+F focuses the search and Escape empties it", async () => {
+    await renderShell();
+    const search = screen.getByRole("searchbox") as HTMLInputElement;
+    fireEvent.change(search, { target: { value: "idea" } });
+    search.blur();
+    fireEvent.keyDown(window, { key: "F", ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(search);
+    fireEvent.keyDown(search, { key: "Escape" });
+    expect(search.value).toBe("");
+    expect(document.activeElement).not.toBe(search);
+  });
+
+  test("the outline lists the top-level headings", async () => {
+    await renderShell();
+    const toggle = screen.getByRole("button", { name: /大纲/ });
+    fireEvent.click(toggle);
+    const outline = document.querySelector(".sidebar-outline") as HTMLElement;
+    expect(within(outline).getAllByRole("button").map((b) => b.textContent)).toEqual(["H209:41"]);
+  });
+
+  test("the interface language labels the workspace", async () => {
+    localStorage.setItem("larkpen-settings", JSON.stringify({ language: "ja" }));
+    await renderShell();
+    expect(document.querySelector(".save-state")).toHaveTextContent("ローカルに保存済み");
+    expect(screen.getByRole("button", { name: "設定" })).toBeInTheDocument();
+  });
+
+  test("editing a sample note changes it in memory and the status bar counts UTF-16 units", async () => {
+    await renderShell();
+    const editor = document.querySelector(".cm-content") as HTMLElement;
+    const { EditorView } = await import("@codemirror/view");
+    const view = EditorView.findFromDOM(editor)!;
+    act(() => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: "你好" } }));
+    expect(document.querySelector(".statusbar")).toHaveTextContent("Markdown · 2");
+    expect(bridge.invoke.mock.calls.map(([name]) => name)).not.toContain("write_note_checked");
+  });
+});
+
+describe("account", () => {
+  test("the account menu shows the quota and opens upward", async () => {
+    await renderShell();
+    const trigger = screen.getByRole("button", { name: "Ann，剩余 97" });
+    fireEvent.click(trigger);
+    expect(trigger).toHaveAttribute("aria-expanded", "true");
+    expect(screen.getByRole("menu")).toHaveTextContent("已用 3");
+    fireEvent.pointerDown(document.body);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  async function signOutWith(confirm: boolean) {
+    fireEvent.click(screen.getByRole("button", { name: "Ann，剩余 97" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "退出登录" }));
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("退出 Larkpen？");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: confirm ? "确认退出" : "取消" })));
+  }
+
+  test("declining the sign-out changes nothing; a failed sign-out shows in the error field", async () => {
+    await renderShell();
+    await signOutWith(false);
+    expect(bridge.calls("logout_skyfolio")).toHaveLength(0);
+    bridge.handlers.logout_skyfolio = () => Promise.reject("无法删除登录状态: denied");
+    await signOutWith(true);
+    expect(document.querySelector(".vault-error")).toHaveTextContent("退出登录失败：无法删除登录状态: denied");
+    expect(document.querySelector(".app-shell")).not.toBeNull();
+  });
+
+  test("a confirmed sign-out shows the sign-in screen; signing in again restores the vault", async () => {
+    await renderShell();
+    await signOutWith(true);
+    expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
+    bridge.handlers.login_skyfolio = () => account;
+    fireEvent.change(screen.getByLabelText("邮箱"), { target: { value: "ann@example.com" } });
+    fireEvent.change(screen.getByLabelText("密码"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(document.querySelector(".desktop-auth-form")!));
+    expect(document.querySelector(".app-shell")).not.toBeNull();
+    expect(bridge.calls("restore_vault")).toHaveLength(2);
+  });
+
+  describe("usage refresh on focus", () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ["Date"] });
+      vi.setSystemTime(new Date("2026-08-27T09:00:00Z"));
+    });
+    afterEach(() => vi.useRealTimers());
+
+    test("waits 300 s since the last figures", async () => {
+      bridge.handlers.refresh_skyfolio_usage = () => ({ quota: 100, usedToday: 10, remaining: 90, reset: "" });
+      await renderShell();
+      vi.setSystemTime(Date.now() + 299_000);
+      await act(async () => fireEvent.focus(window));
+      expect(bridge.calls("refresh_skyfolio_usage")).toHaveLength(0);
+      vi.setSystemTime(Date.now() + 2_000);
+      await act(async () => fireEvent.focus(window));
+      expect(bridge.calls("refresh_skyfolio_usage")).toHaveLength(1);
+      expect(screen.getByRole("button", { name: "Ann，剩余 90" })).toBeInTheDocument();
+    });
+
+    test.each([
+      ["Unauthorized", true],
+      ['{"code":"authentication_expired","message":"登录已过期，请重新登录"}', true],
+      ["请先登录", true],
+      ["HTTP 401", true],
+      ["无法连接 Larkpen Cloud", false],
+    ])("a failure %j signs out: %s", async (text, signsOut) => {
+      bridge.handlers.refresh_skyfolio_usage = () => Promise.reject(text);
+      await renderShell();
+      vi.setSystemTime(Date.now() + 301_000);
+      await act(async () => fireEvent.focus(window));
+      if (signsOut) {
+        expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
+      } else {
+        expect(document.querySelector(".account-stale-dot")).toHaveAttribute("title", "额度可能已更新");
+        expect(screen.getByRole("button", { name: "Ann，剩余 97" })).toBeInTheDocument();
+      }
+    });
+  });
+});
