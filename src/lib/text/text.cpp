@@ -1,8 +1,11 @@
 #include "text/text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace larkpen {
@@ -114,6 +117,16 @@ bool is_blank(std::string_view text) { return trim_white_space_start(text).empty
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, most of a note's text, are passed over eight bytes at a time.
+    uint64_t word;
+    if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     if (decode_next(bytes, i) == kInvalid) return false;
   }
   return true;
@@ -182,6 +195,27 @@ std::string to_lower_full(std::string_view text) {
       if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     }
     return out;
+  }
+  if (is_valid_utf8(text)) {
+    // ICU maps UTF-8 in place of a round trip through UTF-16, which is most
+    // of the note search's time on text that is not pure ASCII.
+    UErrorCode status = U_ZERO_ERROR;
+    static UCaseMap* const root_case_map = ucasemap_open("", 0, &status);
+    if (root_case_map != nullptr) {
+      std::string out(text.size() + 16, '\0');
+      for (;;) {
+        status = U_ZERO_ERROR;
+        int32_t length = ucasemap_utf8ToLower(root_case_map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                              static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+          out.resize(static_cast<size_t>(length) + 1);
+          continue;
+        }
+        if (U_FAILURE(status)) break;
+        out.resize(static_cast<size_t>(length));
+        return out;
+      }
+    }
   }
   std::u16string source = utf8_to_utf16(text);
   std::vector<UChar> lowered(source.size() + 16);

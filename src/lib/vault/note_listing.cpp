@@ -61,12 +61,20 @@ std::vector<NoteSummary> collect_note_summaries(const std::filesystem::path& roo
   walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
     if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
-    auto metadata = entry.metadata();
-    if (!metadata || !S_ISREG(metadata->st_mode)) return true;
-    NoteSummary note{wire_path(entry.relative()), note_title(entry.name()), listing_time_ms(*metadata), {}};
+    // The open file's own metadata saves a second look-up by name; a note
+    // that cannot be opened is still listed, with no tags.
     FileDescriptor fd(entry.open_for_reading());
-    if (fd.valid()) {
-      auto text = read_open_file(fd.get());
+    struct stat st;
+    bool opened = fd.valid() && fstat(fd.get(), &st) == 0;
+    if (!opened) {
+      auto metadata = entry.metadata();
+      if (!metadata) return true;  // vanished since the folder was listed
+      st = *metadata;
+    }
+    if (!S_ISREG(st.st_mode)) return true;
+    NoteSummary note{wire_path(entry.relative()), note_title(entry.name()), listing_time_ms(st), {}};
+    if (opened) {
+      auto text = read_open_file(fd.get(), UINT64_MAX - 1, static_cast<uint64_t>(st.st_size));
       if (text && is_valid_utf8(*text)) note.tags = note_tags(*text);
     }
     notes.push_back(std::move(note));
@@ -120,7 +128,7 @@ std::vector<SearchHit> search_vault(const std::filesystem::path& root, std::stri
       return true;
     }
     // Read no more than the limit allows, even if the file grew since.
-    auto text = read_open_file(fd.get(), kMaxSearchedFileSize);
+    auto text = read_open_file(fd.get(), kMaxSearchedFileSize, static_cast<uint64_t>(st.st_size));
     if (!text || text->size() > kMaxSearchedFileSize || !is_valid_utf8(*text)) return true;
     std::string title = note_title(entry.name());
     if (auto match = match_note_text(*text, q)) {

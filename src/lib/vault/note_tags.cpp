@@ -130,8 +130,17 @@ void inline_hashtags(std::string_view text, std::vector<std::string>& tags) {
   bool in_word = false;
   while (i < text.size()) {
     size_t at = i;
-    char32_t c = next_char(text, i);
-    if (is_white_space(c)) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    bool white;
+    // The ASCII white space is tab to carriage return and the blank; only
+    // other characters need the property table.
+    if (byte < 0x80) {
+      ++i;
+      white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    } else {
+      white = is_white_space(next_char(text, i));
+    }
+    if (white) {
       if (in_word) {
         auto tag = word_hashtag(text.substr(word_start, at - word_start));
         if (!tag.empty()) tags.emplace_back(tag);
@@ -194,10 +203,15 @@ std::vector<std::string> note_tags(std::string_view raw) {
   front_matter_tags(text, tags);
   // Most notes hold no "#" at all; skip the word scan for them.
   if (text.find('#') != std::string_view::npos) inline_hashtags(text, tags);
-  std::stable_sort(tags.begin(), tags.end(),
-                   [](const std::string& a, const std::string& b) { return compare_names_ci(a, b); });
+  // The order of compare_names_ci, with each tag lowered once rather than on
+  // every comparison.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) keys.emplace_back(to_lower_full(tags[i]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> kept;
-  for (auto& tag : tags) {
+  for (const auto& key : keys) {
+    std::string& tag = tags[key.second];
     if (!kept.empty() && equal_ignoring_ascii_case(kept.back(), tag)) continue;
     kept.push_back(std::move(tag));
   }

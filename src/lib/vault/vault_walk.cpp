@@ -128,12 +128,13 @@ uint64_t listing_time_ms(const struct stat& st) {
   return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000000;
 }
 
-std::optional<std::string> read_open_file(int fd, uint64_t limit) {
+std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<uint64_t> known_size) {
   std::string out;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit) + 1));
+  if (!known_size) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
   }
+  if (known_size) out.reserve(static_cast<size_t>(std::min<uint64_t>(*known_size, limit) + 1));
   char buffer[65536];
   while (out.size() <= limit) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit + 1 - out.size()));
