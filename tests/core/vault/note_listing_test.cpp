@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vault/note_listing.h"
@@ -118,6 +119,17 @@ TEST(Listing, EntriesVanishingMidWalkAreSkipped) {
     if (!std::exchange(done, true)) remove_others(path);
   });
   EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST(Listing, PipesNamedLikeNotesAreNeverOpened) {
+  VaultFixture v;
+  v.write("real.md", "needle");
+  ASSERT_EQ(mkfifo((v.root() / "pipe.md").c_str(), 0600), 0);
+  // Reading the pipe would block the listing for good.
+  EXPECT_EQ(paths(read_answer<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"real.md"});
+  EXPECT_EQ(paths(read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "needle"}})))),
+            std::vector<std::string>{"real.md"});
+  EXPECT_EQ(paths(read_answer<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"real.md"});
 }
 
 TEST(Listing, NotesNewestFirstEqualTimesInWalkOrder) {
@@ -247,6 +259,13 @@ TEST(Search, UnicodeCaseAndCharacterCut) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(char_count(hits[0].excerpt), 180u);
   EXPECT_TRUE(hits[0].excerpt.starts_with("ΣΟΦΊΑ 字"));
+}
+
+TEST(Search, FinalSigmaIsLoweredByItsContext) {
+  // Lowered line by line or as a whole text, a word-final capital sigma is ς.
+  EXPECT_EQ(match_note_text("x\nΟΔΟΣ\nΣΑΣ ok", "σας")->line_number, 3u);
+  EXPECT_EQ(match_note_text("x\nΟΔΟΣ\nok", "οδοσ"), std::nullopt);
+  EXPECT_EQ(match_note_text("x\nΟΔΟΣ\nok", "οδος")->line_number, 2u);
 }
 
 TEST(Search, QueryWithLineBreakMatchesTitleOnly) {
