@@ -129,23 +129,26 @@ uint64_t listing_time_ms(const struct stat& st) {
 }
 
 std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<uint64_t> known_size) {
-  std::string out;
   if (!known_size) {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
   }
-  if (known_size) out.reserve(static_cast<size_t>(std::min<uint64_t>(*known_size, limit) + 1));
-  char buffer[65536];
-  while (out.size() <= limit) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit + 1 - out.size()));
-    ssize_t n = read(fd, buffer, want);
+  // Reads straight into the answer; one byte beyond the known size finds the
+  // end (or a file that grew) without a second buffer.
+  uint64_t cap = limit + 1;
+  std::string out(static_cast<size_t>(std::min<uint64_t>(known_size ? *known_size + 1 : 65536, cap)), '\0');
+  size_t length = 0;
+  while (length < cap) {
+    if (length == out.size()) out.resize(static_cast<size_t>(std::min<uint64_t>(out.size() * 2, cap)));
+    ssize_t n = read(fd, out.data() + length, out.size() - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+    length += static_cast<size_t>(n);
   }
+  out.resize(length);
   return out;
 }
 
