@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "vault/file_system.h"
@@ -62,6 +63,12 @@ bool is_folder_itself(const fs::path& path) {
   return info.ok() && S_ISDIR(info->st_mode);
 }
 
+std::atomic<NoteWriteProbe> g_write_probe{nullptr};
+
+void report(NoteWriteStep step) {
+  if (auto probe = g_write_probe.load()) probe(step);
+}
+
 // Week.md -> Week.md.larkpen.tmp, Plan.MD -> Plan.md.larkpen.tmp.
 fs::path temp_path_for(const fs::path& note) {
   fs::path temp = note;
@@ -80,8 +87,18 @@ Result<uint64_t> replace_note(const fs::path& folder, const fs::path& note, std:
   auto created = create_new_file(temp);
   if (auto* err = std::get_if<int>(&created)) return io_error(*err);
   FileDescriptor fd = std::move(std::get<FileDescriptor>(created));
-  TRY_VOID(write_all(fd.get(), content));
+  report(NoteWriteStep::TempCreated);
+  if (g_write_probe.load() != nullptr) {
+    // Two writes only under a probe, so a test can stop between them.
+    TRY_VOID(write_all(fd.get(), content.substr(0, content.size() / 2)));
+    report(NoteWriteStep::HalfWritten);
+    TRY_VOID(write_all(fd.get(), content.substr(content.size() / 2)));
+  } else {
+    TRY_VOID(write_all(fd.get(), content));
+  }
+  report(NoteWriteStep::Written);
   if (fsync(fd.get()) != 0) return io_error(errno);
+  report(NoteWriteStep::Flushed);
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return remove_temp_error_text(temp, errno);
   auto written_at = time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
@@ -93,6 +110,7 @@ Result<uint64_t> replace_note(const fs::path& folder, const fs::path& note, std:
   const char* c_temp = TRY(system_path(temp));
   const char* c_note = TRY(system_path(note));
   if (rename(c_temp, c_note) != 0) return remove_temp_error_text(temp, errno);
+  report(NoteWriteStep::Replaced);
   // The rename itself reaches the disk with its folder; a failure here no
   // longer changes the answer, the note has been replaced.
   (void)sync_directory(folder);
@@ -121,6 +139,8 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
 }
 
 }  // namespace
+
+void set_note_write_probe(NoteWriteProbe probe) { g_write_probe.store(probe); }
 
 Result<std::string> read_note(VaultState& state, std::string path) {
   auto root = TRY(selected_vault_root(state));

@@ -1,0 +1,156 @@
+// Path cases through the note commands: each answer, and that nothing outside
+// the vault changed (links included).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/vault_sandbox.h"
+#include "vault/vault_paths.h"
+
+namespace larkpen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::args;
+using testing::quoted;
+using testing::read_text;
+using testing::tree_text;
+using testing::write_text;
+
+constexpr const char* kOk = "ok";
+
+class NotePaths : public testing::VaultTest {
+ protected:
+  // a/n.md, plus links that lead out of the vault and back to its root.
+  void populate() {
+    for (const auto& entry : fs::directory_iterator(vault())) fs::remove_all(entry.path());
+    fs::create_directories(vault() / "a");
+    write_text(vault() / "a" / "n.md", "note");
+    fs::create_directory_symlink(outside(), vault() / "out");
+    fs::create_symlink(outside() / "secret.md", vault() / "secret.md");
+    fs::create_directory_symlink(vault(), vault() / "self");
+  }
+
+  void expect(const std::string& command, const std::string& arguments, const std::string& expected,
+              const std::string& label) {
+    std::string outside_before = tree_text(outside());
+    std::string vault_before = tree_text(vault());
+    auto answer = run(command, arguments);
+    if (expected == kOk) {
+      EXPECT_TRUE(answer.ok) << command << " " << label << ": " << answer.text;
+    } else {
+      EXPECT_FALSE(answer.ok) << command << " " << label << ": " << answer.text;
+      EXPECT_EQ(answer.text, expected) << command << " " << label;
+      EXPECT_EQ(tree_text(vault()), vault_before) << command << " " << label << " changed the vault";
+    }
+    EXPECT_EQ(tree_text(outside()), outside_before) << command << " " << label << " changed something outside";
+  }
+};
+
+TEST_F(NotePaths, EachPathCaseThroughReadWriteAndDelete) {
+  std::string outside_file = (outside() / "secret.md").string();
+  struct Case {
+    std::string path, read, write, remove;
+  } cases[] = {
+      {outside_file, "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"C:\\x.md", "无效的相对路径", "无效的相对路径", "无效的相对路径"},
+      {"", "无效的相对路径", "无效的相对路径", "无效的相对路径"},
+      {" \t ", "无效的相对路径", "无效的相对路径", "无效的相对路径"},
+      {"C:x.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"\\\\server\\share\\x.md", "无效的相对路径", "无效的相对路径", "无效的相对路径"},
+      {"\\a\\n.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"/a/n.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"./a/n.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"../outside/secret.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"a/../../outside/secret.md", "路径不能离开 Vault", "路径不能离开 Vault", "路径不能离开 Vault"},
+      {"a/./n.md", kOk, kOk, kOk},
+      {"a\\n.md", kOk, kOk, kOk},
+      {"out/secret.md", "只能读取 Vault 中的 Markdown 文件", "路径不能离开 Vault", "路径不能离开或覆盖 Vault 根目录"},
+      {"out/deep/x.md", "只能读取 Vault 中的 Markdown 文件", "路径不能离开 Vault", "路径不能离开或覆盖 Vault 根目录"},
+      {"out/new/x.md", "笔记不存在", "路径不能离开 Vault", "目标不存在"},
+      {"secret.md", "只能读取 Vault 中的 Markdown 文件", kOk, "路径不能离开或覆盖 Vault 根目录"},
+      {"self", "只能读取 Vault 中的 Markdown 文件", "只能写入 Markdown 文件", "路径不能离开或覆盖 Vault 根目录"},
+      {"self/a/n.md", kOk, kOk, kOk},
+      {"missing.md", "笔记不存在", kOk, "目标不存在"},
+  };
+  for (const auto& c : cases) {
+    populate();
+    expect("read_note", args({{"path", c.path}}), c.read, "[" + c.path + "]");
+    populate();
+    expect("write_note", args({{"path", c.path}, {"content", "new"}}), c.write, "[" + c.path + "]");
+    populate();
+    expect("write_note_checked", args({{"path", c.path}, {"content", "new"}, {"force", true}}), c.write,
+           "[" + c.path + "]");
+    populate();
+    expect("delete_entry", args({{"path", c.path}}), c.remove, "[" + c.path + "]");
+  }
+  // The outside folder never gained the folder that the write above asked for.
+  EXPECT_FALSE(fs::exists(outside() / "new"));
+}
+
+TEST_F(NotePaths, ReadAnswersTheTextAndSnapshotTheTime) {
+  populate();
+  EXPECT_EQ(run("read_note", R"({"path":"a/n.md"})").text, quoted("note"));
+  write_text(vault() / "Plan.MD", "upper");
+  EXPECT_EQ(run("read_note", R"({"path":"Plan.MD"})").text, quoted("upper"));
+  write_text(vault() / "t.txt", "x");
+  EXPECT_EQ(run("read_note", R"({"path":"t.txt"})").text, "只能读取 Vault 中的 Markdown 文件");
+  EXPECT_EQ(run("read_note_snapshot", R"({"path":"t.txt"})").text, "只能读取 Vault 中的 Markdown 文件");
+  EXPECT_EQ(run("read_note", R"({"path":"gone.md"})").text, "笔记不存在");
+  EXPECT_EQ(run("read_note_snapshot", R"({"path":"gone.md"})").text, "目标不存在");
+  write_text(vault() / "bad.md", "\xFF\xFE");
+  EXPECT_EQ(run("read_note", R"({"path":"bad.md"})").text, "stream did not contain valid UTF-8");
+  fs::create_directories(vault() / "dir.md");
+  EXPECT_EQ(run("read_note", R"({"path":"dir.md"})").text, "Is a directory (os error 21)");
+  auto snapshot = run("read_note_snapshot", R"({"path":"a\\n.md"})");
+  ASSERT_TRUE(snapshot.ok) << snapshot.text;
+  auto ms = modified_time_ms(vault() / "a" / "n.md");
+  EXPECT_EQ(snapshot.text, "{\"content\":\"note\",\"modifiedAt\":" + std::to_string(*ms) + "}");
+}
+
+TEST_F(NotePaths, RefusalsOfCreateRenameMoveAndDelete) {
+  struct Case {
+    std::string command, arguments, expected;
+  } cases[] = {
+      {"create_directory", R"({"path":"missing/x"})", "父目录不存在"},
+      {"create_directory", R"({"path":"a/.hidden"})", "名称不能为空、包含路径分隔符或以点开头"},
+      {"create_directory", R"({"path":"a/  "})", "名称不能为空、包含路径分隔符或以点开头"},
+      {"create_directory", R"({"path":"a"})", "File exists (os error 17)"},
+      {"create_directory", R"({"path":"out/x"})", "路径不能离开 Vault"},
+      {"create_directory", R"({"path":""})", "无效的相对路径"},
+      {"create_note", R"({"directory":"out","desiredName":"x","content":""})", "路径不能离开 Vault"},
+      {"create_note", R"({"directory":"out/new/deeper","desiredName":"x","content":""})", "路径不能离开 Vault"},
+      {"create_note", R"({"directory":"../outside","desiredName":"x","content":""})", "路径不能离开 Vault"},
+      {"create_note", R"({"directory":"a/n.md","desiredName":"x","content":""})", "File exists (os error 17)"},
+      {"rename_entry", R"({"path":"a/n.md","newName":"n.md"})", "同名文件或文件夹已经存在"},
+      {"rename_entry", R"({"path":"a/n.md","newName":" .x "})", "名称不能为空、包含路径分隔符或以点开头"},
+      {"rename_entry", R"({"path":"a/n.md","newName":"b/c.md"})", "名称不能为空、包含路径分隔符或以点开头"},
+      {"rename_entry", R"({"path":"a/gone.md","newName":"x.md"})", "目标不存在"},
+      {"rename_entry", R"({"path":"","newName":"x"})", "无效的相对路径"},
+      {"rename_entry", R"({"path":"self","newName":"x"})", "路径不能离开或覆盖 Vault 根目录"},
+      {"rename_entry", R"({"path":"out","newName":"x"})", "路径不能离开或覆盖 Vault 根目录"},
+      {"rename_note_from_title", R"({"path":"a","title":"x"})", "只能重命名 Markdown 文件"},
+      {"rename_note_from_title", R"({"path":"a/gone.md","title":"x"})", "目标不存在"},
+      {"rename_note_from_title", R"({"path":"out/secret.md","title":"x"})", "路径不能离开或覆盖 Vault 根目录"},
+      {"move_entry", R"({"path":"a/n.md","targetDirectory":"a"})", "目标目录中已存在同名项目"},
+      {"move_entry", R"({"path":"a","targetDirectory":"a"})", "不能把文件夹移动到自身内部"},
+      {"move_entry", R"({"path":"a","targetDirectory":"a/sub"})", "不能把文件夹移动到自身内部"},
+      {"move_entry", R"({"path":"a","targetDirectory":"a/n.md"})", "移动目标不是文件夹"},
+      {"move_entry", R"({"path":"a","targetDirectory":"./x"})", "路径不能离开 Vault"},
+      {"move_entry", R"({"path":"a","targetDirectory":"out"})", "路径不能离开或覆盖 Vault 根目录"},
+      {"move_entry", R"({"path":"a","targetDirectory":"gone"})", "目标不存在"},
+      {"move_entry", R"({"path":"a/n.md","targetDirectory":"self"})", "路径不能离开或覆盖 Vault 根目录"},
+      {"move_entry", R"({"path":"a","targetDirectory":""})", "目标目录中已存在同名项目"},
+      {"delete_entry", R"({"path":""})", "无效的相对路径"},
+      {"delete_entry", R"({"path":"a/gone.md"})", "目标不存在"},
+      {"delete_entry", R"({"path":"out"})", "路径不能离开或覆盖 Vault 根目录"},
+  };
+  for (const auto& c : cases) {
+    populate();
+    fs::create_directories(vault() / "a" / "sub");
+    expect(c.command, c.arguments, c.expected, c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace larkpen

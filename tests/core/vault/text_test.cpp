@@ -1,0 +1,59 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace larkpen {
+namespace {
+
+TEST(Text, TrimsEveryWhiteSpaceCharacterAndNothingElse) {
+  struct Case {
+    std::string input, expected;
+  } cases[] = {
+      {"  New folder \t\n", "New folder"},
+      {"\u3000全角\u3000", "全角"},
+      {"\u00A0\u2028x\u0085", "x"},
+      {"\u200Bzero width\u200B", "\u200Bzero width\u200B"},  // not White_Space
+      {"   ", ""},
+      {"", ""},
+      {"a b", "a b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.input), c.expected) << c.input;
+  EXPECT_TRUE(is_blank(" \u3000\t"));
+  EXPECT_FALSE(is_blank(" . "));
+}
+
+TEST(Text, LossyUtf8ReplacesEachBrokenSequence) {
+  EXPECT_EQ(lossy_utf8("ok"), "ok");
+  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(lossy_utf8("\xE6\x97"), "\uFFFD");           // cut inside one character
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
+  EXPECT_TRUE(is_valid_utf8("中文 😀"));
+}
+
+TEST(Text, Utf16RoundTrip) {
+  std::string text = "Key 密钥 😀";
+  EXPECT_EQ(utf8_to_utf16(text), u"Key 密钥 😀");
+  EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(text)), text);
+  EXPECT_EQ(utf16_to_utf8(std::u16string(1, u'\xD800')), "\uFFFD");
+}
+
+TEST(Text, FullLowerCase) {
+  EXPECT_EQ(to_lower_full("Banana"), "banana");
+  EXPECT_EQ(to_lower_full("İ"), "i\u0307");
+  EXPECT_EQ(to_lower_full("ΟΔΟΣ"), "οδος");
+  EXPECT_EQ(to_lower_full("ÄÖ"), "äö");
+}
+
+TEST(Text, TruncatesByCharacters) {
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "字";
+  EXPECT_EQ(truncate_chars(line, 180).size(), 540u);
+  EXPECT_EQ(char_count(truncate_chars(line, 180)), 180u);
+  EXPECT_EQ(truncate_chars("abc", 0), "");
+  EXPECT_EQ(truncate_chars("abc", 10), "abc");
+  EXPECT_EQ(truncate_chars("a😀b", 2), "a😀");
+}
+
+}  // namespace
+}  // namespace larkpen
