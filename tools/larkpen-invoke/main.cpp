@@ -20,6 +20,7 @@
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "platform/linux/desktop_settings.h"
 #include "platform/linux/secret_credential_store.h"
 #include "platform/linux/system_opener.h"
 #include "platform/linux/xdg_app_data.h"
@@ -100,6 +101,7 @@ class Console {
     services.app_data = std::make_unique<platform::XdgAppDataFolder>();
     services.opener = std::make_unique<platform::SystemOpener>();
     services.credentials = std::make_unique<platform::SecretCredentialStore>();
+    services.system_settings = std::make_unique<platform::DesktopSettings>();
     return services;
   }
 

@@ -15,6 +15,7 @@
 #include "platform/app_data.h"
 #include "platform/credential_store.h"
 #include "platform/opener.h"
+#include "platform/system_settings.h"
 
 namespace larkpen {
 
@@ -28,6 +29,8 @@ struct AppServices {
   std::unique_ptr<platform::Opener> opener;
   // Holds the AI API keys; none means every key operation fails as "unavailable".
   std::unique_ptr<platform::CredentialStore> credentials;
+  // Opens the microphone settings; none means the command answers that nothing could be started.
+  std::unique_ptr<platform::SystemSettings> system_settings;
 };
 
 class App {
@@ -43,6 +46,7 @@ class App {
   platform::Opener& opener() { return *m_services.opener; }
   // Null when the app was started without a credential store.
   platform::CredentialStore* credential_store() { return m_services.credentials.get(); }
+  platform::SystemSettings* system_settings() { return m_services.system_settings.get(); }
 
   // The app's own folder inside the roaming folder; not created here.
   Result<std::filesystem::path> app_data_dir() const;

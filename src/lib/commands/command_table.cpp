@@ -1,6 +1,7 @@
 #include "commands/command_table.h"
 
 #include "ai/ai_commands.h"
+#include "skyfolio/cloud_commands.h"
 #include "vault/vault.h"
 
 namespace larkpen {
@@ -11,6 +12,7 @@ std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
   add_vault_commands(rows);
   add_ai_commands(rows);
+  add_cloud_commands(rows);
   return rows;
 }
 

@@ -216,6 +216,10 @@ class Transfer {
     for (const auto& h : request.headers) appended = appended && append(h.name + ": " + h.value);
     // Large bodies go at once, without waiting for "100 Continue".
     appended = appended && append("Expect:");
+    // A body without a declared type goes without one (libcurl would call it a form).
+    bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                             [](const Header& h) { return equal_ignoring_case(h.name, "Content-Type"); });
+    if (request.method != "GET" && !typed) appended = appended && append("Content-Type:");
     m_headers.reset(list);
     if (!appended) return make_error("cannot build the request headers");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers.get());

@@ -41,8 +41,23 @@ std::vector<std::string> RecordingOpener::opened() const {
   return m_opened;
 }
 
+Result<void> CountingSettings::open_microphone_settings() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_failure.empty()) return make_error(m_failure);
+  ++m_opened;
+  return {};
+}
+
+void CountingSettings::fail_with(std::string text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failure = std::move(text);
+}
+
 TestApp::TestApp() {
   AppServices services;
+  auto settings = std::make_unique<CountingSettings>();
+  m_settings = settings.get();
+  services.system_settings = std::move(settings);
   services.app_data = std::make_unique<FixedAppData>(m_roaming.path());
   auto opener = std::make_unique<RecordingOpener>();
   m_opener = opener.get();

@@ -2,6 +2,7 @@
 // records addresses, and channel messages collected in order.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -35,6 +36,19 @@ class RecordingOpener final : public platform::Opener {
   std::vector<std::string> m_opened;
 };
 
+// Counts how often the microphone settings were opened; can be told to fail.
+class CountingSettings final : public platform::SystemSettings {
+ public:
+  Result<void> open_microphone_settings() override;
+  int opened() const { return m_opened.load(); }
+  void fail_with(std::string text);
+
+ private:
+  std::atomic<int> m_opened{0};
+  std::mutex m_mutex;
+  std::string m_failure;
+};
+
 class TestApp {
  public:
   TestApp();
@@ -42,12 +56,14 @@ class TestApp {
   // The roaming folder; the app's own folder is app_data_dir() inside it.
   const std::filesystem::path& roaming() const { return m_roaming.path(); }
   RecordingOpener& opener() { return *m_opener; }
+  CountingSettings& settings() { return *m_settings; }
   MemoryCredentialStore& credentials() { return *m_credentials; }
   std::vector<std::pair<uint32_t, std::string>> channel_messages() const;
 
  private:
   TempDir m_roaming;
   RecordingOpener* m_opener = nullptr;
+  CountingSettings* m_settings = nullptr;
   MemoryCredentialStore* m_credentials = nullptr;
   mutable std::mutex m_mutex;
   std::vector<std::pair<uint32_t, std::string>> m_messages;

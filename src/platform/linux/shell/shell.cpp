@@ -29,6 +29,7 @@
 #include "json/writer.h"
 #include "platform/linux/shell/gtk_ptr.h"
 #include "platform/linux/shell/page_scripts.h"
+#include "platform/linux/desktop_settings.h"
 #include "platform/linux/system_opener.h"
 #include "platform/linux/xdg_app_data.h"
 
@@ -569,6 +570,7 @@ AppServices system_services() {
   AppServices services;
   services.app_data = std::make_unique<platform::XdgAppDataFolder>();
   services.opener = std::make_unique<platform::SystemOpener>();
+  services.system_settings = std::make_unique<platform::DesktopSettings>();
   return services;
 }
 
