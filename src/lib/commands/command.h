@@ -49,7 +49,7 @@ Answer run_row(const Body& body, const arg::Source& source, const Kinds&... kind
   std::tuple<std::optional<typename Kinds::Type>...> taken;
   std::optional<Error> failure;
   auto take_all = [&]<size_t... I>(std::index_sequence<I...>) {
-    auto take_one = [&](auto& slot, const auto& kind) {
+    [[maybe_unused]] auto take_one = [&](auto& slot, const auto& kind) {
       auto result = kind.take(source);
       if (!result.ok()) {
         failure = std::move(result).error();
