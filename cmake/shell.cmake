@@ -13,25 +13,31 @@ pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 add_executable(embed-assets ${CMAKE_SOURCE_DIR}/tools/embed-assets/main.cpp)
 target_link_libraries(embed-assets PRIVATE PkgConfig::BROTLI PkgConfig::GDK_PIXBUF)
 
-set(LARKPEN_DIST_DIR ${CMAKE_SOURCE_DIR}/ui/dist)
-if(NOT EXISTS ${LARKPEN_DIST_DIR}/index.html)
-  message(FATAL_ERROR "ui/dist is missing: build the front end first (scripts/build does: npm --prefix ui run build)")
-endif()
-# Re-globbed on every build, so a new front-end build (new hashed names) re-runs the step.
-file(GLOB_RECURSE LARKPEN_DIST_FILES CONFIGURE_DEPENDS ${LARKPEN_DIST_DIR}/*)
-set(LARKPEN_WINDOW_ICON ${CMAKE_SOURCE_DIR}/icons/icon.ico)
-set(LARKPEN_EMBED_DIR ${CMAKE_BINARY_DIR}/embedded)
-add_custom_command(
-  OUTPUT ${LARKPEN_EMBED_DIR}/embedded_assets.cpp ${LARKPEN_EMBED_DIR}/embedded_assets.bin
-  COMMAND embed-assets ${LARKPEN_DIST_DIR} ${LARKPEN_WINDOW_ICON} ${LARKPEN_EMBED_DIR}
-  DEPENDS embed-assets ${LARKPEN_DIST_FILES} ${LARKPEN_WINDOW_ICON}
-  COMMENT "Embedding the front end"
-  VERBATIM)
-add_library(larkpen_assets STATIC ${LARKPEN_EMBED_DIR}/embedded_assets.cpp)
-target_include_directories(larkpen_assets PUBLIC ${CMAKE_SOURCE_DIR}/tools/embed-assets)
-target_link_libraries(larkpen_assets PUBLIC larkpen_core)
-set_source_files_properties(${LARKPEN_EMBED_DIR}/embedded_assets.cpp PROPERTIES
-  OBJECT_DEPENDS ${LARKPEN_EMBED_DIR}/embedded_assets.bin)
+# larkpen_embed(TARGET DIST_DIR): a static library with DIST_DIR's files as
+# the compiled-in asset table and icons/icon.ico's first image as the window
+# icon. The file list is re-globbed on every build, so a new front-end build
+# (new hashed names) re-runs the step.
+function(larkpen_embed target dist_dir)
+  if(NOT EXISTS ${dist_dir}/index.html)
+    message(FATAL_ERROR "${dist_dir}/index.html is missing: build the front end first (scripts/build does: npm --prefix ui run build)")
+  endif()
+  file(GLOB_RECURSE dist_files CONFIGURE_DEPENDS ${dist_dir}/*)
+  set(icon ${CMAKE_SOURCE_DIR}/icons/icon.ico)
+  set(out ${CMAKE_BINARY_DIR}/embedded/${target})
+  add_custom_command(
+    OUTPUT ${out}/embedded_assets.cpp ${out}/embedded_assets.bin
+    COMMAND embed-assets ${dist_dir} ${icon} ${out}
+    DEPENDS embed-assets ${dist_files} ${icon}
+    COMMENT "Embedding ${dist_dir}"
+    VERBATIM)
+  add_library(${target} STATIC ${out}/embedded_assets.cpp)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/tools/embed-assets)
+  target_link_libraries(${target} PUBLIC larkpen_core)
+  # The blob comes in through .incbin, which the compiler's dependency scan does not see.
+  set_source_files_properties(${out}/embedded_assets.cpp PROPERTIES OBJECT_DEPENDS ${out}/embedded_assets.bin)
+endfunction()
+
+larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist)
 
 file(GLOB LARKPEN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/shell/*.cpp)
 add_library(larkpen_shell STATIC ${LARKPEN_SHELL_SOURCES})

@@ -509,6 +509,8 @@ class Shell {
     webkit_uri_scheme_response_set_content_type(response.get(),
                                                 asset ? std::string(asset->content_type).c_str() : "text/plain");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The headers given here replace the response's own, so they name the type again.
+    soup_message_headers_append(headers, "Content-Type", asset ? std::string(asset->content_type).c_str() : "text/plain");
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 std::string(m_context.content_security_policy).c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);

@@ -1,0 +1,122 @@
+// Starts the shell's test program (or the product) under WebKitWebDriver and
+// gives the tests a driver, the program's pid, its exit code and opener log.
+import { spawn, execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+const require = createRequire(import.meta.url);
+const { WebDriver, Capabilities } = require("selenium-webdriver");
+const { Executor, HttpClient } = require("selenium-webdriver/http");
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, "..", "..", "..");
+export const build = process.env.LARKPEN_BUILD_DIR ?? join(root, "build");
+export const testProgram = join(build, "tests", "e2e", "larkpen-shell-test");
+export const product = join(build, "larkpen");
+const xwinTool = join(build, "tests", "e2e", "xwin");
+const runApp = join(here, "..", "tools", "run-app");
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, check, { timeout = 15000, interval = 50 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// One WebKitWebDriver for a test file.
+export async function startDriver() {
+  const port = await freePort();
+  const process_ = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver", async () => {
+    try {
+      const reply = await fetch(`${url}/status`);
+      return reply.ok;
+    } catch {
+      return false;
+    }
+  });
+  return {
+    url,
+    stop() {
+      process_.kill("SIGTERM");
+    },
+  };
+}
+
+export function freshFolder(name) {
+  return mkdtempSync(join(tmpdir(), `larkpen-e2e-${name}-`));
+}
+
+// One run of the program with its own data folder (kept across launch calls
+// that pass the same dataHome, as a restart does).
+export async function launch(driverUrl, { binary = testProgram, dataHome = freshFolder("data") } = {}) {
+  const state = join(freshFolder("state"), "app");
+  const openerLog = `${state}.opener`;
+  writeFileSync(openerLog, "");
+  const capabilities = new Capabilities({
+    "webkitgtk:browserOptions": { binary: runApp, args: [binary, dataHome, openerLog, state, "--automation"] },
+  });
+  const driver = WebDriver.createSession(new Executor(new HttpClient(driverUrl)), capabilities);
+  await driver.getSession();
+  const pid = Number(readFileSync(`${state}.pid`, "utf8").trim());
+  const app = {
+    driver,
+    pid,
+    dataHome,
+    openerLog: () => readFileSync(openerLog, "utf8").split("\n").filter(Boolean),
+    exitCode: () => (existsSync(`${state}.exit`) ? Number(readFileSync(`${state}.exit`, "utf8").trim()) : null),
+    waitForExit: () => waitFor("the program to exit", () => app.exitCode() !== null).then(() => app.exitCode()),
+    xwin: (command) => execFileSync(xwinTool, [command, String(pid)], { encoding: "utf8" }).trim(),
+    // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.
+    invoke: (command, args) =>
+      driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         window.__larkpen.invoke(arguments[0], arguments[1]).then(
+           (value) => done({ ok: true, value }),
+           (error) => done({ ok: false, error, type: typeof error }));`,
+        command,
+        args,
+      ),
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {
+        // The window may be gone already.
+      }
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // Already ended.
+      }
+    },
+  };
+  await waitFor("the bridge", () => driver.executeScript("return typeof window.__larkpen === 'object' && document.readyState === 'complete'"));
+  return app;
+}
+
+export function removeFolder(path) {
+  rmSync(path, { recursive: true, force: true });
+}

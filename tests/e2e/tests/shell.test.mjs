@@ -1,0 +1,242 @@
+// The shell through its test program: window, bridge, channels, built-ins,
+// navigation, storage and closing.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { freshFolder, launch, removeFolder, startDriver, waitFor } from "../support/app.mjs";
+
+let driver;
+before(async () => {
+  driver = await startDriver();
+});
+after(() => driver.stop());
+
+// One run of the program per test, each with a fresh data folder.
+async function withApp(body, options = {}) {
+  const app = await launch(driver.url, options);
+  try {
+    return await body(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+describe("the window", () => {
+  test("is titled Larkpen, 1320 x 820 inside, with a 32 x 32 icon", () =>
+    withApp(async (app) => {
+      assert.equal(app.xwin("info"), "title=Larkpen width=1320 height=820 icon=32x32");
+      const inner = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
+      assert.deepEqual(inner, [1320, 820]);
+    }));
+
+  test("cannot be made smaller than 980 x 680", () =>
+    withApp(async (app) => {
+      await app.driver.manage().window().setRect({ width: 600, height: 400 });
+      const inner = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
+      assert.ok(inner[0] >= 980 && inner[1] >= 680, `inner size ${inner}`);
+    }));
+
+  test("shows the embedded page from the app origin", () =>
+    withApp(async (app) => {
+      const page = await app.driver.executeScript(
+        "return [location.href, document.getElementById('root').textContent, window.pageScriptRan === true, getComputedStyle(document.body).margin]",
+      );
+      assert.deepEqual(page, ["larkpen://localhost/index.html", "Larkpen test page", true, "0px"]);
+    }));
+});
+
+describe("the asset handler", () => {
+  test("serves each file with its content type, / as the entry page, and 404 for the rest", () =>
+    withApp(async (app) => {
+      const answers = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const paths = ["/", "/index.html", "/assets/page.js", "/assets/page.css", "/assets/missing.js", "/index.htm"];
+        Promise.all(paths.map((p) => fetch(p).then(async (r) => [p, r.status, r.headers.get("content-type"), (await r.text()).length > 0])))
+          .then(done, (e) => done(String(e)));`);
+      assert.deepEqual(answers, [
+        ["/", 200, "text/html", true],
+        ["/index.html", 200, "text/html", true],
+        ["/assets/page.js", 200, "text/javascript", true],
+        ["/assets/page.css", 200, "text/css", true],
+        ["/assets/missing.js", 404, "text/plain", true],
+        ["/index.htm", 404, "text/plain", true],
+      ]);
+    }));
+
+  test("sends a Content-Security-Policy that stops inline scripts and frames", () =>
+    withApp(async (app) => {
+      const policy = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        fetch("/").then((r) => done(r.headers.get("content-security-policy")), (e) => done(String(e)));`);
+      assert.match(policy, /script-src 'self'/);
+      assert.match(policy, /object-src 'none'/);
+      assert.match(policy, /base-uri 'none'/);
+      const ran = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const script = document.createElement("script");
+        script.textContent = "window.inlineRan = true";
+        document.body.append(script);
+        setTimeout(() => done(window.inlineRan === true), 100);`);
+      assert.equal(ran, false);
+    }));
+});
+
+describe("page calls", () => {
+  test("a call answers with the command's JSON value", () =>
+    withApp(async (app) => {
+      const value = { text: "héllo \u2028 \"quoted\"", list: [1, 2.5, null, true], nested: { empty: {} } };
+      assert.deepEqual(await app.invoke("echo", { value }), { ok: true, value });
+    }));
+
+  test("failures reject with the plain error string", () =>
+    withApp(async (app) => {
+      const cases = [
+        ["nope", {}, "Command nope not found"],
+        ["fail", { message: "没有这个笔记" }, "没有这个笔记"],
+        ["fail", {}, "invalid args `message` for command `fail`: command fail missing required key message"],
+        ["plugin:window|close", { label: "main" }, "Command plugin:window|close not allowed by ACL"],
+        ["plugin:window|set_title", { title: "x" }, "Command plugin:window|set_title not allowed by ACL"],
+        ["plugin:opener|open_url", { url: "file:///etc/passwd" }, "Not allowed to open url file:///etc/passwd"],
+      ];
+      for (const [command, args, error] of cases) {
+        assert.deepEqual(await app.invoke(command, args), { ok: false, error, type: "string" }, command);
+      }
+    }));
+
+  test("app queries answer the product's name and version", () =>
+    withApp(async (app) => {
+      assert.deepEqual(await app.invoke("plugin:app|name", {}), { ok: true, value: "Larkpen" });
+      assert.deepEqual(await app.invoke("plugin:app|version", {}), { ok: true, value: "0.2.0" });
+    }));
+
+  test("channel messages arrive once each, in order, before the answer", () =>
+    withApp(async (app) => {
+      const result = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const bridge = window.__larkpen;
+        const runs = [0, 1, 2].map(() => {
+          const seen = [];
+          const id = bridge.registerChannel((m) => seen.push(m.index));
+          return bridge.invoke("burst", { onEvent: "__CHANNEL__:" + id, count: 400 })
+            .then((answer) => ({ answer, seen: seen.slice() }));
+        });
+        Promise.all(runs).then(done, (e) => done(String(e)));`);
+      const expected = Array.from({ length: 400 }, (_, i) => i);
+      for (const run of result) {
+        assert.equal(run.answer, 400);
+        assert.deepEqual(run.seen, expected);
+      }
+    }));
+
+  test("a call with a bad channel value rejects before the command runs", () =>
+    withApp(async (app) => {
+      assert.deepEqual(await app.invoke("burst", { onEvent: "channel-1" }), {
+        ok: false,
+        error: "invalid channel value `channel-1`, expected a string in the `__CHANNEL__:ID` format",
+        type: "string",
+      });
+    }));
+});
+
+describe("local storage", () => {
+  test("survives a restart", async () => {
+    const dataHome = freshFolder("data");
+    try {
+      await withApp(
+        async (app) => {
+          await app.driver.executeScript("localStorage.setItem('larkpen-settings', '{\"theme\":\"dark\"}')");
+          await app.invoke("plugin:window|destroy", { label: "main" }).catch(() => {});
+          assert.equal(await app.waitForExit(), 0);
+        },
+        { dataHome },
+      );
+      await withApp(
+        async (app) => {
+          const stored = await app.driver.executeScript("return localStorage.getItem('larkpen-settings')");
+          assert.equal(stored, '{"theme":"dark"}');
+        },
+        { dataHome },
+      );
+    } finally {
+      removeFolder(dataHome);
+    }
+  });
+});
+
+describe("links", () => {
+  const addLink = (app, href, attributes = "") =>
+    app.driver.executeScript(
+      `const a = document.createElement("a"); a.id = "link"; a.href = arguments[0]; ${attributes}
+       a.textContent = "a link"; a.style = "display:block;padding:20px"; document.body.prepend(a);`,
+      href,
+    );
+
+  test("a click on an external link that opens a new window goes to the opener; the page stays", () =>
+    withApp(async (app) => {
+      await addLink(app, "https://example.com/page?q=1", "a.target = '_blank';");
+      await app.driver.findElement({ id: "link" }).click();
+      await waitFor("the opener log", () => app.openerLog().length > 0);
+      assert.deepEqual(app.openerLog(), ["https://example.com/page?q=1"]);
+      assert.equal(await app.driver.executeScript("return location.href"), "larkpen://localhost/index.html");
+    }));
+
+  test("a plain click on an external link does not navigate away from the app", () =>
+    withApp(async (app) => {
+      await addLink(app, "https://example.com/plain");
+      await app.driver.executeScript("window.marker = 'still here'");
+      await app.driver.findElement({ id: "link" }).click();
+      await waitFor("the opener log", () => app.openerLog().length > 0);
+      assert.deepEqual(app.openerLog(), ["https://example.com/plain"]);
+      assert.equal(await app.driver.executeScript("return window.marker"), "still here");
+    }));
+
+  test("links outside the opener's scope open nothing", () =>
+    withApp(async (app) => {
+      await addLink(app, "file:///etc/hostname", "a.target = '_blank';");
+      await app.driver.findElement({ id: "link" }).click();
+      const answer = await app.invoke("echo", { value: 1 });
+      assert.equal(answer.ok, true);
+      assert.deepEqual(app.openerLog(), []);
+      assert.equal(await app.driver.executeScript("return location.href"), "larkpen://localhost/index.html");
+    }));
+});
+
+describe("closing", () => {
+  test("without a close listener the close button closes the window and the program exits with 0", () =>
+    withApp(async (app) => {
+      app.xwin("close");
+      assert.equal(await app.waitForExit(), 0);
+    }));
+
+  test("with a close listener the page finishes its work first, then destroys the window; exit code 0", () =>
+    withApp(async (app) => {
+      const listening = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const bridge = window.__larkpen;
+        const channel = bridge.registerChannel(async (event) => {
+          await bridge.invoke("pause", { ms: 300 });
+          await bridge.invoke("plugin:opener|open_url", { url: "https://finished.example/" + event.event + "/" + event.id });
+          await bridge.invoke("plugin:window|destroy", { label: "main" });
+        });
+        bridge.invoke("plugin:event|listen", { event: "larkpen://close-requested", target: "main", handler: "__CHANNEL__:" + channel })
+          .then(done, (e) => done(String(e)));`);
+      assert.equal(typeof listening, "number");
+      app.xwin("close");
+      assert.equal(await app.waitForExit(), 0);
+      assert.deepEqual(app.openerLog(), [`https://finished.example/larkpen://close-requested/${listening}`]);
+    }));
+
+  test("after unlisten the close button closes the window again", () =>
+    withApp(async (app) => {
+      const outcome = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const bridge = window.__larkpen;
+        const channel = bridge.registerChannel(() => bridge.invoke("plugin:opener|open_url", { url: "https://wrong.example/" }));
+        bridge.invoke("plugin:event|listen", { event: "larkpen://close-requested", target: "main", handler: "__CHANNEL__:" + channel })
+          .then((id) => bridge.invoke("plugin:event|unlisten", { event: "larkpen://close-requested", eventId: id }))
+          .then(done, (e) => done(String(e)));`);
+      assert.equal(outcome, null);
+      app.xwin("close");
+      assert.equal(await app.waitForExit(), 0);
+      assert.deepEqual(app.openerLog(), []);
+    }));
+});
