@@ -79,7 +79,8 @@ constexpr const char* kFirstPaintScript = R"JS((() => {
       }
     }).observe({ type: "paint", buffered: true });
   } catch {}
-  window.addEventListener("load", () => setTimeout(() => once(Date.now()), 3000));
+  // Where paint timing is missing: the first frame after the page loaded.
+  window.addEventListener("load", () => requestAnimationFrame(() => setTimeout(() => once(Date.now()), 0)));
 })();)JS";
 #endif
 
@@ -542,9 +543,9 @@ class Shell {
   }
 
 #ifdef LARKPEN_DEV_OVERRIDES
-  static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  static void on_first_paint(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* self = static_cast<Shell*>(data);
-    GCharPtr text(jsc_value_to_string(value));
+    GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
     std::ofstream log(self->m_flags.first_paint_log, std::ios::app);
     log << "first-paint-ms " << text.get() << '\n';
   }
