@@ -116,11 +116,15 @@ bool metadata_readable(const std::filesystem::path& path) { return metadata(path
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   const char* c_path = TRY(system_path(path));
-  FileDescriptor fd(open(c_path, O_RDONLY | O_CLOEXEC));
+  // Opened without blocking and refused unless it is a file or a folder: a
+  // pipe or a device named like a note would otherwise hold the caller forever.
+  FileDescriptor fd(open(c_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return io_error(errno);
   std::string bytes;
   struct stat info {};
-  if (fstat(fd.get(), &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  if (fstat(fd.get(), &info) != 0) return io_error(errno);
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return io_error(EINVAL);
+  if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd.get(), buffer, sizeof buffer);

@@ -34,7 +34,8 @@ Result<struct stat> symlink_metadata(const std::filesystem::path& path);
 // Whether the metadata can be read (following links): the existence test.
 bool metadata_readable(const std::filesystem::path& path);
 
-// The whole file; the text form also requires valid UTF-8.
+// The whole file; the text form also requires valid UTF-8. A pipe, socket or
+// device is refused with EINVAL's text instead of being waited on.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 Result<std::string> read_file_text(const std::filesystem::path& path);
 

@@ -2,7 +2,11 @@
 // the vault changed (links included).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "support/vault_sandbox.h"
 #include "vault/vault_paths.h"
@@ -73,7 +77,13 @@ TEST_F(NotePaths, EachPathCaseThroughReadWriteAndDelete) {
       {"self/a/n.md", kOk, kOk, kOk},
       {"missing.md", "笔记不存在", kOk, "目标不存在"},
   };
-  for (const auto& c : cases) {
+  // A NUL byte would cut the name short at the system call: refused instead.
+  std::string with_nul = std::string("a/x") + '\0' + "/n.md";
+  std::string with_nul_name = std::string("a/n") + '\0' + ".md";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({with_nul, "笔记不存在", "Invalid argument (os error 22)", "目标不存在"});
+  all.push_back({with_nul_name, "笔记不存在", "Invalid argument (os error 22)", "目标不存在"});
+  for (const auto& c : all) {
     populate();
     expect("read_note", args({{"path", c.path}}), c.read, "[" + c.path + "]");
     populate();
@@ -100,6 +110,9 @@ TEST_F(NotePaths, ReadAnswersTheTextAndSnapshotTheTime) {
   EXPECT_EQ(run("read_note_snapshot", R"({"path":"gone.md"})").text, "目标不存在");
   write_text(vault() / "bad.md", "\xFF\xFE");
   EXPECT_EQ(run("read_note", R"({"path":"bad.md"})").text, "stream did not contain valid UTF-8");
+  ASSERT_EQ(mkfifo((vault() / "pipe.md").c_str(), 0600), 0);
+  EXPECT_EQ(run("read_note", R"({"path":"pipe.md"})").text, "Invalid argument (os error 22)");
+  EXPECT_EQ(run("read_note_snapshot", R"({"path":"pipe.md"})").text, "Invalid argument (os error 22)");
   fs::create_directories(vault() / "dir.md");
   EXPECT_EQ(run("read_note", R"({"path":"dir.md"})").text, "Is a directory (os error 21)");
   auto snapshot = run("read_note_snapshot", R"({"path":"a\\n.md"})");
