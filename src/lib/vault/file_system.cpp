@@ -206,13 +206,16 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   // File systems without RENAME_NOREPLACE: a hard link refuses an existing
-  // name too, but works only for files; folders fall back to a checked rename.
+  // name too, but works only for files and not everywhere; what is left
+  // falls back to a rename right after checking the name is free.
   struct stat info {};
   if (lstat(c_from.c_str(), &info) != 0) return errno;
   if (!S_ISDIR(info.st_mode)) {
-    if (link(c_from.c_str(), c_to.c_str()) != 0) return errno;
-    if (unlink(c_from.c_str()) != 0) return errno;
-    return 0;
+    if (link(c_from.c_str(), c_to.c_str()) == 0) {
+      if (unlink(c_from.c_str()) != 0) return errno;
+      return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
   }
   if (lstat(c_to.c_str(), &info) == 0) return EEXIST;
   if (rename(c_from.c_str(), c_to.c_str()) != 0) return errno;
