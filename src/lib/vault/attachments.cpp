@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "vault/file_system.h"
+#include "vault/name_sort.h"
 #include "vault/note_operations.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
@@ -103,14 +104,8 @@ Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::str
     attachments.push_back(AttachmentInfo{std::move(text), static_cast<uint64_t>(st.st_size), image});
   }
   closedir(dir);
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(attachments.size());
-  for (size_t i = 0; i < attachments.size(); ++i) keys.emplace_back(to_lower_full(attachments[i].name), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<AttachmentInfo> sorted;
-  sorted.reserve(attachments.size());
-  for (auto& key : keys) sorted.push_back(std::move(attachments[key.second]));
-  return sorted;
+  stable_sort_names_ci(attachments, [](const AttachmentInfo& a) -> const std::string& { return a.name; });
+  return attachments;
 }
 
 Result<AttachmentInfo> import_attachment(VaultState& state, std::string note_path, std::string source_path) {

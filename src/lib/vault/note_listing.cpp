@@ -5,30 +5,13 @@
 #include <algorithm>
 
 #include "vault/file_system.h"
+#include "vault/name_sort.h"
 #include "vault/note_tags.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
 #include "vault/vault_walk.h"
 
 namespace larkpen {
-
-namespace {
-
-// Sorting on keys lowered once equals sorting with compare_names_ci, without
-// lower-casing both sides again on every comparison.
-template <typename T, typename KeyOf>
-void stable_sort_names_ci(std::vector<T>& items, KeyOf key_of) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(to_lower_full(key_of(items[i])), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (auto& key : keys) sorted.push_back(std::move(items[key.second]));
-  items = std::move(sorted);
-}
-
-}  // namespace
 
 std::vector<VaultEntry> collect_vault_entries(const std::filesystem::path& root,
                                               const std::function<void(std::string_view)>& observer) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "vault/name_sort.h"
 #include "vault/vault_paths.h"
 
 namespace larkpen {
@@ -203,15 +204,9 @@ std::vector<std::string> note_tags(std::string_view raw) {
   front_matter_tags(text, tags);
   // Most notes hold no "#" at all; skip the word scan for them.
   if (text.find('#') != std::string_view::npos) inline_hashtags(text, tags);
-  // The order of compare_names_ci, with each tag lowered once rather than on
-  // every comparison.
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(tags.size());
-  for (size_t i = 0; i < tags.size(); ++i) keys.emplace_back(to_lower_full(tags[i]), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  stable_sort_names_ci(tags, [](const std::string& tag) -> const std::string& { return tag; });
   std::vector<std::string> kept;
-  for (const auto& key : keys) {
-    std::string& tag = tags[key.second];
+  for (auto& tag : tags) {
     if (!kept.empty() && equal_ignoring_ascii_case(kept.back(), tag)) continue;
     kept.push_back(std::move(tag));
   }
