@@ -1,7 +1,7 @@
 // Starts the shell's test program (or the product) under WebKitWebDriver and
 // gives the tests a driver, the program's pid, its exit code and opener log.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -89,7 +89,11 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
     openerLog: () => readFileSync(openerLog, "utf8").split("\n").filter(Boolean),
     exitCode: () => (existsSync(`${state}.exit`) ? Number(readFileSync(`${state}.exit`, "utf8").trim()) : null),
     waitForExit: () => waitFor("the program to exit", () => app.exitCode() !== null).then(() => app.exitCode()),
-    xwin: (command) => execFileSync(xwinTool, [command, String(pid)], { encoding: "utf8" }).trim(),
+    xwin: (command, title) =>
+      execFileSync(xwinTool, [command, String(pid), ...(title ? [title] : [])], {
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "pipe"],
+      }).trim(),
     // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.
     invoke: (command, args) =>
       driver.executeAsyncScript(
@@ -115,6 +119,28 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
   };
   await waitFor("the bridge", () => driver.executeScript("return typeof window.__larkpen === 'object' && document.readyState === 'complete'"));
   return app;
+}
+
+// Runs body with a fresh program; a failing test leaves a screenshot of the
+// window in the test output folder.
+export async function withApp(driverUrl, t, body, options = {}) {
+  const app = await launch(driverUrl, options);
+  try {
+    return await body(app);
+  } catch (error) {
+    try {
+      const output = process.env.LARKPEN_E2E_OUTPUT ?? join(build, "e2e-output");
+      mkdirSync(output, { recursive: true });
+      const file = join(output, `${t.name.replace(/[^A-Za-z0-9]+/g, "-").slice(0, 80)}.png`);
+      writeFileSync(file, Buffer.from(await app.driver.takeScreenshot(), "base64"));
+      t.diagnostic(`screenshot: ${file}`);
+    } catch {
+      // The window may be gone.
+    }
+    throw error;
+  } finally {
+    await app.stop();
+  }
 }
 
 export function removeFolder(path) {

@@ -2,7 +2,7 @@
 // navigation, storage and closing.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { freshFolder, launch, removeFolder, startDriver, waitFor } from "../support/app.mjs";
+import { freshFolder, removeFolder, startDriver, waitFor, withApp as runWith } from "../support/app.mjs";
 
 let driver;
 before(async () => {
@@ -11,32 +11,25 @@ before(async () => {
 after(() => driver.stop());
 
 // One run of the program per test, each with a fresh data folder.
-async function withApp(body, options = {}) {
-  const app = await launch(driver.url, options);
-  try {
-    return await body(app);
-  } finally {
-    await app.stop();
-  }
-}
+const withApp = (t, body, options) => runWith(driver.url, t, body, options);
 
 describe("the window", () => {
-  test("is titled Larkpen, 1320 x 820 inside, with a 32 x 32 icon", () =>
-    withApp(async (app) => {
+  test("is titled Larkpen, 1320 x 820 inside, with a 32 x 32 icon", (t) =>
+    withApp(t, async (app) => {
       assert.equal(app.xwin("info"), "title=Larkpen width=1320 height=820 icon=32x32");
       const inner = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
       assert.deepEqual(inner, [1320, 820]);
     }));
 
-  test("cannot be made smaller than 980 x 680", () =>
-    withApp(async (app) => {
+  test("cannot be made smaller than 980 x 680", (t) =>
+    withApp(t, async (app) => {
       await app.driver.manage().window().setRect({ width: 600, height: 400 });
       const inner = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
       assert.ok(inner[0] >= 980 && inner[1] >= 680, `inner size ${inner}`);
     }));
 
-  test("shows the embedded page from the app origin", () =>
-    withApp(async (app) => {
+  test("shows the embedded page from the app origin", (t) =>
+    withApp(t, async (app) => {
       const page = await app.driver.executeScript(
         "return [location.href, document.getElementById('root').textContent, window.pageScriptRan === true, getComputedStyle(document.body).margin]",
       );
@@ -45,8 +38,8 @@ describe("the window", () => {
 });
 
 describe("the asset handler", () => {
-  test("serves each file with its content type, / as the entry page, and 404 for the rest", () =>
-    withApp(async (app) => {
+  test("serves each file with its content type, / as the entry page, and 404 for the rest", (t) =>
+    withApp(t, async (app) => {
       const answers = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const paths = ["/", "/index.html", "/assets/page.js", "/assets/page.css", "/assets/missing.js", "/index.htm"];
@@ -62,8 +55,8 @@ describe("the asset handler", () => {
       ]);
     }));
 
-  test("sends a Content-Security-Policy that stops inline scripts and frames", () =>
-    withApp(async (app) => {
+  test("sends a Content-Security-Policy that stops inline scripts and frames", (t) =>
+    withApp(t, async (app) => {
       const policy = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         fetch("/").then((r) => done(r.headers.get("content-security-policy")), (e) => done(String(e)));`);
@@ -81,14 +74,14 @@ describe("the asset handler", () => {
 });
 
 describe("page calls", () => {
-  test("a call answers with the command's JSON value", () =>
-    withApp(async (app) => {
+  test("a call answers with the command's JSON value", (t) =>
+    withApp(t, async (app) => {
       const value = { text: "héllo \u2028 \"quoted\"", list: [1, 2.5, null, true], nested: { empty: {} } };
       assert.deepEqual(await app.invoke("echo", { value }), { ok: true, value });
     }));
 
-  test("failures reject with the plain error string", () =>
-    withApp(async (app) => {
+  test("failures reject with the plain error string", (t) =>
+    withApp(t, async (app) => {
       const cases = [
         ["nope", {}, "Command nope not found"],
         ["fail", { message: "没有这个笔记" }, "没有这个笔记"],
@@ -102,14 +95,14 @@ describe("page calls", () => {
       }
     }));
 
-  test("app queries answer the product's name and version", () =>
-    withApp(async (app) => {
+  test("app queries answer the product's name and version", (t) =>
+    withApp(t, async (app) => {
       assert.deepEqual(await app.invoke("plugin:app|name", {}), { ok: true, value: "Larkpen" });
       assert.deepEqual(await app.invoke("plugin:app|version", {}), { ok: true, value: "0.2.0" });
     }));
 
-  test("channel messages arrive once each, in order, before the answer", () =>
-    withApp(async (app) => {
+  test("channel messages arrive once each, in order, before the answer", (t) =>
+    withApp(t, async (app) => {
       const result = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const bridge = window.__larkpen;
@@ -127,8 +120,8 @@ describe("page calls", () => {
       }
     }));
 
-  test("a call with a bad channel value rejects before the command runs", () =>
-    withApp(async (app) => {
+  test("a call with a bad channel value rejects before the command runs", (t) =>
+    withApp(t, async (app) => {
       assert.deepEqual(await app.invoke("burst", { onEvent: "channel-1" }), {
         ok: false,
         error: "invalid channel value `channel-1`, expected a string in the `__CHANNEL__:ID` format",
@@ -138,10 +131,11 @@ describe("page calls", () => {
 });
 
 describe("local storage", () => {
-  test("survives a restart", async () => {
+  test("survives a restart", async (t) => {
     const dataHome = freshFolder("data");
     try {
       await withApp(
+        t,
         async (app) => {
           await app.driver.executeScript("localStorage.setItem('larkpen-settings', '{\"theme\":\"dark\"}')");
           await app.invoke("plugin:window|destroy", { label: "main" }).catch(() => {});
@@ -150,6 +144,7 @@ describe("local storage", () => {
         { dataHome },
       );
       await withApp(
+        t,
         async (app) => {
           const stored = await app.driver.executeScript("return localStorage.getItem('larkpen-settings')");
           assert.equal(stored, '{"theme":"dark"}');
@@ -170,8 +165,8 @@ describe("links", () => {
       href,
     );
 
-  test("a click on an external link that opens a new window goes to the opener; the page stays", () =>
-    withApp(async (app) => {
+  test("a click on an external link that opens a new window goes to the opener; the page stays", (t) =>
+    withApp(t, async (app) => {
       await addLink(app, "https://example.com/page?q=1", "a.target = '_blank';");
       await app.driver.findElement({ id: "link" }).click();
       await waitFor("the opener log", () => app.openerLog().length > 0);
@@ -179,8 +174,8 @@ describe("links", () => {
       assert.equal(await app.driver.executeScript("return location.href"), "larkpen://localhost/index.html");
     }));
 
-  test("a plain click on an external link does not navigate away from the app", () =>
-    withApp(async (app) => {
+  test("a plain click on an external link does not navigate away from the app", (t) =>
+    withApp(t, async (app) => {
       await addLink(app, "https://example.com/plain");
       await app.driver.executeScript("window.marker = 'still here'");
       await app.driver.findElement({ id: "link" }).click();
@@ -189,8 +184,8 @@ describe("links", () => {
       assert.equal(await app.driver.executeScript("return window.marker"), "still here");
     }));
 
-  test("links outside the opener's scope open nothing", () =>
-    withApp(async (app) => {
+  test("links outside the opener's scope open nothing", (t) =>
+    withApp(t, async (app) => {
       await addLink(app, "file:///etc/hostname", "a.target = '_blank';");
       await app.driver.findElement({ id: "link" }).click();
       const answer = await app.invoke("echo", { value: 1 });
@@ -200,15 +195,35 @@ describe("links", () => {
     }));
 });
 
+describe("the open dialog", () => {
+  test("shows its title and answers null when the user cancels", (t) =>
+    withApp(t, async (app) => {
+      await app.driver.executeScript(`
+        window.dialogAnswer = undefined;
+        window.__larkpen.invoke("plugin:dialog|open", { options: { directory: true, multiple: false, title: "Pick a test vault" } })
+          .then((value) => { window.dialogAnswer = { ok: true, value }; }, (error) => { window.dialogAnswer = { ok: false, error }; });`);
+      await waitFor("the dialog", () => {
+        try {
+          return app.xwin("info", "Pick a test vault").startsWith("title=Pick a test vault");
+        } catch {
+          return false;
+        }
+      });
+      app.xwin("close", "Pick a test vault");
+      const answer = await waitFor("the answer", () => app.driver.executeScript("return window.dialogAnswer"));
+      assert.deepEqual(answer, { ok: true, value: null });
+    }));
+});
+
 describe("closing", () => {
-  test("without a close listener the close button closes the window and the program exits with 0", () =>
-    withApp(async (app) => {
+  test("without a close listener the close button closes the window and the program exits with 0", (t) =>
+    withApp(t, async (app) => {
       app.xwin("close");
       assert.equal(await app.waitForExit(), 0);
     }));
 
-  test("with a close listener the page finishes its work first, then destroys the window; exit code 0", () =>
-    withApp(async (app) => {
+  test("with a close listener the page finishes its work first, then destroys the window; exit code 0", (t) =>
+    withApp(t, async (app) => {
       const listening = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const bridge = window.__larkpen;
@@ -225,8 +240,8 @@ describe("closing", () => {
       assert.deepEqual(app.openerLog(), [`https://finished.example/larkpen://close-requested/${listening}`]);
     }));
 
-  test("after unlisten the close button closes the window again", () =>
-    withApp(async (app) => {
+  test("after unlisten the close button closes the window again", (t) =>
+    withApp(t, async (app) => {
       const outcome = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const bridge = window.__larkpen;

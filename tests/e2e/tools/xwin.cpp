@@ -1,7 +1,8 @@
 // Looks at and closes the test program's top-level window from outside, as a
 // window manager would.
-//   xwin info PID    prints "title=… width=… height=… icon=WxH" of the window of PID
-//   xwin close PID   sends the window WM_DELETE_WINDOW (the close button)
+//   xwin info PID [TITLE]    prints "title=… width=… height=… icon=WxH" of the window of PID
+//   xwin close PID [TITLE]   sends the window WM_DELETE_WINDOW (the close button)
+// With TITLE, only a window of that title counts (a dialog of the program).
 // Exit code 0 when the window was found, 1 otherwise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -47,17 +48,27 @@ std::string icon_size(Display* display, Window window) {
   return size;
 }
 
-Window find(Display* display, Window window, long pid) {
+std::string title_of(Display* display, Window window) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(display, window, &name) && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+Window find(Display* display, Window window, long pid, const char* title) {
   XWindowAttributes attributes;
   if (cardinal(display, window, "_NET_WM_PID", -1) == pid && XGetWindowAttributes(display, window, &attributes) &&
-      attributes.map_state == IsViewable) {
+      attributes.map_state == IsViewable && (title == nullptr || title_of(display, window) == title)) {
     return window;
   }
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = find(display, children[i], pid);
+    for (unsigned int i = 0; i < count && !found; ++i) found = find(display, children[i], pid, title);
     if (children) XFree(children);
   }
   return found;
@@ -66,8 +77,8 @@ Window find(Display* display, Window window, long pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "info") != 0 && std::strcmp(argv[1], "close") != 0)) {
-    std::fprintf(stderr, "usage: xwin info|close PID\n");
+  if (argc < 3 || argc > 4 || (std::strcmp(argv[1], "info") != 0 && std::strcmp(argv[1], "close") != 0)) {
+    std::fprintf(stderr, "usage: xwin info|close PID [TITLE]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -75,19 +86,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xwin: cannot open display\n");
     return 1;
   }
-  Window window = find(display, DefaultRootWindow(display), std::atol(argv[2]));
+  Window window = find(display, DefaultRootWindow(display), std::atol(argv[2]), argc == 4 ? argv[3] : nullptr);
   if (!window) {
     std::fprintf(stderr, "xwin: no window of process %s\n", argv[2]);
     return 1;
   }
   if (std::strcmp(argv[1], "info") == 0) {
-    char* title = nullptr;
-    XFetchName(display, window, &title);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    std::printf("title=%s width=%d height=%d icon=%s\n", title ? title : "", attributes.width, attributes.height,
-                icon_size(display, window).c_str());
-    if (title) XFree(title);
+    std::printf("title=%s width=%d height=%d icon=%s\n", title_of(display, window).c_str(), attributes.width,
+                attributes.height, icon_size(display, window).c_str());
   } else {
     XEvent event;
     std::memset(&event, 0, sizeof event);
