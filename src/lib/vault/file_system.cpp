@@ -114,28 +114,38 @@ Result<struct stat> symlink_metadata(const std::filesystem::path& path) {
 
 bool metadata_readable(const std::filesystem::path& path) { return metadata(path).ok(); }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+Result<FileContent> read_file_with_metadata(const std::filesystem::path& path) {
   const char* c_path = TRY(system_path(path));
   // Opened without blocking and refused unless it is a file or a folder: a
   // pipe or a device named like a note would otherwise hold the caller forever.
   FileDescriptor fd(open(c_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return io_error(errno);
-  std::string bytes;
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return io_error(errno);
-  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return io_error(EINVAL);
-  if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
+  FileContent content;
+  if (fstat(fd.get(), &content.metadata) != 0) return io_error(errno);
+  if (!S_ISREG(content.metadata.st_mode) && !S_ISDIR(content.metadata.st_mode)) return io_error(EINVAL);
+  std::string& bytes = content.bytes;
+  // Read straight into the text: its size is known, and a file that grows
+  // meanwhile is read on until its end.
+  size_t expected = content.metadata.st_size > 0 ? static_cast<size_t>(content.metadata.st_size) : 0;
+  bytes.resize(expected + 1);
+  size_t used = 0;
   for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    ssize_t n = read(fd.get(), bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return io_error(errno);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
-  return bytes;
+  bytes.resize(used);
+  return content;
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  auto content = TRY(read_file_with_metadata(path));
+  return std::move(content.bytes);
 }
 
 Result<std::string> read_file_text(const std::filesystem::path& path) {

@@ -37,6 +37,13 @@ bool metadata_readable(const std::filesystem::path& path);
 // The whole file; the text form also requires valid UTF-8. A pipe, socket or
 // device is refused with EINVAL's text instead of being waited on.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+// The whole file with the metadata of the same open file, taken before the
+// first byte was read.
+struct FileContent {
+  std::string bytes;
+  struct stat metadata {};
+};
+Result<FileContent> read_file_with_metadata(const std::filesystem::path& path);
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes all bytes; no flush.

@@ -155,9 +155,14 @@ Result<NoteSnapshot> read_note_snapshot(VaultState& state, std::string path) {
   auto root = TRY(selected_vault_root(state));
   auto canonical = TRY(resolve_existing_entry(root, path));
   if (!is_markdown_path(canonical)) return error_text(kOnlyReadMarkdown);
-  auto content = TRY(read_file_text(canonical));
-  auto modified_at = TRY(modified_time_ms(canonical));
-  return NoteSnapshot{std::move(content), modified_at};
+  // The time comes from the file that was read, taken before its first byte:
+  // a note changed or replaced while it is read then carries an older time,
+  // so the next checked save reports a conflict instead of overwriting the
+  // change unseen. A failed read still answers before a bad time.
+  auto content = TRY(read_file_with_metadata(canonical));
+  if (!is_valid_utf8(content.bytes)) return make_error(std::string(kInvalidUtf8Text));
+  auto modified_at = TRY(time_ms(content.metadata.st_mtim.tv_sec, content.metadata.st_mtim.tv_nsec));
+  return NoteSnapshot{std::move(content.bytes), modified_at};
 }
 
 Result<void> write_note(VaultState& state, std::string path, std::string content) {
