@@ -87,6 +87,11 @@ Result<uint64_t> replace_note(const fs::path& folder, const fs::path& note, std:
   auto created = create_new_file(temp);
   if (auto* err = std::get_if<int>(&created)) return io_error(*err);
   FileDescriptor fd = std::move(std::get<FileDescriptor>(created));
+  // The replacement keeps the note's permissions: a note its owner made
+  // private must not become readable by others through a save.
+  if (auto existing = metadata(note); existing.ok() && S_ISREG(existing->st_mode)) {
+    (void)fchmod(fd.get(), existing->st_mode & 07777);
+  }
   report(NoteWriteStep::TempCreated);
   if (g_write_probe.load() != nullptr) {
     // Two writes only under a probe, so a test can stop between them.

@@ -139,6 +139,14 @@ TEST_F(NoteOperations, WriteRefusesOtherFilesAndKeepsTheNoteOnAFailedRename) {
   EXPECT_TRUE(fs::is_directory(vault() / "d.md" / "inner"));
 }
 
+TEST_F(NoteOperations, SaveKeepsTheNotesPermissions) {
+  write_text(vault() / "private.md", "secret");
+  fs::permissions(vault() / "private.md", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run("write_note", R"({"path":"private.md","content":"still secret"})").text, "null");
+  EXPECT_EQ(fs::status(vault() / "private.md").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_text(vault() / "private.md"), "still secret");
+}
+
 TEST_F(NoteOperations, StaleTemporaryFileIsReplacedNeverFollowed) {
   write_text(vault() / "n.md", "old");
   write_text(vault() / "n.md.larkpen.tmp", "stale half-written text that is longer");
