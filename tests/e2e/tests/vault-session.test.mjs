@@ -1,0 +1,206 @@
+// The road of one edit in the real window: typing reaches the file, an outside
+// change becomes a conflict resolved each way, closing writes what is pending,
+// and a crash leaves a recovery copy that the next start offers back.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { build, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "../support/app.mjs";
+
+const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
+const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
+
+let standin;
+let apiBase;
+let driver;
+const folders = [];
+
+before(async () => {
+  standin = spawn(standinProgram, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  apiBase = await new Promise((resolve, reject) => {
+    standin.once("exit", (code) => reject(new Error(`the stand-in ended with ${code}`)));
+    createInterface({ input: standin.stdout }).on("line", (line) => {
+      const found = /listening on (\S+)/.exec(line);
+      if (found) resolve(found[1]);
+    });
+  });
+  // The driver starts the program with its own environment.
+  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
+  driver = await startDriver();
+});
+
+after(() => {
+  driver?.stop();
+  standin?.kill("SIGTERM");
+  for (const folder of folders) removeFolder(folder);
+});
+
+/** Runs one command through the headless console on the given application data. */
+function invoke(dataHome, command, args = {}) {
+  const out = execFileSync(consoleProgram, [command, JSON.stringify(args)], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
+    encoding: "utf8",
+  });
+  const answer = JSON.parse(out.trim().split("\n").at(-1));
+  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
+  return answer.ok;
+}
+
+let accounts = 0;
+
+/** A signed-in user with a remembered vault holding the given notes, ready for the window. */
+async function prepare(files) {
+  const dataHome = freshFolder("data");
+  const vault = freshFolder("vault");
+  folders.push(dataHome, vault);
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(join(vault, path, ".."), { recursive: true });
+    writeFileSync(join(vault, path), text);
+  }
+  invoke(dataHome, "choose_vault", { path: vault });
+  const email = `writer${++accounts}@example.com`;
+  invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
+  const origin = new URL(apiBase).origin;
+  const code = await (await fetch(`${origin}/__control/codes?email=${encodeURIComponent(email)}`)).json();
+  invoke(dataHome, "register_skyfolio", {
+    input: { displayName: "Writer", email, verificationCode: code.code, password: "a long enough password" },
+  });
+  return { dataHome, vault, disk: (path) => readFileSync(join(vault, path), "utf8") };
+}
+
+async function open(dataHome, notePath = "Notes/A.md") {
+  const app = await launch(driver.url, { binary: product, dataHome });
+  await waitFor("the workspace with the vault's note", () =>
+    app.driver
+      .executeScript("return document.querySelector('.statusbar-path')?.textContent ?? ''")
+      .then((text) => text.trim() === notePath),
+  );
+  return app;
+}
+
+/** Types at the end of the editor's text; the editor takes it from the edited DOM, as from a keyboard. */
+async function typeAtEnd(app, text) {
+  await (await app.driver.findElement({ css: ".cm-content" })).click();
+  const typed = await app.driver.executeScript(
+    `const content = document.querySelector(".cm-content");
+     content.focus();
+     const range = document.createRange();
+     range.selectNodeContents(content.lastElementChild ?? content);
+     range.collapse(false);
+     const selection = getSelection();
+     selection.removeAllRanges();
+     selection.addRange(range);
+     return document.execCommand("insertText", false, arguments[0]);`,
+    text,
+  );
+  assert.equal(typed, true);
+}
+
+async function click(app, label) {
+  const buttons = await app.driver.findElements({ css: "button" });
+  for (const button of buttons) {
+    if ((await button.getText()).trim() === label) return button.click();
+  }
+  throw new Error(`no button ${label}`);
+}
+
+const hasElement = (app, css) => () =>
+  app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
+
+/** Another program changes the note; its time is set clearly apart from the page's own saves. */
+function changeOutside(vault, path, text) {
+  writeFileSync(join(vault, path), text);
+  const later = new Date(Date.now() + 120_000);
+  utimesSync(join(vault, path), later, later);
+}
+
+describe("the vault session in the window", () => {
+  test("an edit reaches the file on disk", async () => {
+    const { dataHome, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const app = await open(dataHome);
+    try {
+      await typeAtEnd(app, " and more");
+      await waitFor("the edit on disk", () => disk("Notes/A.md") === "# A\n\nfirst line and more\n");
+      await waitFor("the saved label", () =>
+        app.driver.executeScript("return document.querySelector('.save-state.saved') !== null"),
+      );
+    } finally {
+      await app.stop();
+    }
+  });
+
+  for (const [button, expectOnDisk, expectCopy] of [
+    ["重新加载磁盘版本", "# A\n\nfrom outside\n", false],
+    ["另存为副本", "# A\n\nfrom outside\n", true],
+    ["保留并覆盖", "# A\n\nfirst line typed\n", false],
+  ]) {
+    test(`an outside change shows the conflict, and "${button}" resolves it`, async () => {
+      const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+      const app = await open(dataHome);
+      try {
+        changeOutside(vault, "Notes/A.md", "# A\n\nfrom outside\n");
+        await typeAtEnd(app, " typed");
+        await waitFor("the conflict banner", hasElement(app, ".conflict-banner"));
+        assert.ok(await hasElement(app, ".diff-panel")());
+        assert.equal(disk("Notes/A.md"), "# A\n\nfrom outside\n");
+
+        await click(app, button);
+        if (button === "保留并覆盖") {
+          await waitFor("the confirmation", hasElement(app, ".confirm-danger"));
+          await (await app.driver.findElement({ css: ".confirm-danger" })).click();
+        }
+        await waitFor("the conflict to close", async () => !(await hasElement(app, ".conflict-banner")()));
+        await waitFor("the chosen text on disk", () => disk("Notes/A.md") === expectOnDisk);
+        if (expectCopy) {
+          await waitFor("the local copy", () => existsSync(join(vault, "Notes/A - 本地副本.md")));
+          assert.equal(disk("Notes/A - 本地副本.md"), "# A\n\nfirst line typed\n");
+        }
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+
+  test("closing the window writes the pending edit, then the program exits with 0", async () => {
+    const { dataHome, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const app = await open(dataHome);
+    try {
+      await typeAtEnd(app, " last");
+      app.xwin("close");
+      assert.equal(await app.waitForExit(), 0);
+      assert.equal(disk("Notes/A.md"), "# A\n\nfirst line last\n");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a crash with an unwritten edit leaves a recovery copy that the next start offers", async () => {
+    const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const first = await open(dataHome);
+    try {
+      changeOutside(vault, "Notes/A.md", "# A\n\nfrom outside\n");
+      await typeAtEnd(first, " unsaved");
+      await waitFor("the conflict banner", hasElement(first, ".conflict-banner"));
+    } finally {
+      await first.stop(); // ends the program with SIGKILL
+    }
+    const second = await open(dataHome);
+    try {
+      await waitFor("the recovery offer", hasElement(second, ".recovery-banner"));
+      const offer = await second.driver.executeScript("return document.querySelector('.recovery-banner').textContent");
+      assert.match(offer, /发现未完成的编辑Notes\/A\.md/);
+      await click(second, "恢复内容");
+      await waitFor("the restored text in the editor", () =>
+        second.driver
+          .executeScript("return document.querySelector('.cm-content').textContent")
+          .then((text) => text.includes("first line unsaved")),
+      );
+      // The note was read at this start, so restoring is an edit like any other and is saved.
+      await waitFor("the restored text on disk", () => disk("Notes/A.md") === "# A\n\nfirst line unsaved\n");
+    } finally {
+      await second.stop();
+    }
+  });
+});
