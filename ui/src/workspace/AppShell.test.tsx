@@ -77,6 +77,22 @@ describe("boot", () => {
     expect(bridge.calls("restore_vault")).toHaveLength(0);
   });
 
+  test("a remembered vault loads after the sample notes have shown", async () => {
+    const notes = deferred<unknown>();
+    bridge.handlers.restore_vault = () => ({ name: "Vault", path: "/home/ann/Vault" });
+    bridge.handlers.list_notes = () => notes.promise;
+    bridge.handlers.list_entries = () => [];
+    bridge.handlers.list_recovery_backups = () => [];
+    bridge.handlers.read_note_snapshot = () => ({ content: "# Plans\n\nship it", modifiedAt: 5 });
+    await renderShell();
+    expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
+    await act(async () => notes.resolve([{ path: "Plans.md", title: "Plans", updatedAt: 5, tags: [] }]));
+    await act(async () => {});
+    expect(screen.getByLabelText("笔记标题")).toHaveValue("Plans");
+    expect(document.querySelector(".save-state")).toHaveTextContent("已保存到 Vault");
+    expect(document.querySelector(".statusbar-path")).toHaveTextContent("Plans.md");
+  });
+
   test("a failed vault restore shows in the error field", async () => {
     bridge.handlers.restore_vault = () => Promise.reject("无法读取 vault.json");
     await renderShell();
@@ -265,6 +281,17 @@ describe("workspace", () => {
     await renderShell();
     expect(document.querySelector(".save-state")).toHaveTextContent("ローカルに保存済み");
     expect(screen.getByRole("button", { name: "設定" })).toBeInTheDocument();
+  });
+
+  test("a change of the system languages relabels a workspace that follows the system", async () => {
+    localStorage.setItem("larkpen-settings", JSON.stringify({ language: "system" }));
+    const language = vi.spyOn(navigator, "language", "get").mockReturnValue("ko-KR");
+    await renderShell();
+    expect(document.querySelector(".save-state")).toHaveTextContent("로컬에 저장됨");
+    language.mockReturnValue("es-MX");
+    act(() => void window.dispatchEvent(new Event("languagechange")));
+    expect(document.querySelector(".save-state")).toHaveTextContent("Guardado localmente");
+    language.mockRestore();
   });
 
   test("editing a sample note changes it in memory and the status bar counts UTF-16 units", async () => {
