@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { build, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "../support/app.mjs";
+import { build, freshFolder, launch, product, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
@@ -162,6 +162,24 @@ describe("the vault session in the window", () => {
       }
     });
   }
+
+  test("the page's own saves raise no outside-change notice; a note added outside does", async () => {
+    const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const app = await open(dataHome);
+    try {
+      await typeAtEnd(app, " saved");
+      await waitFor("the edit on disk", () => disk("Notes/A.md") === "# A\n\nfirst line saved\n");
+      await sleep(2 * 3000 + 500); // two polls of the listing
+      assert.equal(await hasElement(app, ".external-change")(), false);
+
+      writeFileSync(join(vault, "Notes/B.md"), "# B\n");
+      await waitFor("the outside-change notice", hasElement(app, ".external-change"));
+      await click(app, "检测到外部变化");
+      await waitFor("the notice to go", async () => !(await hasElement(app, ".external-change")()));
+    } finally {
+      await app.stop();
+    }
+  });
 
   test("closing the window writes the pending edit, then the program exits with 0", async () => {
     const { dataHome, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
