@@ -172,3 +172,21 @@ test("a Google run disables the form and its cancel is quiet", async () => {
   expect(screen.getByRole("button", { name: "Sign in with Google" })).toBeEnabled();
   expect(screen.queryByRole("alert")).toBeNull();
 });
+
+test("leaving the screen during a Google run drops the attempt", async () => {
+  const attemptId = "f".repeat(64);
+  bridge.handlers.start_google_skyfolio_login = () => ({
+    attemptId,
+    pollSecret: "b".repeat(64),
+    expiresIn: 600,
+    expiresAt: Math.floor(Date.now() / 1000) + 600,
+    pollIntervalMs: 1000,
+  });
+  bridge.handlers.cancel_google_skyfolio_login = () => null;
+  localStorage.setItem("larkpen-settings", JSON.stringify({ language: "en" }));
+  const { unmount } = render(<DesktopAuthPanel onAuthenticated={vi.fn()} />);
+  await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign in with Google" })));
+  unmount();
+  expect(bridge.calls("cancel_google_skyfolio_login")).toEqual([{ attemptId }]);
+  expect(bridge.calls("poll_google_skyfolio_login")).toHaveLength(0);
+});
