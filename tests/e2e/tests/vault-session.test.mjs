@@ -181,6 +181,27 @@ describe("the vault session in the window", () => {
     }
   });
 
+  test("leaving the title unchanged touches nothing; a new title becomes the heading and the file name", async () => {
+    const { dataHome, vault, disk } = await prepare({ "Notes/Plain.md": "no heading here" });
+    const app = await open(dataHome, "Notes/Plain.md");
+    try {
+      const title = await app.driver.findElement({ css: ".title-input" });
+      await title.click();
+      await (await app.driver.findElement({ css: ".cm-content" })).click();
+      await sleep(1500); // longer than the autosave pause
+      assert.equal(disk("Notes/Plain.md"), "no heading here");
+
+      await title.clear();
+      await title.sendKeys("Renamed");
+      await (await app.driver.findElement({ css: ".cm-content" })).click();
+      await waitFor("the renamed note", () => existsSync(join(vault, "Notes/Renamed.md")));
+      assert.equal(disk("Notes/Renamed.md"), "# Renamed\n\nno heading here\n");
+      assert.equal(existsSync(join(vault, "Notes/Plain.md")), false);
+    } finally {
+      await app.stop();
+    }
+  });
+
   test("closing the window writes the pending edit, then the program exits with 0", async () => {
     const { dataHome, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
     const app = await open(dataHome);
