@@ -120,6 +120,18 @@ describe("page calls", () => {
       }
     }));
 
+  test("a message that arrives early is held until the ones before it were handled; none twice", (t) =>
+    withApp(t, async (app) => {
+      const seen = await app.driver.executeScript(`
+        const seen = [];
+        const id = window.__larkpen.registerChannel((m) => seen.push(m));
+        for (const [seq, m] of [[2, "c"], [0, "a"], [0, "a again"], [1, "b"], [3, "d"]]) window.__larkpenDeliver(id, seq, m);
+        window.__larkpen.unregisterChannel(id);
+        window.__larkpenDeliver(id, 4, "after release");
+        return seen;`);
+      assert.deepEqual(seen, ["a", "b", "c", "d"]);
+    }));
+
   test("a call with a bad channel value rejects before the command runs", (t) =>
     withApp(t, async (app) => {
       assert.deepEqual(await app.invoke("burst", { onEvent: "channel-1" }), {
@@ -238,6 +250,20 @@ describe("closing", () => {
       app.xwin("close");
       assert.equal(await app.waitForExit(), 0);
       assert.deepEqual(app.openerLog(), [`https://finished.example/larkpen://close-requested/${listening}`]);
+    }));
+
+  test("a reloaded page's old close listener does not hold the window open", (t) =>
+    withApp(t, async (app) => {
+      await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const bridge = window.__larkpen;
+        const channel = bridge.registerChannel(() => {});
+        bridge.invoke("plugin:event|listen", { event: "larkpen://close-requested", target: "main", handler: "__CHANNEL__:" + channel })
+          .then(done, (e) => done(String(e)));`);
+      await app.driver.navigate().refresh();
+      await waitFor("the page", () => app.driver.executeScript("return typeof window.__larkpen === 'object'"));
+      app.xwin("close");
+      assert.equal(await app.waitForExit(), 0);
     }));
 
   test("after unlisten the close button closes the window again", (t) =>

@@ -160,6 +160,8 @@ class Shell {
     g_object_unref(settings);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(&Shell::on_permission_request), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&Shell::on_web_process_terminated), this);
 
     const WindowConfig& config = m_context.window;
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -429,6 +431,23 @@ class Shell {
     }
     // While the page listens, it closes the window itself once it is done.
     return held ? TRUE : FALSE;
+  }
+
+  // A new document (a reload) or a crashed page drops the old page's close
+  // listeners and channels: nobody is left to answer them, and the close
+  // button must not wait for a page that is gone.
+  void forget_page() {
+    m_listeners.clear();
+    m_channel_counts.clear();
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(data)->forget_page();
+  }
+
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<Shell*>(data)->forget_page();
+    webkit_web_view_reload(view);
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
