@@ -2,7 +2,10 @@
 // navigation, storage and closing.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { createRequire } from "node:module";
 import { freshFolder, removeFolder, startDriver, waitFor, withApp as runWith } from "../support/app.mjs";
+
+const { Key } = createRequire(import.meta.url)("selenium-webdriver");
 
 let driver;
 before(async () => {
@@ -26,6 +29,15 @@ describe("the window", () => {
       await app.driver.manage().window().setRect({ width: 600, height: 400 });
       const inner = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
       assert.ok(inner[0] >= 980 && inner[1] >= 680, `inner size ${inner}`);
+    }));
+
+  test("Ctrl with the wheel, plus or minus does not zoom the page", (t) =>
+    withApp(t, async (app) => {
+      const root = await app.driver.findElement({ id: "root" });
+      await app.driver.actions().keyDown(Key.CONTROL).scroll(10, 10, 0, -300, root).keyUp(Key.CONTROL).perform();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys("+").sendKeys("-").sendKeys("=").keyUp(Key.CONTROL).perform();
+      const view = await app.driver.executeScript("return [window.innerWidth, window.devicePixelRatio, visualViewport.scale]");
+      assert.deepEqual(view, [1320, 1, 1]);
     }));
 
   test("shows the embedded page from the app origin", (t) =>
