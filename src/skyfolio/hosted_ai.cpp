@@ -46,23 +46,25 @@ std::string hosted_ai_error_text(uint16_t status, std::string_view body) {
 }
 
 Result<net::Response> send_hosted_ai_request(App& app, const json::Value& payload, bool stream,
-                                             const net::AbortHandle* abort) {
+                                             const net::AbortHandle* abort, std::chrono::milliseconds timeout) {
   auto path = TRY(session_file_path(app));
   auto token = TRY(load_session_token(path));
   if (!token) return make_error(hosted_ai_error_text(401, "登录已过期，请重新登录"));
-  auto client = net::HttpClient::create({std::chrono::duration_cast<std::chrono::milliseconds>(kHostedAiTimeout)});
+  auto client = net::HttpClient::create({timeout});
   if (!client.ok()) return with_prefix("Larkpen Cloud 请求失败: ", client.error());
   auto prepared = TRY(prepare_hosted_ai_payload(payload, stream));
   auto request = net::Request::post(cloud_url("/ai/responses"))
                      .bearer(*token)
                      .json_body(json::write(prepared))
-                     .with_timeout(std::chrono::duration_cast<std::chrono::milliseconds>(kHostedAiTimeout));
+                     .with_timeout(timeout);
   auto response = client->send(request, abort);
   if (!response.ok()) return with_prefix("Larkpen Cloud 请求失败: ", response.error());
   uint16_t status = response->status();
   if (status >= 200 && status <= 299) return std::move(response).value();
   auto body = read_body_text(*response);
   std::string text = body.ok() ? std::move(body).value() : std::string();
+  // A cancelled request is dropped where it stands: its 401 clears nothing.
+  if (abort != nullptr && abort->aborted()) return make_error(std::string(net::kAbortedText));
   if (status == 401) {
     // Only the session this request used is expired; one stored meanwhile stays.
     TRY_VOID(clear_session_if_token(path, *token));

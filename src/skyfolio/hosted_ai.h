@@ -32,8 +32,11 @@ std::string hosted_ai_error_text(uint16_t status, std::string_view body);
 // no session gives the authentication-expired text, no reply gives
 // "Larkpen Cloud 请求失败: " + error, another status gives the hosted error
 // text, and a 401 first deletes the stored session if it still holds the
-// token this request carried. abort (optional) ends the exchange early.
+// token this request carried. abort (optional) ends the exchange early, and
+// an aborted exchange changes nothing, not even after a 401. timeout covers
+// the whole exchange; only tests shorten it.
 Result<net::Response> send_hosted_ai_request(App& app, const json::Value& payload, bool stream,
-                                             const net::AbortHandle* abort = nullptr);
+                                             const net::AbortHandle* abort = nullptr,
+                                             std::chrono::milliseconds timeout = kHostedAiTimeout);
 
 }  // namespace larkpen::skyfolio

@@ -114,6 +114,7 @@ Server::Server(std::ostream* log) : m_log(log) {
   m_http.Patch("(.*)", with_body);
   m_http.Delete("(.*)", with_body);
   add_account_routes();
+  add_ai_routes();
 }
 
 Server::~Server() { stop(); }

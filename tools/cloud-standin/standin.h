@@ -14,6 +14,9 @@
 //   DELETE /__control/requests  forgets the record
 //   GET    /__control/codes?email=...       the last verification code mailed
 //   POST   /__control/google/complete {attemptId, email}  lets the next claim succeed
+//
+// The AI endpoints (a Responses-style model endpoint and the hosted route)
+// are described in ai_responses.cpp.
 #pragma once
 
 #include <httplib.h>
@@ -128,6 +131,7 @@ class Server {
   void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
   bool handle_control(const ReceivedRequest& request, httplib::Response& res);
   void add_account_routes();
+  void add_ai_routes();
   void send(const httplib::Request& req, httplib::Response& res, const ScriptedReply& reply);
   std::optional<std::string> bearer_user(const ReceivedRequest& request) const;  // the user's e-mail
   uint64_t next_random();

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "ai/api_keys.h"
+#include "json/reader.h"
 #include "platform/linux/secret_credential_store.h"
+#include "standin.h"
 #include "support/console.h"
 #include "support/test_app.h"
 
@@ -66,6 +68,37 @@ TEST(RealKeyring, SavedKeyIsTheTrimmedText) {
   EXPECT_EQ(ai::has_ai_api_key(app, "openai").value(), true);
   ASSERT_TRUE(ai::delete_ai_api_key(app, "openai").ok());
   EXPECT_EQ(ai::has_ai_api_key(app, "openai").value(), false);
+}
+
+TEST(RealKeyring, StreamThroughTheConsoleToTheLocalEndpoint) {
+  if (!in_private_keyring()) GTEST_SKIP() << "runs under run-with-keyring";
+  standin::Server server;
+  ASSERT_GT(server.start(), 0);
+  testing::TempDir data_home;
+  std::string stream = R"(["stream_ai_response", {"requestId": "c", "onEvent": "__CHANNEL__:5", "request": )"
+                       R"({"provider": "custom", "baseUrl": ")" + server.origin() + R"(/v1/", "payload": {"input": "hi"}}}])";
+  auto run = testing::run_console(data_home.path(),
+                                  {R"(["save_ai_api_key", {"provider": "custom", "apiKey": "sk-console"}])", stream});
+  ASSERT_GE(run.lines.size(), 5u);
+  EXPECT_EQ(run.lines.front(), R"({"ok":null})");
+  EXPECT_EQ(run.lines[1], R"({"channel":5,"message":{"type":"started"}})");
+  // Deltas in order, then completed, then the answer.
+  std::string text;
+  size_t i = 2;
+  for (; i < run.lines.size(); ++i) {
+    auto line = json::parse(run.lines[i]).value();
+    const json::Value* message = line.find("message");
+    if (message == nullptr || message->find("type")->as_string() != "delta") break;
+    text += message->find("text")->as_string();
+  }
+  EXPECT_EQ(text, "（本地模型）你说：hi");
+  ASSERT_LT(i + 1, run.lines.size());
+  auto completed = json::parse(run.lines[i]).value();
+  EXPECT_EQ(completed.find("message")->find("type")->as_string(), "completed");
+  EXPECT_EQ(run.lines[i + 1], R"({"ok":null})");
+  EXPECT_EQ(i + 2, run.lines.size());
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_EQ(server.requests().back().header("authorization"), "Bearer sk-console");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/linux/shell/gtk_ptr.h"
 #include "platform/linux/shell/page_scripts.h"
 #include "platform/linux/desktop_settings.h"
+#include "platform/linux/secret_credential_store.h"
 #include "platform/linux/system_opener.h"
 #include "platform/linux/xdg_app_data.h"
 
@@ -593,6 +594,7 @@ AppServices system_services() {
   services.app_data = std::make_unique<platform::XdgAppDataFolder>();
   services.opener = std::make_unique<platform::SystemOpener>();
   services.system_settings = std::make_unique<platform::DesktopSettings>();
+  services.credentials = std::make_unique<platform::SecretCredentialStore>();
   return services;
 }
 
