@@ -35,7 +35,7 @@ std::string service_error_message(std::string_view body) {
     } else if (message != nullptr && message->is_string()) {
       text = message->as_string();
     }
-    return truncate_chars(text, kServiceMessageLimit);
+    return truncate_chars(text, kServiceMessageLimit);  // while parsed still owns text
   }
   return truncate_chars(text, kServiceMessageLimit);
 }

@@ -1,5 +1,8 @@
 // Voice transcription through the cloud's speech-to-text endpoint, and
 // opening the desktop's microphone settings.
+#include <algorithm>
+#include <cctype>
+
 #include "json/reader.h"
 #include "skyfolio/account_service.h"
 #include "skyfolio/cloud_commands.h"

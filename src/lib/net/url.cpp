@@ -75,7 +75,7 @@ void percent_encode(std::string& out, char32_t c, EncodeSet set) {
 std::string percent_decode(std::string_view input) {
   std::string out;
   for (size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(static_cast<unsigned char>(input[i + 1])) &&
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(static_cast<unsigned char>(input[i + 1])) &&
         is_ascii_hex(static_cast<unsigned char>(input[i + 2]))) {
       out += static_cast<char>(hex_value(static_cast<unsigned char>(input[i + 1])) * 16 +
                                hex_value(static_cast<unsigned char>(input[i + 2])));
@@ -378,7 +378,6 @@ Result<std::string> parse_host(std::u32string_view input, bool not_special) {
   }
   if (not_special) return parse_opaque_host(input);
   std::string domain = encode_utf8(decode_utf8(percent_decode(encode_utf8(input))));
-  // A byte order mark is not stripped here: it is not a valid domain character anyway.
   std::string ascii = TRY(domain_to_ascii(domain));
   for (unsigned char c : ascii) {
     if (is_forbidden_domain(c)) return make_error("forbidden character in host");
