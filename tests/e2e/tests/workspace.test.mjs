@@ -146,6 +146,53 @@ describe("the account road", () => {
     }));
 });
 
+describe("Google sign-in", () => {
+  const control = async (path, body) => {
+    const base = process.env.LARKPEN_CLOUD_API_BASE.replace(/\/api$/, "");
+    const reply = await fetch(`${base}${path}`, { method: "POST", body: JSON.stringify(body) });
+    assert.ok(reply.ok, `${path} answered ${reply.status}`);
+  };
+  // The attempt's id travels in the sign-in page's address that the back end opened.
+  const openedAttempt = (app) =>
+    waitFor("the browser to be opened", () => app.openerLog().map((line) => /[?&]state=([0-9a-f]{64})/.exec(line)?.[1]).find(Boolean));
+
+  test("completes in the browser and lands in the workspace", () =>
+    story(async ({ start }) => {
+      const app = await start();
+      await setLanguage(app, "en");
+      await app.driver.navigate().refresh();
+      await (await find(app, ".desktop-google-auth")).click();
+      const waiting = await find(app, ".desktop-google-auth");
+      assert.equal(await waiting.getAttribute("aria-label"), "Waiting for browser authorization");
+      assert.equal(await waiting.isEnabled(), false);
+      await control("/__control/google/complete", { attemptId: await openedAttempt(app), email: "gail@example.com" });
+      await waitForWorkspace(app);
+    }));
+
+  test("a refused authorization shows its text, and a cancel shows none", () =>
+    story(async ({ start }) => {
+      const app = await start();
+      await setLanguage(app, "en");
+      await app.driver.navigate().refresh();
+      await control("/__control/replies", {
+        method: "POST",
+        path: "/api/auth/google/desktop/claim",
+        status: 400,
+        body: JSON.stringify({ code: "access_denied" }),
+        contentType: "application/json",
+      });
+      await (await find(app, ".desktop-google-auth")).click();
+      const error = await find(app, ".desktop-auth-feedback .error");
+      assert.equal(await error.getText(), "Google authorization was canceled");
+      await fetch(`${process.env.LARKPEN_CLOUD_API_BASE.replace(/\/api$/, "")}/__control/replies`, { method: "DELETE" });
+
+      await (await find(app, ".desktop-google-auth")).click();
+      await (await find(app, ".desktop-google-cancel")).click();
+      await waitFor("the Google button to be free again", async () => (await find(app, ".desktop-google-auth")).isEnabled());
+      assert.equal((await app.driver.findElements(By.css(".desktop-auth-feedback .error"))).length, 0);
+    }));
+});
+
 describe("the layout", () => {
   test("panels resize and keep their width after a restart", () =>
     story(async ({ start, restart }) => {
