@@ -104,10 +104,10 @@ Result<net::Response> AiService::send_to_provider(App& app, const AiRequest& req
 Result<json::Value> AiService::request(App& app, const AiRequest& request) const {
   TRY_VOID(validate_ai_provider(request.provider));
   auto reply = TRY(send(app, request, false, nullptr));
+  if (!is_success(reply.status())) return make_error(failed_status_text(reply.status(), read_error_body(reply)));
   auto body = reply.read_body(kReplyBodyBytes);
   if (!body.ok()) return with_prefix("读取 AI 响应失败: ", body.error());
   std::string text = lossy_utf8(body.value());
-  if (!is_success(reply.status())) return make_error(failed_status_text(reply.status(), text));
   auto parsed = json::parse(text);
   if (!parsed.ok()) return with_prefix("AI 响应不是有效 JSON: ", parsed.error());
   return std::move(parsed).value();

@@ -407,6 +407,7 @@ TEST_F(AiStreamTest, SingleRequestFailures) {
       {200, "", "AI 响应不是有效 JSON: "},
       {200, sse(R"({"type":"x"})"), "AI 响应不是有效 JSON: "},
       {404, "no such model", "AI 服务返回 404 Not Found: no such model"},
+      {500, std::string(5000, 'e'), "AI 服务返回 500 Internal Server Error: " + std::string(2000, 'e')},
   };
   for (const auto& c : cases) {
     m_server.clear_scripts();
@@ -417,6 +418,9 @@ TEST_F(AiStreamTest, SingleRequestFailures) {
     auto answer = AiService().request(app(), request());
     ASSERT_FALSE(answer.ok());
     EXPECT_TRUE(answer.error().message.starts_with(c.prefix)) << answer.error().message;
+    if (c.status != 200) {
+      EXPECT_EQ(answer.error().message, c.prefix);
+    }
   }
 }
 
