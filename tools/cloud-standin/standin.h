@@ -102,8 +102,8 @@ class Server {
   std::vector<ReceivedRequest> requests() const;
   void clear_requests();
 
-  // Adds a local behaviour for an exact method and path ("/api/..." or any
-  // other path). Call before start().
+  // Adds or replaces the local behaviour of an exact method and path
+  // ("/api/..." or any other path). Thread-safe.
   void route(const std::string& method, const std::string& path, LocalHandler handler);
 
   // Accounts of the local behaviour.

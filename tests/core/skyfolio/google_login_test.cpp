@@ -244,17 +244,10 @@ TEST_F(GoogleLoginTest, ACancelBeforeTheCompletionStoresNothing) {
 TEST_F(GoogleLoginTest, ACancelDuringTheAccountFetchWins) {
   ASSERT_TRUE(record_google_attempt(state(), token_of('a'), now() + 600).ok());
   script_claim_token(token_of('c'));
-  standin::ScriptedReply slow_user;
-  slow_user.body = R"({"user":{"id":"u","email":"e","displayName":"d","createdAt":"c"}})";
-  slow_user.delay_ms = 300;
-  script("GET", "/auth/me", slow_user);
+  during("GET", "/auth/me", 200, R"({"user":{"id":"u","email":"e","displayName":"d","createdAt":"c"}})",
+         [&] { EXPECT_EQ(cancel().text, "null"); });
   script("GET", "/ai/usage", 200, R"({"usage":{"quota":1,"usedToday":0,"remaining":1,"reset":"r"}})");
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(cancel().text, "null");
-  });
   EXPECT_EQ(poll().text, R"({"status":"failed","code":"cancelled"})");
-  canceller.join();
   EXPECT_FALSE(session_exists());
 }
 

@@ -92,16 +92,8 @@ TEST_F(HostedRouteTest, A401DeletesTheSessionThatWasUsed) {
 
 TEST_F(HostedRouteTest, A401KeepsASessionStoredMeanwhile) {
   write_session(token_of('a'));
-  standin::ScriptedReply refused;
-  refused.status = 401;
-  refused.delay_ms = 300;
-  script("POST", "/ai/responses", refused);
-  std::thread sign_in([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(store_session(session_path(), token_of('b')).ok());
-  });
+  during("POST", "/ai/responses", 401, "", [&] { ASSERT_TRUE(store_session(session_path(), token_of('b')).ok()); });
   auto response = send_hosted_ai_request(app(), json::parse("{}").value(), true);
-  sign_in.join();
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(load_session_token(session_path()).value().value_or(""), token_of('b'));
 }

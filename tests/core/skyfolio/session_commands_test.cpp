@@ -92,16 +92,9 @@ TEST_F(SessionCommandsTest, OtherRefusalsOfTheRefreshKeepTheSession) {
 TEST_F(SessionCommandsTest, A401KeepsASessionStoredWhileTheRequestRan) {
   for (const char* command : {"refresh_skyfolio_usage", "restore_skyfolio_session"}) {
     write_session(token_of('a'));
-    standin::ScriptedReply refused;
-    refused.status = 401;
-    refused.delay_ms = 300;
-    script("GET", std::string(command) == "refresh_skyfolio_usage" ? "/ai/usage" : "/auth/me", refused);
-    std::thread sign_in([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ASSERT_TRUE(store_session(session_path(), token_of('b')).ok());
-    });
+    during("GET", std::string(command) == "refresh_skyfolio_usage" ? "/ai/usage" : "/auth/me", 401, "",
+           [&] { ASSERT_TRUE(store_session(session_path(), token_of('b')).ok()); });
     (void)invoke(command);
-    sign_in.join();
     EXPECT_EQ(load_session_token(session_path()).value().value_or(""), token_of('b')) << command;
   }
 }
@@ -130,15 +123,8 @@ TEST_F(SessionCommandsTest, SignsOutWhenTheServiceIsUnreachable) {
 
 TEST_F(SessionCommandsTest, TheSecondDeletionKeepsANewSignIn) {
   write_session(token_of('a'));
-  standin::ScriptedReply slow;
-  slow.delay_ms = 300;
-  script("POST", "/auth/logout", slow);
-  std::thread sign_in([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(store_session(session_path(), token_of('b')).ok());
-  });
+  during("POST", "/auth/logout", 200, "{}", [&] { ASSERT_TRUE(store_session(session_path(), token_of('b')).ok()); });
   EXPECT_EQ(invoke("logout_skyfolio").text, "null");
-  sign_in.join();
   EXPECT_EQ(load_session_token(session_path()).value().value_or(""), token_of('b'));
 }
 

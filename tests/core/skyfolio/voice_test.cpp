@@ -138,16 +138,8 @@ TEST_F(VoiceTest, A401DeletesTheSessionOnlyWhileItHoldsTheTokenUsed) {
   EXPECT_FALSE(session_exists());
 
   write_session(token_of('a'));
-  standin::ScriptedReply refused;
-  refused.status = 401;
-  refused.delay_ms = 300;
-  script("POST", "/stt/transcribe", refused);
-  std::thread sign_in([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(store_session(session_path(), token_of('b')).ok());
-  });
+  during("POST", "/stt/transcribe", 401, "", [&] { ASSERT_TRUE(store_session(session_path(), token_of('b')).ok()); });
   EXPECT_EQ(text_of(transcribe({1})), "Larkpen 登录已失效，请重新登录");
-  sign_in.join();
   EXPECT_EQ(load_session_token(session_path()).value().value_or(""), token_of('b'));
 }
 

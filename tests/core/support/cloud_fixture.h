@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,15 @@ class CloudTest : public ::testing::Test {
   }
   void script(const std::string& method, const std::string& path, standin::ScriptedReply reply) {
     m_server.script(method, "/api" + path, std::move(reply));
+  }
+  // Answers the request with status and body after running action while the
+  // request is under way (a sign-in or a cancel that overlaps it).
+  void during(const std::string& method, const std::string& path, int status, std::string body,
+              std::function<void()> action) {
+    m_server.route(method, "/api" + path, [status, body, action](const standin::ReceivedRequest&) {
+      action();
+      return standin::LocalReply{status, body};
+    });
   }
   // The requests received below /api, in order.
   std::vector<standin::ReceivedRequest> received() { return m_server.requests(); }
