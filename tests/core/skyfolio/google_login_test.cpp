@@ -170,6 +170,13 @@ TEST_F(GoogleLoginTest, AnUntrustedAddressOpensNothingAndRecordsNothing) {
   EXPECT_FALSE(attempt().has_value());
 }
 
+TEST_F(GoogleLoginTest, ABrowserThatCannotOpenRecordsNothing) {
+  script_start("https://accounts.google.com/o/oauth2/v2/auth", now() + 600);
+  m_app.opener().fail_with("no browser");
+  EXPECT_EQ(invoke("start_google_skyfolio_login").text, "无法打开系统浏览器: no browser");
+  EXPECT_FALSE(attempt().has_value());
+}
+
 TEST_F(GoogleLoginTest, AStartPrunesExpiredAttempts) {
   ASSERT_TRUE(record_google_attempt(state(), token_of('c'), now() - 1).ok());
   ASSERT_TRUE(record_google_attempt(state(), token_of('d'), now() + 100).ok());

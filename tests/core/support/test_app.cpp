@@ -30,8 +30,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
+void RecordingOpener::fail_with(std::string text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failure = std::move(text);
+}
+
 Result<void> RecordingOpener::open_url(const std::string& url) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_failure.empty()) return make_error(m_failure);
   m_opened.push_back(url);
   return {};
 }

@@ -30,10 +30,13 @@ class RecordingOpener final : public platform::Opener {
  public:
   Result<void> open_url(const std::string& url) override;
   std::vector<std::string> opened() const;
+  // Every later open fails with this text (nothing is recorded).
+  void fail_with(std::string text);
 
  private:
   mutable std::mutex m_mutex;
   std::vector<std::string> m_opened;
+  std::string m_failure;
 };
 
 // Counts how often the microphone settings were opened; can be told to fail.
