@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "json/writer.h"
+#include "text/text.h"
 
 namespace larkpen::json {
 
@@ -48,45 +49,6 @@ namespace {
 
 bool is_whitespace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not valid
-// UTF-8 (overlong forms and surrogates included).
-size_t utf8_sequence_length(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  unsigned b0 = byte(i);
-  auto cont = [&](size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    unsigned b1 = byte(i + 1);
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;
-    return cont(i + 1) && cont(i + 2) ? 3 : 0;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    unsigned b1 = byte(i + 1);
-    if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) return 0;
-    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  }
-  return 0;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A plain integer from 0 to 255, the only elements a packed byte array holds.
 bool is_byte(const Number& n) { return n.kind == Number::Kind::PositiveInteger && n.positive <= 255; }
@@ -262,10 +224,10 @@ Result<std::string> ByteReader::string() {
       continue;
     }
     if (c < 0x20) return fail_peeked("control character (\\u0000-\\u001F) found while parsing a string");
-    size_t length = utf8_sequence_length(m_text, m_pos);
-    if (length == 0) return fail_peeked("invalid unicode code point");
-    out.append(m_text.substr(m_pos, length));
-    m_pos += length;
+    size_t end = m_pos;
+    if (decode_utf8_next(m_text, end) == kInvalidCodePoint) return fail_peeked("invalid unicode code point");
+    out.append(m_text.substr(m_pos, end - m_pos));
+    m_pos = end;
   }
 }
 

@@ -2,7 +2,7 @@
 // ICU, opaque hosts) and the serializer, following the WHATWG URL Standard.
 #include "net/url.h"
 
-#include "net/utf8.h"
+#include "text/text.h"
 
 #include <unicode/uidna.h>
 
@@ -377,7 +377,7 @@ Result<std::string> parse_host(std::u32string_view input, bool not_special) {
     return serialize_ipv6(address);
   }
   if (not_special) return parse_opaque_host(input);
-  std::string domain = encode_utf8(decode_utf8(percent_decode(encode_utf8(input))));
+  std::string domain = encode_utf8(decode_utf8_lossy(percent_decode(encode_utf8(input))));
   std::string ascii = TRY(domain_to_ascii(domain));
   for (unsigned char c : ascii) {
     if (is_forbidden_domain(c)) return make_error("forbidden character in host");
@@ -689,7 +689,7 @@ class UrlParser {
 };
 
 Result<Url> Url::parse(std::string_view input) {
-  std::u32string text = decode_utf8(input);
+  std::u32string text = decode_utf8_lossy(input);
   // Leading and trailing C0 controls and spaces go, then every tab and newline.
   size_t start = 0;
   size_t end = text.size();
@@ -745,7 +745,7 @@ std::string Url::href() const {
 void Url::set_pathname(std::string_view path) {
   if (m_opaque_path) return;
   m_path.clear();
-  UrlParser parser(decode_utf8(path), *this);
+  UrlParser parser(decode_utf8_lossy(path), *this);
   (void)parser.run(State::PathStart, true);  // the path states cannot fail
 }
 

@@ -11,14 +11,10 @@
 namespace larkpen {
 
 namespace {
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
 constexpr char32_t kReplacement = 0xFFFD;
+}  // namespace
 
-// Decodes one code point at s[i] and advances i. An invalid sequence yields
-// kInvalid and advances over its maximal valid prefix (at least one byte),
-// which is how a lossy decoder places one U+FFFD per broken sequence.
-char32_t decode_next(std::string_view s, size_t& i) {
+char32_t decode_utf8_next(std::string_view s, size_t& i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
   if (b0 < 0x80) {
@@ -43,7 +39,7 @@ char32_t decode_next(std::string_view s, size_t& i) {
     if (b0 == 0xF4) high = 0x8F;
   } else {
     ++i;
-    return kInvalid;
+    return kInvalidCodePoint;
   }
   size_t k = 1;
   for (; k < length; ++k) {
@@ -55,7 +51,7 @@ char32_t decode_next(std::string_view s, size_t& i) {
     c = (c << 6) | (b & 0x3F);
   }
   i += k;
-  return k == length ? c : kInvalid;
+  return k == length ? c : kInvalidCodePoint;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -76,6 +72,8 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
 // The start of the code point that ends at `end` (exclusive), for trimming
 // from the back; -1 when the bytes before `end` are not a valid code point.
 size_t previous_start(std::string_view s, size_t end) {
@@ -86,14 +84,29 @@ size_t previous_start(std::string_view s, size_t end) {
 
 }  // namespace
 
+std::u32string decode_utf8_lossy(std::string_view bytes) {
+  std::u32string out;
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t c = decode_utf8_next(bytes, i);
+    out += c == kInvalidCodePoint ? kReplacement : c;
+  }
+  return out;
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 std::string_view trim_white_space_start(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t next = i;
-    char32_t c = decode_next(text, next);
-    if (c == kInvalid || !is_white_space(c)) break;
+    char32_t c = decode_utf8_next(text, next);
+    if (c == kInvalidCodePoint || !is_white_space(c)) break;
     i = next;
   }
   return text.substr(i);
@@ -104,8 +117,8 @@ std::string_view trim_white_space_end(std::string_view text) {
   while (end > 0) {
     size_t start = previous_start(text, end);
     size_t next = start;
-    char32_t c = decode_next(text, next);
-    if (c == kInvalid || next != end || !is_white_space(c)) break;
+    char32_t c = decode_utf8_next(text, next);
+    if (c == kInvalidCodePoint || next != end || !is_white_space(c)) break;
     end = start;
   }
   return text.substr(0, end);
@@ -127,7 +140,7 @@ bool is_valid_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (decode_next(bytes, i) == kInvalid) return false;
+    if (decode_utf8_next(bytes, i) == kInvalidCodePoint) return false;
   }
   return true;
 }
@@ -138,8 +151,8 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size() + 8);
   for (size_t i = 0; i < bytes.size();) {
     size_t start = i;
-    char32_t c = decode_next(bytes, i);
-    if (c == kInvalid) {
+    char32_t c = decode_utf8_next(bytes, i);
+    if (c == kInvalidCodePoint) {
       append_utf8(out, kReplacement);
     } else {
       out.append(bytes.substr(start, i - start));
@@ -152,8 +165,8 @@ std::u16string utf8_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    char32_t c = decode_next(text, i);
-    if (c == kInvalid) c = kReplacement;
+    char32_t c = decode_utf8_next(text, i);
+    if (c == kInvalidCodePoint) c = kReplacement;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -238,7 +251,7 @@ std::string to_lower_full(std::string_view text) {
 size_t char_count(std::string_view text) {
   size_t count = 0;
   for (size_t i = 0; i < text.size();) {
-    decode_next(text, i);
+    decode_utf8_next(text, i);
     ++count;
   }
   return count;
@@ -246,7 +259,7 @@ size_t char_count(std::string_view text) {
 
 std::string truncate_chars(std::string_view text, size_t count) {
   size_t i = 0;
-  for (size_t taken = 0; taken < count && i < text.size(); ++taken) decode_next(text, i);
+  for (size_t taken = 0; taken < count && i < text.size(); ++taken) decode_utf8_next(text, i);
   return std::string(text.substr(0, i));
 }
 

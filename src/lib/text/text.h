@@ -22,6 +22,16 @@ bool is_blank(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+// Decodes the code point at s[i] and advances i. An invalid sequence yields
+// kInvalidCodePoint and advances over its maximal valid prefix (at least one
+// byte), so a lossy decoder puts one U+FFFD per broken sequence.
+char32_t decode_utf8_next(std::string_view s, size_t& i);
+void append_utf8(std::string& out, char32_t c);
+// Code points, each maximal invalid subsequence becoming one U+FFFD.
+std::u32string decode_utf8_lossy(std::string_view bytes);
+std::string encode_utf8(std::u32string_view text);
+
 // The bytes as UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
