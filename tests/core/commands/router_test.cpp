@@ -131,7 +131,9 @@ TEST(Router, TakesArgumentsInOrderAndAnswersTheirErrors) {
     auto answer = call(test_app.app(), table, c.name, c.arguments);
     EXPECT_EQ(answer.ok, c.ok) << c.name << " " << c.arguments;
     EXPECT_EQ(answer.text, c.answer) << c.name << " " << c.arguments;
-    if (!c.ok && c.name != "fails") EXPECT_EQ(runs.load(), 0) << "no body runs when an argument fails: " << c.arguments;
+    if (!c.ok && c.name != "fails") {
+      EXPECT_EQ(runs.load(), 0) << "no body runs when an argument fails: " << c.arguments;
+    }
   }
   EXPECT_TRUE(test_app.channel_messages().empty()) << "a refused stream sends nothing";
 }
