@@ -4,17 +4,10 @@ import { EditorSelection } from "@codemirror/state";
 import { keymap, type EditorView, type KeyBinding } from "@codemirror/view";
 import { redo, undo } from "@codemirror/commands";
 import type { Extension } from "@codemirror/state";
+import type { ShortcutCommandId } from "../model/settings";
 
 export type EditorCommandId =
-  | "bold"
-  | "italic"
-  | "strike"
-  | "link"
-  | "heading1"
-  | "heading2"
-  | "heading3"
-  | "bulletList"
-  | "orderedList"
+  | ShortcutCommandId
   | "taskList"
   | "quote"
   | "undo"

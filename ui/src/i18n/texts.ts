@@ -2,6 +2,7 @@
 // key of its table; the translator falls back to Simplified Chinese for keys a
 // table lacks, which these tables never do.
 
+import type { ShortcutCommandId } from "../model/settings";
 import type { UiLanguage } from "./language";
 
 export type UiTextKey =
@@ -89,16 +90,8 @@ export type SettingsTextKey =
   | "updates"
   | "data";
 
-export type ToolbarLabelKey =
-  | "bold"
-  | "italic"
-  | "strike"
-  | "link"
-  | "heading1"
-  | "heading2"
-  | "heading3"
-  | "bulletList"
-  | "orderedList";
+// The toolbar labels the formatting commands that have shortcuts.
+export type ToolbarLabelKey = ShortcutCommandId;
 
 export type ValidationTextKey =
   | "directoryRequired"
