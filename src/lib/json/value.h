@@ -44,6 +44,7 @@ class Value {
   Value(int n) : m_data(Number::from_signed(n)) {}  // NOLINT(google-explicit-constructor)
   Value(std::string s) : m_data(std::move(s)) {}  // NOLINT(google-explicit-constructor)
   Value(const char* s) : m_data(std::string(s)) {}  // NOLINT(google-explicit-constructor)
+  Value(std::string_view s) : m_data(std::string(s)) {}  // NOLINT(google-explicit-constructor)
   Value(Array a) : m_data(std::move(a)) {}  // NOLINT(google-explicit-constructor)
   Value(Object o) : m_data(std::move(o)) {}  // NOLINT(google-explicit-constructor)
 

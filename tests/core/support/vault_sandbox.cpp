@@ -19,7 +19,8 @@ std::string args(std::initializer_list<std::pair<const char*, json::Value>> memb
 
 std::string quoted(const std::string& text) { return json::write(json::Value(text)); }
 
-void write_text(const fs::path& path, const std::string& text) {
+void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }

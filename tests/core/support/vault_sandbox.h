@@ -26,7 +26,7 @@ std::string quoted(const std::string& text);
 // target), sorted, as one text: equal texts mean an unchanged tree.
 std::string tree_text(const std::filesystem::path& folder);
 
-void write_text(const std::filesystem::path& path, const std::string& text);
+void write_text(const std::filesystem::path& path, std::string_view text);
 std::string read_text(const std::filesystem::path& path);
 
 class VaultTest : public ::testing::Test {

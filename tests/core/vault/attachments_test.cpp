@@ -10,17 +10,17 @@
 namespace larkpen {
 namespace {
 
-using testing::read_file;
-using testing::string_args;
+using testing::read_text;
+using testing::args;
 using testing::VaultFixture;
 
 void make_sized_file(const std::filesystem::path& path, uint64_t size) {
-  testing::write_file(path, "");
+  testing::write_text(path, "");
   std::filesystem::resize_file(path, size);
 }
 
 std::string save_args(std::string_view note, std::string_view name, size_t size, char fill = 'x') {
-  std::string out = string_args({{"notePath", note}, {"name", name}});
+  std::string out = args({{"notePath", note}, {"name", name}});
   out.pop_back();
   out += R"(,"data":[)";
   std::string item = std::to_string(static_cast<unsigned char>(fill)) + ",";
@@ -45,7 +45,7 @@ TEST(ListAttachments, TopLevelNoteListsTheRootsOrdinaryFiles) {
   v.write("shown.LARKPEN.TMP", "case differs");
   v.mkdir("folder");
   v.link("link.png", v.root() / "b.png");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "note.md"}})).text,
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "note.md"}})).text,
             R"([{"name":"A.pdf","size":1,"isImage":false},{"name":"b.png","size":2,"isImage":true},)"
             R"({"name":"c.TXT","size":3,"isImage":false},{"name":"shown.LARKPEN.TMP","size":12,"isImage":false}])");
 }
@@ -55,11 +55,11 @@ TEST(ListAttachments, NoteFolderRules) {
   testing::TempDir outside;
   v.write("sub/photo.JPEG", "x");
   v.link("out", outside.path());
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "sub/missing-note.md"}})).text,
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "sub/missing-note.md"}})).text,
             R"([{"name":"photo.JPEG","size":1,"isImage":true}])");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "nowhere/n.md"}})).text, "笔记目录不存在");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "out/n.md"}})).text, "附件目录不能离开 Vault");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "../n.md"}})).text, "路径不能离开 Vault");
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "nowhere/n.md"}})).text, "笔记目录不存在");
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "out/n.md"}})).text, "附件目录不能离开 Vault");
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "../n.md"}})).text, "路径不能离开 Vault");
 }
 
 TEST(ImageNames, Extensions) {
@@ -74,38 +74,38 @@ TEST(ImageNames, Extensions) {
 TEST(ImportAttachment, CopiesUnderTheNextFreeName) {
   VaultFixture v;
   testing::TempDir picked;
-  testing::write_file(picked.path() / "photo.png", "PNGDATA");
-  testing::write_file(picked.path() / "README", "read me");
+  testing::write_text(picked.path() / "photo.png", "PNGDATA");
+  testing::write_text(picked.path() / "README", "read me");
   auto import = [&](const char* name) {
     return v.run("import_attachment",
-                 string_args({{"notePath", "Plans/Week.md"}, {"sourcePath", (picked.path() / name).native()}}));
+                 args({{"notePath", "Plans/Week.md"}, {"sourcePath", (picked.path() / name).native()}}));
   };
   v.mkdir("Plans");
   EXPECT_EQ(import("photo.png").text, R"({"name":"photo.png","size":7,"isImage":true})");
   EXPECT_EQ(import("photo.png").text, R"({"name":"photo 1.png","size":7,"isImage":true})");
   EXPECT_EQ(import("README").text, R"({"name":"README","size":7,"isImage":false})");
   EXPECT_EQ(import("README").text, R"({"name":"README 1","size":7,"isImage":false})");
-  EXPECT_EQ(read_file(v.root() / "Plans/photo 1.png"), "PNGDATA");
+  EXPECT_EQ(read_text(v.root() / "Plans/photo 1.png"), "PNGDATA");
 }
 
 TEST(ImportAttachment, SanitizesTheNameAndStoresMarkdownAsANote) {
   VaultFixture v;
   testing::TempDir picked;
-  testing::write_file(picked.path() / "Q3 plan?.pdf", "pdf");
-  testing::write_file(picked.path() / "draft.md", "# draft");
+  testing::write_text(picked.path() / "Q3 plan?.pdf", "pdf");
+  testing::write_text(picked.path() / "draft.md", "# draft");
   auto import = [&](const char* name) {
-    return v.run("import_attachment", string_args({{"notePath", "n.md"}, {"sourcePath", (picked.path() / name).native()}}));
+    return v.run("import_attachment", args({{"notePath", "n.md"}, {"sourcePath", (picked.path() / name).native()}}));
   };
   EXPECT_EQ(import("Q3 plan?.pdf").text, R"({"name":"Q3 plan-.pdf","size":3,"isImage":false})");
   EXPECT_EQ(import("draft.md").text, R"({"name":"draft.md","size":7,"isImage":false})");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "n.md"}})).text,
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "n.md"}})).text,
             R"([{"name":"Q3 plan-.pdf","size":3,"isImage":false}])");
 }
 
 TEST(ImportAttachment, FromTheSameFolderMakesACopy) {
   VaultFixture v;
   v.write("pic.png", "p");
-  EXPECT_EQ(v.run("import_attachment", string_args({{"notePath", "n.md"}, {"sourcePath", (v.root() / "pic.png").native()}})).text,
+  EXPECT_EQ(v.run("import_attachment", args({{"notePath", "n.md"}, {"sourcePath", (v.root() / "pic.png").native()}})).text,
             R"({"name":"pic 1.png","size":1,"isImage":true})");
 }
 
@@ -113,13 +113,13 @@ TEST(ImportAttachment, Refusals) {
   VaultFixture v;
   testing::TempDir picked;
   auto import = [&](const std::filesystem::path& source) {
-    return v.run("import_attachment", string_args({{"notePath", "n.md"}, {"sourcePath", source.native()}})).text;
+    return v.run("import_attachment", args({{"notePath", "n.md"}, {"sourcePath", source.native()}})).text;
   };
   EXPECT_EQ(import(picked.path() / "missing.png"), "所选附件不存在");
   EXPECT_EQ(import(picked.path()), "所选附件不是文件");
   ASSERT_EQ(mkfifo((picked.path() / "pipe").c_str(), 0600), 0);
   EXPECT_EQ(import(picked.path() / "pipe"), "所选附件不是文件");
-  EXPECT_EQ(v.run("list_attachments", string_args({{"notePath", "n.md"}})).text, "[]");
+  EXPECT_EQ(v.run("list_attachments", args({{"notePath", "n.md"}})).text, "[]");
 }
 
 TEST(ImportAttachment, FiftyMebibyteLimit) {
@@ -128,7 +128,7 @@ TEST(ImportAttachment, FiftyMebibyteLimit) {
   make_sized_file(picked.path() / "exact.bin", kMaxImportedAttachment);
   make_sized_file(picked.path() / "over.bin", kMaxImportedAttachment + 1);
   auto import = [&](const char* name) {
-    return v.run("import_attachment", string_args({{"notePath", "n.md"}, {"sourcePath", (picked.path() / name).native()}})).text;
+    return v.run("import_attachment", args({{"notePath", "n.md"}, {"sourcePath", (picked.path() / name).native()}})).text;
   };
   EXPECT_EQ(import("over.bin"), "附件超过 50 MB 限制");
   EXPECT_EQ(import("exact.bin"), R"({"name":"exact.bin","size":52428800,"isImage":false})");
@@ -143,8 +143,8 @@ TEST(SaveAttachmentBytes, StoresBytesUnderAFreeName) {
   v.write("a/image.png", "old");
   EXPECT_EQ(v.run("save_attachment_bytes", save_args("a/n.md", "image.png", 3, 'z')).text,
             R"({"name":"image 1.png","size":3,"isImage":true})");
-  EXPECT_EQ(read_file(v.root() / "a/image 1.png"), "zzz");
-  EXPECT_EQ(read_file(v.root() / "a/image.png"), "old");
+  EXPECT_EQ(read_text(v.root() / "a/image 1.png"), "zzz");
+  EXPECT_EQ(read_text(v.root() / "a/image.png"), "old");
   EXPECT_EQ(v.run("save_attachment_bytes", save_args("a/n.md", "..", 0)).text,
             R"({"name":"Attachment","size":0,"isImage":false})");
   EXPECT_EQ(std::filesystem::file_size(v.root() / "a/Attachment"), 0u);
@@ -169,11 +169,11 @@ TEST(DeleteAttachment, RemovesOnlyWhatTheListShows) {
   v.write("n.md.larkpen.tmp", "temp");
   v.write("pic.png", "p");
   v.write("sub/inner.png", "i");
-  testing::write_file(outside.path() / "target.png", "keep");
+  testing::write_text(outside.path() / "target.png", "keep");
   v.link("link.png", outside.path() / "target.png");
   v.link("dangling.png", outside.path() / "gone.png");
   auto remove = [&](std::string_view name) {
-    return v.run("delete_attachment", string_args({{"notePath", "n.md"}, {"name", name}})).text;
+    return v.run("delete_attachment", args({{"notePath", "n.md"}, {"name", name}})).text;
   };
   const std::string invalid_name = "名称不能为空、包含路径分隔符或以点开头";
   EXPECT_EQ(remove("sub/inner.png"), invalid_name);
@@ -185,7 +185,7 @@ TEST(DeleteAttachment, RemovesOnlyWhatTheListShows) {
   EXPECT_EQ(remove("n.md.larkpen.tmp"), "无效的附件路径");
   EXPECT_EQ(remove("link.png"), "无效的附件路径");
   EXPECT_EQ(remove("dangling.png"), "无效的附件路径");
-  EXPECT_EQ(read_file(outside.path() / "target.png"), "keep");
+  EXPECT_EQ(read_text(outside.path() / "target.png"), "keep");
   EXPECT_TRUE(std::filesystem::exists(v.root() / "n.md"));
   EXPECT_TRUE(std::filesystem::exists(v.root() / "n.md.larkpen.tmp"));
   EXPECT_EQ(remove("pic.png"), "null");
@@ -209,7 +209,7 @@ std::string data_url(std::string_view mime, std::string_view bytes) {
 class VaultImages : public ::testing::Test {
  protected:
   std::string read(std::string_view note, std::string_view reference) {
-    return v.run("read_vault_image", string_args({{"notePath", note}, {"reference", reference}})).text;
+    return v.run("read_vault_image", args({{"notePath", note}, {"reference", reference}})).text;
   }
   VaultFixture v;
 };
@@ -239,7 +239,7 @@ TEST_F(VaultImages, ElsewhereInTheVaultByExactName) {
   std::string first;
   walk_vault(v.root(), WalkFilter::Images, [&](const WalkEntry& entry) {
     if (entry.name() != "pic.png") return true;
-    first = testing::read_file(v.root() / std::string(entry.relative()));
+    first = testing::read_text(v.root() / std::string(entry.relative()));
     return false;
   });
   EXPECT_EQ(read("notes/n.md", "pic.png"), data_url("image/png", first));
@@ -260,7 +260,7 @@ TEST_F(VaultImages, ReferencesThatAreNotTaken) {
 
 TEST_F(VaultImages, OutsideTheVaultIsRefused) {
   testing::TempDir outside;
-  testing::write_file(outside.path() / "out.png", "o");
+  testing::write_text(outside.path() / "out.png", "o");
   v.link("out.png", outside.path() / "out.png");
   EXPECT_EQ(read("n.md", "out.png"), "图片路径不能离开 Vault");
 }

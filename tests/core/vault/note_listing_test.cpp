@@ -12,7 +12,7 @@
 namespace larkpen {
 namespace {
 
-using testing::string_args;
+using testing::args;
 using testing::VaultFixture;
 
 template <typename T>
@@ -83,7 +83,7 @@ TEST_F(ListingFilters, NotesAreRegularMarkdownFilesOnly) {
 }
 
 TEST_F(ListingFilters, SearchSeesWhatTheNoteListSees) {
-  auto hits = read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "alpha"}})));
+  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "alpha"}})));
   auto found = paths(hits);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"Node_Modules/kept.md", "a.md"}));
@@ -127,7 +127,7 @@ TEST(Listing, PipesNamedLikeNotesAreNeverOpened) {
   ASSERT_EQ(mkfifo((v.root() / "pipe.md").c_str(), 0600), 0);
   // Reading the pipe would block the listing for good.
   EXPECT_EQ(paths(read_answer<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"real.md"});
-  EXPECT_EQ(paths(read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "needle"}})))),
+  EXPECT_EQ(paths(read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})))),
             std::vector<std::string>{"real.md"});
   EXPECT_EQ(paths(read_answer<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"real.md"});
 }
@@ -165,7 +165,7 @@ TEST(Listing, NoteThatIsNotUtf8HasNoTagsAndIsNeverFound) {
   auto notes = read_answer<NoteSummary>(v.run("list_notes"));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_TRUE(notes[0].tags.empty());
-  EXPECT_EQ(v.run("search_notes", string_args({{"query", "findme"}})).text, "[]");
+  EXPECT_EQ(v.run("search_notes", args({{"query", "findme"}})).text, "[]");
 }
 
 TEST(Listing, DeletedVaultFolderGivesEmptyArrays) {
@@ -174,7 +174,7 @@ TEST(Listing, DeletedVaultFolderGivesEmptyArrays) {
   std::filesystem::remove_all(v.root());
   EXPECT_EQ(v.run("list_entries").text, "[]");
   EXPECT_EQ(v.run("list_notes").text, "[]");
-  EXPECT_EQ(v.run("search_notes", string_args({{"query", "x"}})).text, "[]");
+  EXPECT_EQ(v.run("search_notes", args({{"query", "x"}})).text, "[]");
 }
 
 TEST(Listing, EveryListingNeedsAVault) {
@@ -225,20 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Search, BlankQueryAnswersNothing) {
   VaultFixture v;
   v.write("a.md", "   \n");
-  EXPECT_EQ(v.run("search_notes", string_args({{"query", "  \u3000 "}})).text, "[]");
+  EXPECT_EQ(v.run("search_notes", args({{"query", "  \u3000 "}})).text, "[]");
 }
 
 TEST(Search, FirstMatchingLineAnswersItsNumberAndTrimmedText) {
   VaultFixture v;
   v.write("Notes/Greeting.md", "title line\r\n\t  Say HELLO world  \r\nhello again\n");
-  EXPECT_EQ(v.run("search_notes", string_args({{"query", " Hello "}})).text,
+  EXPECT_EQ(v.run("search_notes", args({{"query", " Hello "}})).text,
             R"([{"path":"Notes/Greeting.md","title":"Greeting","excerpt":"Say HELLO world","lineNumber":2}])");
 }
 
 TEST(Search, EarlierLineWins) {
   VaultFixture v;
   v.write("a.md", "match\nother\nmatch later");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "match"}})));
+  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "match"}})));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].line_number, 1u);
 }
@@ -246,7 +246,7 @@ TEST(Search, EarlierLineWins) {
 TEST(Search, TitleOnlyMatch) {
   VaultFixture v;
   v.write("Project Plan.md", "nothing here");
-  EXPECT_EQ(v.run("search_notes", string_args({{"query", "plan"}})).text,
+  EXPECT_EQ(v.run("search_notes", args({{"query", "plan"}})).text,
             R"([{"path":"Project Plan.md","title":"Project Plan","excerpt":"文件名匹配","lineNumber":1}])");
 }
 
@@ -255,7 +255,7 @@ TEST(Search, UnicodeCaseAndCharacterCut) {
   std::string line;
   for (int i = 0; i < 300; ++i) line += "字";
   v.write("zh.md", "  ΣΟΦΊΑ " + line + "\n");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "σοφία"}})));
+  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "σοφία"}})));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(char_count(hits[0].excerpt), 180u);
   EXPECT_TRUE(hits[0].excerpt.starts_with("ΣΟΦΊΑ 字"));
@@ -277,7 +277,7 @@ TEST(Search, QueryWithLineBreakMatchesTitleOnly) {
 TEST(Search, StopsAtOneHundredHitsInWalkOrder) {
   VaultFixture v;
   for (int i = 0; i < 250; ++i) v.write("n" + std::to_string(i) + ".md", "needle");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "needle"}})));
+  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
   auto order = walk_order(v.root());
   order.resize(100);
   EXPECT_EQ(paths(hits), order);
@@ -289,7 +289,7 @@ TEST(Search, FilesOverTwoMebibytesAreSkipped) {
   exact.replace(exact.size() - 6, 6, "needle");
   v.write("exact.md", exact);
   v.write("over.md", exact + "a");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", string_args({{"query", "needle"}})));
+  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
   EXPECT_EQ(paths(hits), std::vector<std::string>{"exact.md"});
 }
 

@@ -6,8 +6,8 @@
 namespace larkpen {
 namespace {
 
-using testing::read_file;
-using testing::string_args;
+using testing::read_text;
+using testing::args;
 using testing::VaultFixture;
 
 TEST(RecoveryName, FixedVectors) {
@@ -56,9 +56,9 @@ class Recovery : public ::testing::Test {
     return recovery_folder() / recovery_file_name(root.native(), path);
   }
   std::string save(std::string_view path, std::string_view content) {
-    return v.run("save_recovery_backup", string_args({{"path", path}, {"content", content}})).text;
+    return v.run("save_recovery_backup", args({{"path", path}, {"content", content}})).text;
   }
-  std::string clear(std::string_view path) { return v.run("clear_recovery_backup", string_args({{"path", path}})).text; }
+  std::string clear(std::string_view path) { return v.run("clear_recovery_backup", args({{"path", path}})).text; }
   std::vector<RecoveryBackup> list() {
     auto answer = v.run("list_recovery_backups");
     EXPECT_TRUE(answer.ok) << answer.text;
@@ -74,10 +74,10 @@ TEST_F(Recovery, SaveWritesOneCompactRecordPerNote) {
   EXPECT_EQ(save("Daily/a.md", "second \"quoted\"\n"), "null");
   auto files = std::distance(std::filesystem::directory_iterator(recovery_folder()), {});
   EXPECT_EQ(files, 1);
-  auto record = json::read<RecoveryBackup>(read_file(file_of(v.root(), "Daily/a.md")));
+  auto record = json::read<RecoveryBackup>(read_text(file_of(v.root(), "Daily/a.md")));
   ASSERT_TRUE(record.ok());
   EXPECT_EQ(record->content, "second \"quoted\"\n");
-  EXPECT_EQ(read_file(file_of(v.root(), "Daily/a.md")),
+  EXPECT_EQ(read_text(file_of(v.root(), "Daily/a.md")),
             "{\"vaultPath\":" + json::to_json(v.root().string()) +
                 ",\"path\":\"Daily/a.md\",\"content\":\"second \\\"quoted\\\"\\n\",\"updatedAt\":" +
                 std::to_string(record->updated_at) + "}");
@@ -114,9 +114,9 @@ TEST_F(Recovery, ListShowsTheCurrentVaultsCopiesNewestFirst) {
   // Fixed times make the order certain.
   auto restamp = [&](std::string_view path, uint64_t at) {
     auto file = file_of(first_root, path);
-    auto record = *json::read<RecoveryBackup>(read_file(file));
+    auto record = *json::read<RecoveryBackup>(read_text(file));
     record.updated_at = at;
-    testing::write_file(file, json::to_json(record));
+    testing::write_text(file, json::to_json(record));
   };
   restamp("same.md", 2000);
   restamp("old.md", 1000);
@@ -141,13 +141,13 @@ TEST_F(Recovery, BadFilesAreSkippedAndLeftInPlace) {
       {"extra.json", R"({"extra":[1,{}],"vaultPath":)" + root_json + R"(,"path":"e.md","content":"e","updatedAt":5} )" "\r\n"},
       {"array.json", "[" + root_json + R"(,"arr.md","a",3])"},
   };
-  for (const auto& [name, content] : files) testing::write_file(folder / name, content);
+  for (const auto& [name, content] : files) testing::write_text(folder / name, content);
   std::filesystem::create_directory(folder / "folder.json");
   std::vector<std::string> listed;
   for (const auto& record : list()) listed.push_back(record.path);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"arr.md", "e.md", "good.md"}));
-  for (const auto& [name, content] : files) EXPECT_EQ(read_file(folder / name), content) << name;
+  for (const auto& [name, content] : files) EXPECT_EQ(read_text(folder / name), content) << name;
 }
 
 TEST_F(Recovery, MissingFolderIsCreated) {
@@ -159,10 +159,10 @@ TEST_F(Recovery, MissingFolderIsCreated) {
 TEST_F(Recovery, LeftoverTemporaryFileIsOverwritten) {
   auto file = file_of(v.root(), "a.md");
   std::filesystem::create_directories(recovery_folder());
-  testing::write_file(file.string() + ".tmp", "stale partial write that is longer than the new record will be, surely");
+  testing::write_text(file.string() + ".tmp", "stale partial write that is longer than the new record will be, surely");
   EXPECT_EQ(save("a.md", "new"), "null");
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
-  EXPECT_EQ(json::read<RecoveryBackup>(read_file(file))->content, "new");
+  EXPECT_EQ(json::read<RecoveryBackup>(read_text(file))->content, "new");
 }
 
 TEST(RecoveryNoVault, EveryCommandNeedsAVault) {
