@@ -32,8 +32,13 @@ using namespace larkpen;
 class Console {
  public:
   Console() : m_app(make_services()) {
+    // The flag keeps a wake-up that comes while the loop is draining, so the
+    // loop never waits for work that is already queued.
     m_app.runtime().main_queue().set_waker([this] {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work_posted = true;
+      }
       m_wake.notify_one();
     });
     m_app.set_channel_sink([this](uint32_t channel, std::string message) -> Result<void> {
@@ -86,10 +91,14 @@ class Console {
   // Main thread: runs posted work until the input ended and every call answered.
   void run_until_done() {
     while (true) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work_posted = false;
+      }
       m_app.runtime().main_queue().drain();
       std::unique_lock<std::mutex> lock(m_mutex);
       if (m_input_done && m_outstanding == 0) return;
-      m_wake.wait_for(lock, std::chrono::milliseconds(50));
+      m_wake.wait(lock, [&] { return m_work_posted; });
     }
   }
 
@@ -136,6 +145,7 @@ class Console {
   App m_app;
   std::mutex m_mutex;
   std::condition_variable m_wake;
+  bool m_work_posted = false;
   size_t m_outstanding = 0;
   bool m_input_done = false;
   bool m_any_failed = false;
