@@ -40,15 +40,15 @@ int main(int argc, char** argv) {
     std::printf("%s %.6f %zu\n", name, figure.first, figure.second);
   };
   report("list_entries", best_of(repeats, [&] {
-           auto entries = larkpen::collect_vault_entries(root);
+           auto entries = larkpen::collect_vault_entries(root).value();
            return larkpen::json::to_json(entries).size() > 0 ? entries.size() : 0;
          }));
   report("list_notes", best_of(repeats, [&] {
-           auto notes = larkpen::collect_note_summaries(root);
+           auto notes = larkpen::collect_note_summaries(root).value();
            return larkpen::json::to_json(notes).size() > 0 ? notes.size() : 0;
          }));
   report("search_notes", best_of(repeats, [&] {
-           auto hits = larkpen::search_vault(root, word);
+           auto hits = larkpen::search_vault(root, word).value();
            return larkpen::json::to_json(hits).size() > 0 ? hits.size() : 0;
          }));
   return 0;

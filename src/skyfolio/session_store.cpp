@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "fs/file_system.h"
 #include "json/record.h"
-#include "vault/file_system.h"
 
 namespace larkpen::skyfolio {
 
@@ -122,26 +122,18 @@ Result<void> store_session(const std::filesystem::path& path, std::string_view t
 
   std::filesystem::path temporary = path;
   temporary += ".tmp";
-  // The token is a secret: the file is readable by its owner only, also
-  // when an older temporary file is reused.
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return prefixed("无法创建登录状态: ", errno);
-  FileDescriptor file(fd);
-  auto fail = [&](std::string_view prefix, int errnum) {
-    file = FileDescriptor();
-    ::unlink(temporary.c_str());
-    return prefixed(prefix, errnum);
-  };
-  if (::fchmod(file.get(), 0600) != 0) return fail("无法创建登录状态: ", errno);
-  auto written = write_all(file.get(), encoded);
-  if (!written.ok()) {
-    file = FileDescriptor();
-    ::unlink(temporary.c_str());
-    return with_prefix("无法保存登录状态: ", written.error());
+  // The token is a secret: the file is readable by its owner only.
+  ReplaceOptions options;
+  options.mode = 0600;
+  auto failed = replace_file(path, temporary, encoded, options);
+  if (!failed) return {};
+  switch (failed->stage) {
+    case ReplaceStage::Create: return with_prefix("无法创建登录状态: ", failed->error);
+    case ReplaceStage::Write: return with_prefix("无法保存登录状态: ", failed->error);
+    case ReplaceStage::Flush: return with_prefix("无法同步登录状态: ", failed->error);
+    case ReplaceStage::Rename: break;
   }
-  if (::fsync(file.get()) != 0) return fail("无法同步登录状态: ", errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("无法更新登录状态: ", errno);
-  return {};
+  return with_prefix("无法更新登录状态: ", failed->error);
 }
 
 }  // namespace larkpen::skyfolio

@@ -1,6 +1,5 @@
 #include "vault/attachments.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/name_sort.h"
 #include "vault/note_operations.h"
 #include "vault/vault_paths.h"
@@ -88,22 +87,17 @@ bool is_attachment_name(std::string_view name) {
 Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::string note_path) {
   auto root = TRY(selected_vault_root(state));
   auto folder = TRY(note_attachment_dir(root, note_path));
-  FileDescriptor dir_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir_fd.valid()) return io_error(errno);
-  DIR* dir = fdopendir(dup(dir_fd.get()));
-  if (dir == nullptr) return io_error(errno);
+  auto dir = TRY(Directory::open(folder));
   std::vector<AttachmentInfo> attachments;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (!is_attachment_name(name)) continue;
+  for (const auto& entry : TRY(dir.entries())) {
+    if (!is_attachment_name(entry.name)) continue;
     struct stat st;
     // An entry that vanished since the listing is skipped.
-    if (fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::string text = lossy_utf8(name);
+    if (fstatat(dir.fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string text = lossy_utf8(entry.name);
     bool image = is_image_name(text);
     attachments.push_back(AttachmentInfo{std::move(text), static_cast<uint64_t>(st.st_size), image});
   }
-  closedir(dir);
   stable_sort_names_ci(attachments, [](const AttachmentInfo& a) -> const std::string& { return a.name; });
   return attachments;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/name_sort.h"
 #include "vault/note_tags.h"
 #include "vault/vault_paths.h"
@@ -13,10 +13,10 @@
 
 namespace larkpen {
 
-std::vector<VaultEntry> collect_vault_entries(const std::filesystem::path& root,
-                                              const std::function<void(std::string_view)>& observer) {
+Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::path& root,
+                                                      const std::function<void(std::string_view)>& observer) {
   std::vector<VaultEntry> entries;
-  walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
+  TRY_VOID(walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
     bool directory = entry.kind() == EntryKind::Directory;
     bool note = (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link) && is_markdown_name(entry.name());
@@ -28,7 +28,7 @@ std::vector<VaultEntry> collect_vault_entries(const std::filesystem::path& root,
     entries.push_back(VaultEntry{wire_path(entry.relative()), std::string(entry.name()), directory,
                                  listing_time_ms(*metadata)});
     return true;
-  });
+  }));
   stable_sort_names_ci(entries, [](const VaultEntry& e) -> const std::string& { return e.path; });
   return entries;
 }
@@ -38,10 +38,10 @@ Result<std::vector<VaultEntry>> list_entries(VaultState& state) {
   return collect_vault_entries(root);
 }
 
-std::vector<NoteSummary> collect_note_summaries(const std::filesystem::path& root,
-                                                const std::function<void(std::string_view)>& observer) {
+Result<std::vector<NoteSummary>> collect_note_summaries(const std::filesystem::path& root,
+                                                        const std::function<void(std::string_view)>& observer) {
   std::vector<NoteSummary> notes;
-  walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+  TRY_VOID(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
     if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
     // The open file's own metadata saves a second look-up by name; a note
@@ -62,7 +62,7 @@ std::vector<NoteSummary> collect_note_summaries(const std::filesystem::path& roo
     }
     notes.push_back(std::move(note));
     return true;
-  });
+  }));
   std::stable_sort(notes.begin(), notes.end(),
                    [](const NoteSummary& a, const NoteSummary& b) { return a.updated_at > b.updated_at; });
   return notes;
@@ -97,11 +97,11 @@ std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view
   return NoteMatch{truncate_chars(trim_white_space(line), kExcerptChars), line_number};
 }
 
-std::vector<SearchHit> search_vault(const std::filesystem::path& root, std::string_view query) {
+Result<std::vector<SearchHit>> search_vault(const std::filesystem::path& root, std::string_view query) {
   std::vector<SearchHit> hits;
   std::string q = to_lower_full(trim_white_space(query));
   if (q.empty()) return hits;
-  walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+  TRY_VOID(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
     if (hits.size() >= kMaxSearchHits) return false;
     if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
     FileDescriptor fd(entry.open_for_reading());
@@ -121,7 +121,7 @@ std::vector<SearchHit> search_vault(const std::filesystem::path& root, std::stri
       hits.push_back(SearchHit{wire_path(entry.relative()), std::move(title), std::string(kTitleMatchExcerpt), 1});
     }
     return true;
-  });
+  }));
   return hits;
 }
 

@@ -50,14 +50,15 @@ Result<std::vector<NoteSummary>> list_notes(VaultState& state);
 // Runs the scan on the runtime's blocking pool.
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query);
 
-// The walks behind the commands, over a given root; they never fail. The
-// observer, when given, sees each kept entry first (tests use it to change
-// the disk in the middle of a walk). Safe on any thread.
-std::vector<VaultEntry> collect_vault_entries(const std::filesystem::path& root,
-                                              const std::function<void(std::string_view)>& observer = nullptr);
-std::vector<NoteSummary> collect_note_summaries(const std::filesystem::path& root,
-                                                const std::function<void(std::string_view)>& observer = nullptr);
-std::vector<SearchHit> search_vault(const std::filesystem::path& root, std::string_view query);
+// The walks behind the commands, over a given root; they fail only with the
+// walk error of a folder listing that broke part-way. The observer, when
+// given, sees each kept entry first (tests use it to change the disk in the
+// middle of a walk). Safe on any thread.
+Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::path& root,
+                                                      const std::function<void(std::string_view)>& observer = nullptr);
+Result<std::vector<NoteSummary>> collect_note_summaries(
+    const std::filesystem::path& root, const std::function<void(std::string_view)>& observer = nullptr);
+Result<std::vector<SearchHit>> search_vault(const std::filesystem::path& root, std::string_view query);
 
 // The hit that one note's text gives for a lower-cased, trimmed query, if any.
 struct NoteMatch {

@@ -1,13 +1,11 @@
 #include "vault/note_operations.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
 
@@ -63,12 +61,6 @@ bool is_folder_itself(const fs::path& path) {
   return info.ok() && S_ISDIR(info->st_mode);
 }
 
-std::atomic<NoteWriteProbe> g_write_probe{nullptr};
-
-void report(NoteWriteStep step) {
-  if (auto probe = g_write_probe.load()) probe(step);
-}
-
 // Week.md -> Week.md.larkpen.tmp, Plan.MD -> Plan.md.larkpen.tmp.
 fs::path temp_path_for(const fs::path& note) {
   fs::path temp = note;
@@ -76,50 +68,18 @@ fs::path temp_path_for(const fs::path& note) {
   return temp;
 }
 
-// Writes the text through a fresh temporary sibling and a replacing rename.
-// The temporary file is flushed before the rename and the note's time is
-// taken from it, so nothing can fail once the note has been replaced.
-Result<uint64_t> replace_note(const fs::path& folder, const fs::path& note, std::string_view content) {
-  fs::path temp = temp_path_for(note);
-  // A stale temporary file (or a link planted under its name) is removed
-  // first; the new one is then created exclusively without following links.
-  if (auto c_temp = system_path(temp); c_temp.ok()) unlink(*c_temp);
-  auto created = create_new_file(temp);
-  if (auto* err = std::get_if<int>(&created)) return io_error(*err);
-  FileDescriptor fd = std::move(std::get<FileDescriptor>(created));
-  // The replacement keeps the note's permissions: a note its owner made
-  // private must not become readable by others through a save.
-  if (auto existing = metadata(note); existing.ok() && S_ISREG(existing->st_mode)) {
-    (void)fchmod(fd.get(), existing->st_mode & 07777);
-  }
-  report(NoteWriteStep::TempCreated);
-  if (g_write_probe.load() != nullptr) {
-    // Two writes only under a probe, so a test can stop between them.
-    TRY_VOID(write_all(fd.get(), content.substr(0, content.size() / 2)));
-    report(NoteWriteStep::HalfWritten);
-    TRY_VOID(write_all(fd.get(), content.substr(content.size() / 2)));
-  } else {
-    TRY_VOID(write_all(fd.get(), content));
-  }
-  report(NoteWriteStep::Written);
-  if (fsync(fd.get()) != 0) return io_error(errno);
-  report(NoteWriteStep::Flushed);
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return remove_temp_error_text(temp, errno);
-  auto written_at = time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-  if (!written_at.ok()) {
-    unlink(temp.c_str());
-    return std::move(written_at).error();
-  }
-  if (close(fd.release()) != 0) return io_error(errno);
-  const char* c_temp = TRY(system_path(temp));
-  const char* c_note = TRY(system_path(note));
-  if (rename(c_temp, c_note) != 0) return remove_temp_error_text(temp, errno);
-  report(NoteWriteStep::Replaced);
-  // The rename itself reaches the disk with its folder; a failure here no
-  // longer changes the answer, the note has been replaced.
-  (void)sync_directory(folder);
-  return *written_at;
+// Writes the text through the temporary sibling and a replacing rename. The
+// note's new time is taken from the flushed temporary file, so nothing can
+// fail once the note has been replaced.
+Result<uint64_t> replace_note(const fs::path& note, std::string_view content) {
+  uint64_t written_at = 0;
+  ReplaceOptions options;
+  options.before_rename = [&](const struct stat& info) -> Result<void> {
+    written_at = TRY(time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+    return {};
+  };
+  if (auto failed = replace_file(note, temp_path_for(note), content, options)) return std::move(failed->error);
+  return written_at;
 }
 
 struct WriteOutcome {
@@ -139,13 +99,11 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
     }
   }
   auto folder = TRY(make_note_folder(root, note.parent_path()));
-  auto written_at = TRY(replace_note(folder, folder / note.filename(), content));
+  auto written_at = TRY(replace_note(folder / note.filename(), content));
   return WriteOutcome{false, written_at};
 }
 
 }  // namespace
-
-void set_note_write_probe(NoteWriteProbe probe) { g_write_probe.store(probe); }
 
 Result<std::string> read_note(VaultState& state, std::string path) {
   auto root = TRY(selected_vault_root(state));

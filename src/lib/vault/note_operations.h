@@ -26,12 +26,6 @@ struct WriteNoteResult {
 // The temporary sibling a note is written through: Week.md -> Week.md.larkpen.tmp.
 inline constexpr std::string_view kNoteTempSuffix = ".larkpen.tmp";
 
-// The steps of a note write, reported to a probe that tests install to stop
-// a save part-way (as a crash would) and to check the order of the steps.
-enum class NoteWriteStep { TempCreated, HalfWritten, Written, Flushed, Replaced };
-using NoteWriteProbe = void (*)(NoteWriteStep);
-void set_note_write_probe(NoteWriteProbe probe);
-
 Result<std::string> read_note(VaultState& state, std::string path);
 Result<NoteSnapshot> read_note_snapshot(VaultState& state, std::string path);
 Result<void> write_note(VaultState& state, std::string path, std::string content);

@@ -1,6 +1,5 @@
 #include "vault/recovery_copies.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
 #include "vault/vault_walk.h"
@@ -30,8 +29,8 @@ bool has_json_extension(std::string_view name) {
 }
 
 // Reads one listed file; none for anything but a readable regular file.
-std::optional<std::string> read_listed_file(int dir_fd, const char* name) {
-  FileDescriptor fd(openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+std::optional<std::string> read_listed_file(int dir_fd, const std::string& name) {
+  FileDescriptor fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -58,16 +57,9 @@ Result<void> save_recovery_backup(App& app, VaultState& state, std::string path,
   auto file = TRY(recovery_backup_file(app, root, record.path));
   auto temp = file;
   temp += ".tmp";
-  {
-    FileDescriptor fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) return io_error(errno);
-    TRY_VOID(write_all(fd.get(), json::to_json(record)));
-    // The copy is what must survive a crash, so it reaches the disk before
-    // it replaces the previous one.
-    if (fsync(fd.get()) != 0) return io_error(errno);
-  }
-  if (rename(temp.c_str(), file.c_str()) != 0) return io_error(errno);
-  (void)sync_directory(file.parent_path());
+  // The copy is what must survive a crash, so it reaches the disk before it
+  // replaces the previous one.
+  if (auto failed = replace_file(file, temp, json::to_json(record))) return std::move(failed->error);
   return {};
 }
 
@@ -83,20 +75,16 @@ Result<std::vector<RecoveryBackup>> list_recovery_backups(App& app, VaultState& 
   auto root = TRY(selected_vault_root(state));
   std::string vault_path = path_text(root);
   auto dir_path = TRY(recovery_dir(app));
-  FileDescriptor dir_fd(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir_fd.valid()) return io_error(errno);
-  DIR* dir = fdopendir(dup(dir_fd.get()));
-  if (dir == nullptr) return io_error(errno);
+  auto dir = TRY(Directory::open(dir_path));
   std::vector<RecoveryBackup> backups;
-  while (dirent* entry = readdir(dir)) {
-    if (!has_json_extension(entry->d_name)) continue;
-    auto bytes = read_listed_file(dir_fd.get(), entry->d_name);
+  for (const auto& entry : TRY(dir.entries())) {
+    if (!has_json_extension(entry.name)) continue;
+    auto bytes = read_listed_file(dir.fd(), entry.name);
     if (!bytes) continue;
     auto record = json::read<RecoveryBackup>(*bytes);
     if (!record.ok() || record->vault_path != vault_path) continue;
     backups.push_back(std::move(record).value());
   }
-  closedir(dir);
   std::stable_sort(backups.begin(), backups.end(),
                    [](const RecoveryBackup& a, const RecoveryBackup& b) { return a.updated_at > b.updated_at; });
   return backups;

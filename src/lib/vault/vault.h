@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/note_operations.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"

@@ -7,7 +7,7 @@
 
 #include "base/base64.h"
 #include "vault/attachments.h"
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
 #include "vault/vault_walk.h"
@@ -34,13 +34,14 @@ bool is_regular_file_at(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_image_by_name(const std::filesystem::path& root, std::string_view name) {
+Result<std::optional<std::filesystem::path>> find_image_by_name(const std::filesystem::path& root,
+                                                               std::string_view name) {
   std::optional<std::filesystem::path> found;
-  walk_vault(root, WalkFilter::Images, [&](const WalkEntry& entry) {
+  TRY_VOID(walk_vault(root, WalkFilter::Images, [&](const WalkEntry& entry) {
     if (entry.kind() != EntryKind::File || entry.name() != name) return true;
     found = root / std::string(entry.relative());
     return false;
-  });
+  }));
   return found;
 }
 
@@ -60,7 +61,7 @@ Result<std::optional<std::string>> read_vault_image(VaultState& state, std::stri
   } else {
     auto last = split_name(trimmed);
     std::string name = last.stem.value_or("") + (last.extension ? "." + *last.extension : "");
-    auto found = find_image_by_name(root, name);
+    auto found = TRY(find_image_by_name(root, name));
     if (!found) return Answer();
     image = std::move(*found);
   }

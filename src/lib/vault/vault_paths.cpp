@@ -1,7 +1,5 @@
 #include "vault/vault_paths.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -270,15 +268,9 @@ Result<uint64_t> modified_time_ms(const std::filesystem::path& path) {
 
 bool compare_names_ci(std::string_view a, std::string_view b) { return to_lower_full(a) < to_lower_full(b); }
 
-std::string walk_error_text(const std::optional<std::filesystem::path>& path, int errnum) {
-  if (!path) return io_error_text(errnum);
-  return "IO error for operation on " + path_text(*path) + ": " + io_error_text(errnum);
-}
-
-Error remove_temp_error_text(const std::filesystem::path& temp_path, int errnum) {
-  auto c_path = system_path(temp_path);
-  if (c_path.ok()) unlink(*c_path);
-  return io_error(errnum);
+std::string walk_error_text(const std::optional<std::filesystem::path>& path, const Error& io_error) {
+  if (!path) return io_error.message;
+  return "IO error for operation on " + path_text(*path) + ": " + io_error.message;
 }
 
 }  // namespace larkpen

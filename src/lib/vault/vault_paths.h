@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "fs/file_system.h"
 #include "text/text.h"
-#include "vault/file_system.h"
 
 namespace larkpen {
 
@@ -90,10 +90,6 @@ bool compare_names_ci(std::string_view a, std::string_view b);
 
 // The text of a recursive-walk error: "IO error for operation on PATH: "
 // followed by the I/O error text, or the I/O error text alone without a path.
-std::string walk_error_text(const std::optional<std::filesystem::path>& path, int errnum);
-
-// Removes the temporary file (ignoring whether that works), then gives the
-// I/O error text of the error.
-Error remove_temp_error_text(const std::filesystem::path& temp_path, int errnum);
+std::string walk_error_text(const std::optional<std::filesystem::path>& path, const Error& io_error);
 
 }  // namespace larkpen

@@ -1,11 +1,10 @@
 #include "vault/vault_selection.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "json/reader.h"
 #include "json/writer.h"
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 #include "vault/vault_paths.h"
 
 namespace larkpen {
@@ -38,12 +37,7 @@ Result<VaultInfo> open_vault(App& app, VaultState& state, const std::string& pat
   if (!canonical.ok()) return make_error("Vault 目录不存在");
   auto info = metadata(*canonical);
   if (!info.ok() || !S_ISDIR(info->st_mode)) return make_error("所选路径不是目录");
-  {
-    const char* c_path = TRY(system_path(*canonical));
-    DIR* listing = opendir(c_path);
-    if (listing == nullptr) return make_error("Vault 目录不可读");
-    closedir(listing);
-  }
+  if (!Directory::open(*canonical).ok()) return make_error("Vault 目录不可读");
   if (remember == Remember::Yes) {
     json::Object object;
     object.emplace("path", json::Value(path_text(*canonical)));

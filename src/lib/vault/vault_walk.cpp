@@ -7,47 +7,23 @@
 #include <cerrno>
 #include <vector>
 
+#include "fs/file_system.h"
 #include "text/text.h"
+#include "vault/vault_paths.h"
 
 namespace larkpen {
 
 namespace {
 
-struct Child {
-  std::string name;
-  unsigned char type;  // d_type; DT_UNKNOWN asks for an lstat
-};
-
-// One open folder on the walk's stack: its descriptor, the names it listed
-// and how far the walk has got through them.
+// One open folder on the walk's stack: the folder, the names it listed and
+// how far the walk has got through them. Only the folder's descriptor stays
+// open while its entries are visited, one per level.
 struct Frame {
-  int fd;
+  Directory dir;
   std::string relative;  // "" for the root
-  std::vector<Child> children;
+  std::vector<DirectoryEntry> children;
   size_t next = 0;
 };
-
-// Lists a folder whole and closes the listing, keeping only the descriptor,
-// so at most one descriptor per level stays open.
-bool list_children(int fd, std::vector<Child>& out) {
-  int listing_fd = dup(fd);
-  if (listing_fd < 0) return false;
-  DIR* dir = fdopendir(listing_fd);
-  if (dir == nullptr) {
-    close(listing_fd);
-    return false;
-  }
-  while (true) {
-    errno = 0;
-    dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    out.push_back(Child{std::string(name), entry->d_type});
-  }
-  closedir(dir);
-  return true;
-}
 
 EntryKind kind_of_mode(mode_t mode) {
   if (S_ISLNK(mode)) return EntryKind::Link;
@@ -56,7 +32,7 @@ EntryKind kind_of_mode(mode_t mode) {
   return EntryKind::Other;
 }
 
-std::optional<EntryKind> kind_of(int parent_fd, const Child& child) {
+std::optional<EntryKind> kind_of(int parent_fd, const DirectoryEntry& child) {
   switch (child.type) {
     case DT_DIR: return EntryKind::Directory;
     case DT_REG: return EntryKind::File;
@@ -90,37 +66,40 @@ int WalkEntry::open_for_reading() const {
   return openat(m_parent_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-void walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit) {
-  int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd < 0) return;
+Result<void> walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit) {
+  auto root_dir = Directory::open(root);
+  if (!root_dir.ok()) return {};
   std::vector<Frame> stack;
-  stack.push_back(Frame{root_fd, std::string(), {}});
-  if (!list_children(root_fd, stack.back().children)) stack.back().children.clear();
-  bool stopped = false;
+  // A folder that lists part-way fails the walk: what it held is unknown,
+  // and an answer without it would look like notes that were removed.
+  auto enter = [&](Directory dir, std::string relative) -> Result<void> {
+    auto children = dir.entries();
+    if (!children.ok()) {
+      return make_error(walk_error_text(relative.empty() ? root : root / relative, children.error()));
+    }
+    stack.push_back(Frame{std::move(dir), std::move(relative), std::move(children).value()});
+    return {};
+  };
+  TRY_VOID(enter(std::move(root_dir).value(), std::string()));
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (stopped || frame.next == frame.children.size()) {
-      close(frame.fd);
+    if (frame.next == frame.children.size()) {
       stack.pop_back();
       continue;
     }
-    const Child& child = frame.children[frame.next++];
+    const DirectoryEntry& child = frame.children[frame.next++];
     if (!walk_filter_keeps(filter, child.name)) continue;
-    auto kind = kind_of(frame.fd, child);
+    auto kind = kind_of(frame.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
     std::string relative = frame.relative.empty() ? child.name : frame.relative + "/" + child.name;
-    WalkEntry entry(frame.fd, relative, child.name, *kind);
-    if (!visit(entry)) {
-      stopped = true;
-      continue;
-    }
+    WalkEntry entry(frame.dir.fd(), relative, child.name, *kind);
+    if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
-    int fd = openat(frame.fd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;  // reported itself, but its contents cannot be seen
-    Frame sub{fd, std::move(relative), {}};
-    if (!list_children(fd, sub.children)) sub.children.clear();
-    stack.push_back(std::move(sub));  // invalidates `frame`, which is not used again
+    auto sub = Directory::open_child(frame.dir.fd(), child.name);
+    if (!sub.ok()) continue;  // reported itself, but its contents cannot be seen
+    TRY_VOID(enter(std::move(sub).value(), std::move(relative)));  // invalidates `frame`, which is not used again
   }
+  return {};
 }
 
 uint64_t listing_time_ms(const struct stat& st) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace larkpen {
 
 // Which entries a walk keeps. A refused folder is not entered. Every filter
@@ -51,9 +53,10 @@ class WalkEntry {
 
 // Called for each kept entry below the root (the root itself is never
 // reported); answering false ends the walk. A root that is missing or cannot
-// be listed yields no entries.
+// be opened yields no entries, and a folder that cannot be opened is passed
+// over; a listing that fails part-way fails the walk with the walk error text.
 using WalkVisitor = std::function<bool(const WalkEntry&)>;
-void walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit);
+Result<void> walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit);
 
 // A file's last-write time in milliseconds since the epoch; 0 before 1970.
 uint64_t listing_time_ms(const struct stat& st);

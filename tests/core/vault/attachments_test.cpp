@@ -237,11 +237,11 @@ TEST_F(VaultImages, ElsewhereInTheVaultByExactName) {
   v.write("node_modules/mod.png", "module");
   v.write("Case.png", "case");
   std::string first;
-  walk_vault(v.root(), WalkFilter::Images, [&](const WalkEntry& entry) {
-    if (entry.name() != "pic.png") return true;
-    first = testing::read_text(v.root() / std::string(entry.relative()));
-    return false;
-  });
+  EXPECT_TRUE(walk_vault(v.root(), WalkFilter::Images, [&](const WalkEntry& entry) {
+                if (entry.name() != "pic.png") return true;
+                first = testing::read_text(v.root() / std::string(entry.relative()));
+                return false;
+              }).ok());
   EXPECT_EQ(read("notes/n.md", "pic.png"), data_url("image/png", first));
   EXPECT_EQ(read("n.md", "elsewhere/mod.png"), data_url("image/png", "module"));
   EXPECT_EQ(read("n.md", "secret.png"), "null");

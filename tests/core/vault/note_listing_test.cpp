@@ -33,10 +33,10 @@ std::vector<std::string> paths(const std::vector<T>& items) {
 // The order in which the walk meets the vault's notes (the file system's own).
 std::vector<std::string> walk_order(const std::filesystem::path& root) {
   std::vector<std::string> order;
-  walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
-    if (entry.kind() == EntryKind::File) order.emplace_back(entry.relative());
-    return true;
-  });
+  EXPECT_TRUE(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+                if (entry.kind() == EntryKind::File) order.emplace_back(entry.relative());
+                return true;
+              }).ok());
   return order;
 }
 
@@ -112,13 +112,13 @@ TEST(Listing, EntriesVanishingMidWalkAreSkipped) {
   auto entries = collect_vault_entries(v.root(), [&](std::string_view path) {
     if (!std::exchange(done, true)) remove_others(path);
   });
-  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries->size(), 1u);
   for (int i = 0; i < 20; ++i) v.write("n" + std::to_string(i) + ".md", "text");
   done = false;
   auto notes = collect_note_summaries(v.root(), [&](std::string_view path) {
     if (!std::exchange(done, true)) remove_others(path);
   });
-  EXPECT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes->size(), 1u);
 }
 
 TEST(Listing, PipesNamedLikeNotesAreNeverOpened) {

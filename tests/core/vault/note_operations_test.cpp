@@ -171,36 +171,36 @@ TEST_F(NoteOperations, WritingThroughALinkedNoteReplacesTheLinkOnly) {
   EXPECT_EQ(read_text(vault() / "linked.md"), "mine");
 }
 
-std::vector<NoteWriteStep> g_steps;
-NoteWriteStep g_stop_at;
-void record_step(NoteWriteStep step) { g_steps.push_back(step); }
-void stop_at_step(NoteWriteStep step) {
+std::vector<ReplaceStep> g_steps;
+ReplaceStep g_stop_at;
+void record_step(ReplaceStep step) { g_steps.push_back(step); }
+void stop_at_step(ReplaceStep step) {
   if (step == g_stop_at) _exit(0);  // as abrupt as a crash: no cleanup runs
 }
 
 TEST_F(NoteOperations, WriteFlushesBeforeItReplaces) {
   g_steps.clear();
-  set_note_write_probe(&record_step);
+  set_replace_probe(&record_step);
   auto answer = run("write_note", R"({"path":"n.md","content":"text"})");
-  set_note_write_probe(nullptr);
+  set_replace_probe(nullptr);
   EXPECT_EQ(answer.text, "null");
-  EXPECT_EQ(g_steps, (std::vector<NoteWriteStep>{NoteWriteStep::TempCreated, NoteWriteStep::HalfWritten,
-                                                 NoteWriteStep::Written, NoteWriteStep::Flushed,
-                                                 NoteWriteStep::Replaced}));
+  EXPECT_EQ(g_steps, (std::vector<ReplaceStep>{ReplaceStep::TempCreated, ReplaceStep::HalfWritten,
+                                                 ReplaceStep::Written, ReplaceStep::Flushed,
+                                                 ReplaceStep::Replaced}));
 }
 
 TEST_F(NoteOperations, SaveInterruptedAtAnyStepLeavesOldOrNewText) {
   const std::string old_text = "old text of the note";
   const std::string new_text = "the new text, longer than the old one";
-  for (auto step : {NoteWriteStep::TempCreated, NoteWriteStep::HalfWritten, NoteWriteStep::Written,
-                    NoteWriteStep::Flushed, NoteWriteStep::Replaced}) {
+  for (auto step : {ReplaceStep::TempCreated, ReplaceStep::HalfWritten, ReplaceStep::Written,
+                    ReplaceStep::Flushed, ReplaceStep::Replaced}) {
     write_text(vault() / "n.md", old_text);
     g_stop_at = step;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // The body directly: the child has only this thread.
-      set_note_write_probe(&stop_at_step);
+      set_replace_probe(&stop_at_step);
       (void)write_note(app().vault_state(), "n.md", new_text);
       _exit(1);
     }
@@ -208,7 +208,7 @@ TEST_F(NoteOperations, SaveInterruptedAtAnyStepLeavesOldOrNewText) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << static_cast<int>(step);
     std::string left = read_text(vault() / "n.md");
-    EXPECT_EQ(left, step == NoteWriteStep::Replaced ? new_text : old_text) << static_cast<int>(step);
+    EXPECT_EQ(left, step == ReplaceStep::Replaced ? new_text : old_text) << static_cast<int>(step);
     // The next save is not disturbed by what the interrupted one left behind.
     EXPECT_EQ(run("write_note", args({{"path", "n.md"}, {"content", "after"}})).text, "null");
     EXPECT_EQ(read_text(vault() / "n.md"), "after");

@@ -200,13 +200,9 @@ TEST(VaultPaths, ModifiedTimeMs) {
 
 TEST(VaultPaths, ErrorTexts) {
   EXPECT_EQ(io_error_text(13), "Permission denied (os error 13)");
-  EXPECT_EQ(walk_error_text(fs::path("/v/a"), 2), "IO error for operation on /v/a: No such file or directory (os error 2)");
-  EXPECT_EQ(walk_error_text(std::nullopt, 2), "No such file or directory (os error 2)");
-  testing::TempDir dir;
-  fs::path temp = dir.path() / "n.md.larkpen.tmp";
-  testing::write_text(temp, "partial");
-  EXPECT_EQ(remove_temp_error_text(temp, 28).message, "No space left on device (os error 28)");
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(walk_error_text(fs::path("/v/a"), io_error(2)),
+            "IO error for operation on /v/a: No such file or directory (os error 2)");
+  EXPECT_EQ(walk_error_text(std::nullopt, io_error(2)), "No such file or directory (os error 2)");
 }
 
 }  // namespace

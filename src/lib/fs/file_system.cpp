@@ -1,4 +1,4 @@
-#include "vault/file_system.h"
+#include "fs/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,34 +25,27 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// Removes everything inside the open folder `dir_fd`; never follows a link,
-// because every entry is opened relative to its parent with O_NOFOLLOW.
-Result<void> remove_contents(int dir_fd) {
-  int listing_fd = dup(dir_fd);
-  if (listing_fd < 0) return io_error(errno);
-  DirHandle dir(fdopendir(listing_fd));
-  if (!dir) {
-    int err = errno;
-    close(listing_fd);
-    return io_error(err);
-  }
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return io_error(errno);
-      break;
-    }
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (unlinkat(dir_fd, entry->d_name, 0) == 0) continue;
+std::atomic<int> g_listing_failure{0};
+std::atomic<size_t> g_listing_failure_after{0};
+std::atomic<ReplaceProbe> g_replace_probe{nullptr};
+
+void report(ReplaceStep step) {
+  if (auto probe = g_replace_probe.load()) probe(step);
+}
+
+// Removes everything inside the open folder; never follows a link, because
+// every entry is opened relative to its parent with O_NOFOLLOW.
+Result<void> remove_contents(const Directory& dir) {
+  auto entries = TRY(dir.entries());
+  for (const auto& entry : entries) {
+    const char* name = entry.name.c_str();
+    if (unlinkat(dir.fd(), name, 0) == 0) continue;
     int err = errno;
     if (err == ENOENT) continue;
     if (err != EISDIR && err != EPERM) return io_error(err);
-    FileDescriptor child(openat(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!child.valid()) return io_error(errno);
-    TRY_VOID(remove_contents(child.get()));
-    if (unlinkat(dir_fd, entry->d_name, AT_REMOVEDIR) != 0 && errno != ENOENT) return io_error(errno);
+    auto child = TRY(Directory::open_child(dir.fd(), entry.name));
+    TRY_VOID(remove_contents(child));
+    if (unlinkat(dir.fd(), name, AT_REMOVEDIR) != 0 && errno != ENOENT) return io_error(errno);
   }
   return {};
 }
@@ -201,9 +195,9 @@ Result<void> remove_tree(const std::filesystem::path& path) {
     if (unlink(c_path) != 0) return io_error(errno);
     return {};
   }
-  FileDescriptor dir(open(c_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir.valid()) return io_error(errno);
-  TRY_VOID(remove_contents(dir.get()));
+  FileDescriptor fd(open(c_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return io_error(errno);
+  TRY_VOID(remove_contents(Directory::adopt(std::move(fd))));
   if (rmdir(c_path) != 0) return io_error(errno);
   return {};
 }
@@ -246,6 +240,127 @@ std::variant<FileDescriptor, int> create_new_file(const std::filesystem::path& p
   int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   return FileDescriptor(fd);
+}
+
+}  // namespace larkpen
+
+namespace larkpen {
+
+Result<Directory> Directory::open(const std::filesystem::path& path) {
+  const char* c_path = TRY(system_path(path));
+  FileDescriptor fd(::open(c_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return io_error(errno);
+  return Directory(std::move(fd));
+}
+
+Result<Directory> Directory::open_child(int parent_fd, const std::string& name) {
+  FileDescriptor fd(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return io_error(errno);
+  return Directory(std::move(fd));
+}
+
+Result<std::vector<DirectoryEntry>> Directory::entries() const {
+  // The listing reads through a copy of the descriptor, which closing the
+  // listing closes; the folder's own descriptor stays open for *at calls.
+  int listing_fd = fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (listing_fd < 0) return io_error(errno);
+  DirHandle dir(fdopendir(listing_fd));
+  if (!dir) {
+    int err = errno;
+    close(listing_fd);
+    return io_error(err);
+  }
+  rewinddir(dir.get());
+  std::vector<DirectoryEntry> entries;
+  const int injected = g_listing_failure.load();
+  for (;;) {
+    if (injected != 0 && entries.size() >= g_listing_failure_after.load()) return io_error(injected);
+    errno = 0;
+    dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return io_error(errno);
+      return entries;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back(DirectoryEntry{std::string(name), entry->d_type});
+  }
+}
+
+Result<std::vector<DirectoryEntry>> read_directory(const std::filesystem::path& path) {
+  auto dir = TRY(Directory::open(path));
+  return dir.entries();
+}
+
+void inject_listing_failure(int errnum, size_t after) {
+  g_listing_failure_after.store(after);
+  g_listing_failure.store(errnum);
+}
+
+void set_replace_probe(ReplaceProbe probe) { g_replace_probe.store(probe); }
+
+namespace {
+
+ReplaceFailure failed(ReplaceStage stage, Error error) { return ReplaceFailure{stage, std::move(error)}; }
+
+// Writes and flushes the open temporary file; under a probe in two halves,
+// so a test can stop between them.
+std::optional<ReplaceFailure> write_and_flush(int fd, std::string_view bytes) {
+  if (g_replace_probe.load() != nullptr) {
+    if (auto written = write_all(fd, bytes.substr(0, bytes.size() / 2)); !written.ok()) {
+      return failed(ReplaceStage::Write, std::move(written).error());
+    }
+    report(ReplaceStep::HalfWritten);
+    bytes.remove_prefix(bytes.size() / 2);
+  }
+  if (auto written = write_all(fd, bytes); !written.ok()) return failed(ReplaceStage::Write, std::move(written).error());
+  report(ReplaceStep::Written);
+  if (fsync(fd) != 0) return failed(ReplaceStage::Flush, io_error(errno));
+  report(ReplaceStep::Flushed);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                           std::string_view bytes, const ReplaceOptions& options) {
+  auto c_target = system_path(target);
+  if (!c_target.ok()) return failed(ReplaceStage::Create, std::move(c_target).error());
+  auto c_temp = system_path(temp);
+  if (!c_temp.ok()) return failed(ReplaceStage::Create, std::move(c_temp).error());
+  // A stale temporary file (or a link planted under its name) goes first;
+  // the new one is then created exclusively without following links.
+  unlink(*c_temp);
+  FileDescriptor fd(::open(*c_temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode.value_or(0666)));
+  if (!fd.valid()) return failed(ReplaceStage::Create, io_error(errno));
+  auto fail = [&](ReplaceStage stage, Error error) {
+    fd = FileDescriptor();
+    unlink(*c_temp);
+    return failed(stage, std::move(error));
+  };
+  if (options.mode) {
+    if (fchmod(fd.get(), *options.mode) != 0) return fail(ReplaceStage::Create, io_error(errno));
+  } else if (struct stat existing {}; stat(*c_target, &existing) == 0 && S_ISREG(existing.st_mode)) {
+    // A file its owner made private must not become readable by others
+    // through a save.
+    (void)fchmod(fd.get(), existing.st_mode & 07777);
+  }
+  report(ReplaceStep::TempCreated);
+  if (auto written = write_and_flush(fd.get(), bytes)) return fail(written->stage, std::move(written->error));
+  if (options.before_rename) {
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) return fail(ReplaceStage::Flush, io_error(errno));
+    if (auto checked = options.before_rename(info); !checked.ok()) {
+      return fail(ReplaceStage::Flush, std::move(checked).error());
+    }
+  }
+  if (close(fd.release()) != 0) return fail(ReplaceStage::Flush, io_error(errno));
+  if (rename(*c_temp, *c_target) != 0) return fail(ReplaceStage::Rename, io_error(errno));
+  report(ReplaceStep::Replaced);
+  // The rename reaches the disk with its folder; a failure here no longer
+  // changes the outcome, the target has been replaced.
+  (void)sync_directory(target.parent_path());
+  return std::nullopt;
 }
 
 }  // namespace larkpen

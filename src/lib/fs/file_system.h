@@ -1,5 +1,6 @@
-// Thin POSIX file-system calls for the vault store. Each failure is the I/O
-// error text of the failed call: the system's message, " (os error N)".
+// Thin POSIX file-system calls for the vault store, the recovery copies and
+// the session file. Each failure is the I/O error text of the failed call:
+// the system's message, " (os error N)".
 // A path holding a NUL byte is refused as the system would refuse an invalid
 // name (EINVAL) rather than silently cut short.
 #pragma once
@@ -8,9 +9,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/result.h"
 
@@ -88,5 +92,71 @@ class FileDescriptor {
 // never opens an existing name. Returns the descriptor or the failed open's
 // errno, so callers can tell EEXIST (a taken name) apart.
 std::variant<FileDescriptor, int> create_new_file(const std::filesystem::path& path);
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type = 0;  // the listing's d_type; DT_UNKNOWN (0) asks for an lstat
+};
+
+// An open folder: its descriptor, for the *at calls on its entries, and its
+// listing.
+class Directory {
+ public:
+  // Follows a link to a folder, as opening a listing by path does.
+  static Result<Directory> open(const std::filesystem::path& path);
+  // An entry of an open folder, never through a link.
+  static Result<Directory> open_child(int parent_fd, const std::string& name);
+  // A folder already opened with O_DIRECTORY.
+  static Directory adopt(FileDescriptor fd) { return Directory(std::move(fd)); }
+
+  int fd() const { return m_fd.get(); }
+  // Every entry but "." and "..", in the order the file system lists them.
+  // A read that fails part-way fails the whole listing, so a shorter list
+  // is never taken for the folder's contents.
+  Result<std::vector<DirectoryEntry>> entries() const;
+
+ private:
+  explicit Directory(FileDescriptor fd) : m_fd(std::move(fd)) {}
+  FileDescriptor m_fd;
+};
+
+// The entries of the folder at path (see Directory::entries).
+Result<std::vector<DirectoryEntry>> read_directory(const std::filesystem::path& path);
+
+// Tests only: every listing read from now on fails with errnum once it has
+// read `after` entries; errnum 0 reads normally again.
+void inject_listing_failure(int errnum, size_t after);
+
+// The steps of a replace, reported to a probe that tests install to stop a
+// write part-way (as a crash would) and to check the order of the steps.
+enum class ReplaceStep { TempCreated, HalfWritten, Written, Flushed, Replaced };
+using ReplaceProbe = void (*)(ReplaceStep);
+void set_replace_probe(ReplaceProbe probe);
+
+// The step of a replace that failed, so a caller can word its error.
+enum class ReplaceStage { Create, Write, Flush, Rename };
+struct ReplaceFailure {
+  ReplaceStage stage;
+  Error error;
+};
+
+struct ReplaceOptions {
+  // The new file's permissions; none keeps those of the file it replaces
+  // (a new file gets 0666 less the umask).
+  std::optional<mode_t> mode;
+  // Runs with the flushed temporary file's metadata before the rename; a
+  // failure stops the replace as a Flush failure.
+  std::function<Result<void>(const struct stat&)> before_rename;
+};
+
+// Replaces the file at target with bytes in one step. The temporary sibling
+// temp is created new (a stale one is removed first, and a link is never
+// followed), written whole, flushed, then renamed over target; the folder is
+// flushed after the rename. On a failure the temporary file is removed and
+// target is untouched. None on success.
+[[nodiscard]] std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target,
+                                                         const std::filesystem::path& temp, std::string_view bytes,
+                                                         const ReplaceOptions& options = {});
 
 }  // namespace larkpen
