@@ -15,7 +15,9 @@
 #include <mutex>
 #include <string>
 
+#include "ai/ai_commands.h"
 #include "ai/ai_service.h"
+#include "assembly/cloud_route.h"
 #include "json/reader.h"
 #include "standin.h"
 
@@ -116,7 +118,8 @@ StreamRun through_stream(App& app, const std::string& origin, int deltas) {
   });
   ai::AiRequest request{"custom", origin + "/v1", json::parse(R"({"input":"bench"})").value()};
   auto start = Clock::now();
-  auto outcome = ai::stream_ai_response(app, app.ai_request_state(), "bench", request, Channel(app, 1));
+  auto outcome = ai::AiService(cloud_hosted_route())
+                     .stream(app, app.ai_request_state(), "bench", request, ai::channel_events(Channel(app, 1)));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!outcome.ok()) {
     std::fprintf(stderr, "stream_ai_response failed: %s\n", outcome.error().message.c_str());

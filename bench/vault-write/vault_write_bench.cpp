@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "commands/command_table.h"
+#include "assembly/command_table.h"
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"

@@ -16,14 +16,11 @@
 #include <thread>
 
 #include "app/app.h"
-#include "commands/command_table.h"
+#include "assembly/command_table.h"
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "platform/linux/desktop_settings.h"
-#include "platform/linux/secret_credential_store.h"
-#include "platform/linux/system_opener.h"
-#include "platform/linux/xdg_app_data.h"
+#include "platform/linux/linux_services.h"
 
 namespace {
 
@@ -31,7 +28,7 @@ using namespace larkpen;
 
 class Console {
  public:
-  Console() : m_app(make_services()) {
+  Console() : m_app(platform::linux_services()) {
     // The flag keeps a wake-up that comes while the loop is draining, so the
     // loop never waits for work that is already queued.
     m_app.runtime().main_queue().set_waker([this] {
@@ -105,15 +102,6 @@ class Console {
   bool any_failed() const { return m_any_failed; }
 
  private:
-  static AppServices make_services() {
-    AppServices services;
-    services.app_data = std::make_unique<platform::XdgAppDataFolder>();
-    services.opener = std::make_unique<platform::SystemOpener>();
-    services.credentials = std::make_unique<platform::SecretCredentialStore>();
-    services.system_settings = std::make_unique<platform::DesktopSettings>();
-    return services;
-  }
-
   static void print(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -67,17 +67,13 @@ class CancelHook {
   AiCancelSignal& m_signal;
 };
 
-Error send_failure(const Error& channel_error) { return with_prefix("发送 AI 流事件失败: ", channel_error); }
-
-Result<void> send_event(const Channel& channel, const AiStreamEvent& event) {
-  return channel.send(json::RawJson{write_ai_stream_event(event)});
-}
+Error send_failure(const Error& sink_error) { return with_prefix("发送 AI 流事件失败: ", sink_error); }
 
 }  // namespace
 
 Result<net::Response> AiService::send(App& app, const AiRequest& request, bool stream,
                                       const net::AbortHandle* abort) const {
-  if (request.provider == kHostedProvider) return send_hosted(app, request, stream, abort);
+  if (request.provider == kHostedProvider) return m_hosted->send(app, request.payload, stream, abort, m_timeout);
   return send_to_provider(app, request, stream, abort);
 }
 
@@ -114,12 +110,12 @@ Result<json::Value> AiService::request(App& app, const AiRequest& request) const
 }
 
 Result<void> AiService::stream(App& app, AiRequestState& state, const std::string& request_id,
-                               const AiRequest& request, const Channel& on_event) const {
+                               const AiRequest& request, const AiEventSink& on_event) const {
   TRY_VOID(validate_ai_provider(request.provider));
   auto signal = TRY(register_ai_request(state, request_id));
 
   auto run = [&]() -> Result<void> {
-    auto started = send_event(on_event, AiStreamEvent::started());
+    auto started = on_event(AiStreamEvent::started());
     if (!started.ok()) return send_failure(started.error());
 
     net::AbortHandle abort;
@@ -146,7 +142,7 @@ Result<void> AiService::stream(App& app, AiRequestState& state, const std::strin
       auto event = classify_ai_stream_event(value.value());
       if (!event) return net::SseFlow::Continue;
       if (event->kind == AiStreamEvent::Kind::Completed) completed_seen = true;
-      auto sent = send_event(on_event, *event);
+      auto sent = on_event(*event);
       if (!sent.ok()) {
         outcome = send_failure(sent.error());
         return net::SseFlow::Stop;
@@ -181,7 +177,7 @@ Result<void> AiService::stream(App& app, AiRequestState& state, const std::strin
     if (trimmed.empty()) return {};
     auto value = json::parse(trimmed);
     if (!value.ok()) return {};
-    auto sent = send_event(on_event, AiStreamEvent::completed(std::move(value).value()));
+    auto sent = on_event(AiStreamEvent::completed(std::move(value).value()));
     if (!sent.ok()) return std::move(sent).error();
     return {};
   };
@@ -190,15 +186,6 @@ Result<void> AiService::stream(App& app, AiRequestState& state, const std::strin
   auto unregistered = unregister_ai_request(state, request_id, signal);
   if (!unregistered.ok()) return unregistered;
   return outcome;
-}
-
-Result<json::Value> request_ai_response(App& app, const AiRequest& request) {
-  return AiService().request(app, request);
-}
-
-Result<void> stream_ai_response(App& app, AiRequestState& state, const std::string& request_id,
-                                const AiRequest& request, const Channel& on_event) {
-  return AiService().stream(app, state, request_id, request, on_event);
 }
 
 }  // namespace larkpen::ai

@@ -5,8 +5,10 @@
 #include <future>
 #include <thread>
 
+#include "ai/ai_commands.h"
 #include "ai/ai_service.h"
 #include "ai/registry.h"
+#include "assembly/cloud_route.h"
 #include "json/reader.h"
 #include "support/cloud_fixture.h"
 
@@ -23,7 +25,8 @@ class HostedStreamTest : public testing::CloudTest {
   }
 
   std::string stream(const AiRequest& request, const std::string& id = "h") {
-    auto outcome = AiService().stream(app(), app().ai_request_state(), id, request, Channel(app(), 4));
+    auto outcome = AiService(cloud_hosted_route())
+                       .stream(app(), app().ai_request_state(), id, request, channel_events(Channel(app(), 4)));
     return outcome.ok() ? "null" : outcome.error().message;
   }
 
@@ -92,7 +95,7 @@ TEST_F(HostedStreamTest, WithoutASessionNothingIsSent) {
   const std::string expired = R"({"code":"authentication_expired","message":"登录已过期，请重新登录"})";
   EXPECT_EQ(stream(hosted()), expired);
   EXPECT_EQ(stream(hosted("[1,2]")), expired);
-  auto single = AiService().request(app(), hosted());
+  auto single = AiService(cloud_hosted_route()).request(app(), hosted());
   ASSERT_FALSE(single.ok());
   EXPECT_EQ(single.error().message, expired);
   EXPECT_TRUE(received().empty());
@@ -139,7 +142,8 @@ TEST_F(HostedStreamTest, SingleHostedRequest) {
 TEST_F(HostedStreamTest, TimeLimitOnTheHostedRoute) {
   write_session(token_of('1'));
   script("POST", "/ai/responses", events({"data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\"}\n\n", "x"}, 200, 1500));
-  auto outcome = AiService(300ms).stream(app(), app().ai_request_state(), "t", hosted(), Channel(app(), 4));
+  auto outcome = AiService(cloud_hosted_route(), 300ms)
+                     .stream(app(), app().ai_request_state(), "t", hosted(), channel_events(Channel(app(), 4)));
   ASSERT_FALSE(outcome.ok());
   EXPECT_TRUE(outcome.error().message.starts_with("读取 AI 流失败: ")) << outcome.error().message;
 }

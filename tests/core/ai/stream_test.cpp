@@ -6,9 +6,12 @@
 #include <future>
 #include <thread>
 
+#include "ai/ai_commands.h"
 #include "ai/ai_service.h"
 #include "ai/registry.h"
+#include "assembly/cloud_route.h"
 #include "json/reader.h"
+#include "json/writer.h"
 #include "standin.h"
 #include "support/call.h"
 #include "support/test_app.h"
@@ -47,13 +50,13 @@ class AiStreamTest : public ::testing::Test {
   }
 
   // Runs the stream and answers its outcome text ("null" for success).
-  std::string run(const AiService& service = AiService(), const std::string& id = "req") {
-    auto outcome = service.stream(app(), app().ai_request_state(), id, request(), Channel(app(), 7));
+  std::string run(const AiService& service = AiService(cloud_hosted_route()), const std::string& id = "req") {
+    auto outcome = service.stream(app(), app().ai_request_state(), id, request(), channel_events(Channel(app(), 7)));
     return outcome.ok() ? "null" : outcome.error().message;
   }
 
   std::future<std::string> run_async(std::string id = "req") {
-    return std::async(std::launch::async, [this, id] { return run(AiService(), id); });
+    return std::async(std::launch::async, [this, id] { return run(AiService(cloud_hosted_route()), id); });
   }
 
   std::vector<std::string> messages() const {
@@ -134,8 +137,9 @@ TEST_F(AiStreamTest, StreamShapes) {
     auto reply = chunks(c.chunks);
     if (c.chunks.empty()) reply.body = "";
     script(reply);
-    auto outcome = AiService().stream(fresh.app(), fresh.app().ai_request_state(), "id", request(),
-                                      Channel(fresh.app(), 1));
+    auto outcome = AiService(cloud_hosted_route())
+                       .stream(fresh.app(), fresh.app().ai_request_state(), "id", request(),
+                               channel_events(Channel(fresh.app(), 1)));
     EXPECT_EQ(outcome.ok() ? "null" : outcome.error().message, c.answer) << c.name;
     std::vector<std::string> expected{kStarted};
     expected.insert(expected.end(), c.events.begin(), c.events.end());
@@ -190,7 +194,9 @@ TEST_F(AiStreamTest, RefusalsBeforeAnythingIsSent) {
     testing::TestApp fresh;
     if (c.key) fresh.credentials().put({"com.larkpen.desktop.ai", "custom.com.larkpen.desktop.ai", "custom"}, "k");
     AiRequest r{c.provider, c.base_url, json::parse(c.payload).value()};
-    auto outcome = AiService().stream(fresh.app(), fresh.app().ai_request_state(), "id", r, Channel(fresh.app(), 1));
+    auto outcome =
+        AiService(cloud_hosted_route())
+            .stream(fresh.app(), fresh.app().ai_request_state(), "id", r, channel_events(Channel(fresh.app(), 1)));
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message, c.answer);
     EXPECT_EQ(fresh.channel_messages().size(), c.started ? 1u : 0u) << c.answer;
@@ -274,9 +280,39 @@ TEST_F(AiStreamTest, CancelBeforeRegistrationChangesNothing) {
   EXPECT_EQ(run(), "null");
 }
 
+// The service knows the hosted provider only through its route, and hands
+// events to whatever callback it is given.
+class RecordingRoute final : public HostedRoute {
+ public:
+  Result<net::Response> send(App&, const json::Value& payload, bool stream, const net::AbortHandle*,
+                             std::chrono::milliseconds timeout) const override {
+    sent.push_back(json::write(payload) + (stream ? " stream " : " single ") + std::to_string(timeout.count()));
+    return make_error(R"({"code":"hosted_ai_error","message":"route"})");
+  }
+  mutable std::vector<std::string> sent;
+};
+
+TEST_F(AiStreamTest, TheHostedProviderGoesThroughTheServicesRoute) {
+  RecordingRoute route;
+  std::vector<AiStreamEvent::Kind> events;
+  AiRequest hosted{"larkpen", "ignored", json::parse(R"({"input":"q"})").value()};
+  auto outcome = AiService(route, 5s).stream(app(), app().ai_request_state(), "h", hosted,
+                                             [&](const AiStreamEvent& event) -> Result<void> {
+                                               events.push_back(event.kind);
+                                               return {};
+                                             });
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message, R"({"code":"hosted_ai_error","message":"route"})");
+  EXPECT_EQ(events, std::vector<AiStreamEvent::Kind>{AiStreamEvent::Kind::Started});
+  EXPECT_TRUE(m_test.channel_messages().empty()) << "the service itself sends nothing to a channel";
+  EXPECT_FALSE(AiService(route, 5s).request(app(), hosted).ok());
+  EXPECT_EQ(route.sent, (std::vector<std::string>{R"({"input":"q"} stream 5000)", R"({"input":"q"} single 5000)"}));
+  EXPECT_TRUE(m_server.requests().empty());
+}
+
 TEST_F(AiStreamTest, TimeLimitCoversTheBody) {
   script(chunks({delta("a"), delta("b")}, 1500));
-  std::string answer = run(AiService(300ms));
+  std::string answer = run(AiService(cloud_hosted_route(), 300ms));
   EXPECT_TRUE(answer.starts_with("读取 AI 流失败: ")) << answer;
   EXPECT_EQ(messages(), (std::vector<std::string>{kStarted, R"({"type":"delta","text":"a"})"}));
 }
@@ -285,7 +321,7 @@ TEST_F(AiStreamTest, TimeLimitBeforeTheReplyHead) {
   standin::ScriptedReply reply = chunks({delta("a")});
   reply.delay_ms = 1500;
   script(reply);
-  std::string answer = run(AiService(300ms));
+  std::string answer = run(AiService(cloud_hosted_route(), 300ms));
   EXPECT_TRUE(answer.starts_with("AI 请求失败: ")) << answer;
 }
 
@@ -301,8 +337,9 @@ TEST_F(AiStreamTest, FailedChannelSend) {
   testing::TestApp closed;
   closed.credentials().put({"com.larkpen.desktop.ai", "custom.com.larkpen.desktop.ai", "custom"}, "k");
   closed.app().set_channel_sink(nullptr);
-  auto outcome = AiService().stream(closed.app(), closed.app().ai_request_state(), "id", request(),
-                                    Channel(closed.app(), 1));
+  auto outcome = AiService(cloud_hosted_route())
+                     .stream(closed.app(), closed.app().ai_request_state(), "id", request(),
+                             channel_events(Channel(closed.app(), 1)));
   ASSERT_FALSE(outcome.ok());
   EXPECT_TRUE(outcome.error().message.starts_with("发送 AI 流事件失败: ")) << outcome.error().message;
   EXPECT_TRUE(m_server.requests().empty());
@@ -338,10 +375,11 @@ TEST_F(AiStreamTest, CancelCommandStopsAStreamOfTheLocalEndpoint) {
 }
 
 TEST_F(AiStreamTest, LocalModelEndpointStreamsAnEcho) {
-  auto outcome = AiService().stream(app(), app().ai_request_state(), "echo",
-                                    AiRequest{"custom", m_server.origin() + "/v1",
-                                              json::parse(R"({"input":[{"role":"user","content":"你好"}]})").value()},
-                                    Channel(app(), 2));
+  auto outcome = AiService(cloud_hosted_route())
+                     .stream(app(), app().ai_request_state(), "echo",
+                             AiRequest{"custom", m_server.origin() + "/v1",
+                                       json::parse(R"({"input":[{"role":"user","content":"你好"}]})").value()},
+                             channel_events(Channel(app(), 2)));
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   auto got = messages();
   ASSERT_GE(got.size(), 3u);
@@ -415,7 +453,7 @@ TEST_F(AiStreamTest, SingleRequestFailures) {
     reply.status = c.status;
     reply.body = c.body;
     script(reply);
-    auto answer = AiService().request(app(), request());
+    auto answer = AiService(cloud_hosted_route()).request(app(), request());
     ASSERT_FALSE(answer.ok());
     EXPECT_TRUE(answer.error().message.starts_with(c.prefix)) << answer.error().message;
     if (c.status != 200) {
@@ -426,7 +464,7 @@ TEST_F(AiStreamTest, SingleRequestFailures) {
 
 TEST_F(AiStreamTest, SingleRequestTimeLimitCoversTheBody) {
   script(chunks({"{\"a\":", "1}"}, 1500));
-  auto answer = AiService(300ms).request(app(), request());
+  auto answer = AiService(cloud_hosted_route(), 300ms).request(app(), request());
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().message.starts_with("读取 AI 响应失败: ")) << answer.error().message;
 }

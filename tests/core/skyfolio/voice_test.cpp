@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/command_table.h"
+#include "assembly/command_table.h"
 #include "skyfolio/cloud_commands.h"
 #include "skyfolio/session_store.h"
 #include "support/cloud_fixture.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "commands/command_table.h"
+#include "assembly/command_table.h"
 #include "commands/router.h"
 #include "json/reader.h"
 

@@ -7,6 +7,7 @@
 
 #include "commands/command.h"
 #include "embedded_assets.h"
+#include "platform/linux/linux_services.h"
 #include "platform/linux/shell/shell.h"
 
 namespace {
@@ -45,5 +46,5 @@ std::vector<CommandRow> test_table() {
 
 int main(int argc, char** argv) {
   static const std::vector<CommandRow> table = test_table();
-  shell::run_app(argc, argv, {table, embedded::assets(), embedded::window_icon()});
+  shell::run_app(argc, argv, {table, embedded::assets(), embedded::window_icon(), platform::linux_services()});
 }

@@ -29,10 +29,6 @@
 #include "json/writer.h"
 #include "platform/linux/shell/gtk_ptr.h"
 #include "platform/linux/shell/page_scripts.h"
-#include "platform/linux/desktop_settings.h"
-#include "platform/linux/secret_credential_store.h"
-#include "platform/linux/system_opener.h"
-#include "platform/linux/xdg_app_data.h"
 
 namespace larkpen::shell {
 
@@ -589,22 +585,13 @@ class Shell {
   std::map<uint64_t, CloseListener> m_listeners;
 };
 
-AppServices system_services() {
-  AppServices services;
-  services.app_data = std::make_unique<platform::XdgAppDataFolder>();
-  services.opener = std::make_unique<platform::SystemOpener>();
-  services.system_settings = std::make_unique<platform::DesktopSettings>();
-  services.credentials = std::make_unique<platform::SecretCredentialStore>();
-  return services;
-}
-
 }  // namespace
 
-void run_app(int argc, char** argv, const Startup& startup) {
+void run_app(int argc, char** argv, Startup startup) {
   Flags flags = read_flags(argc, argv);
   // The states, the opener and the runtime live until the process ends; no
   // destructor runs, since tasks still working end with the process.
-  auto* app = new App(system_services());
+  auto* app = new App(std::move(startup.services));
 
   std::optional<AppContext> context;
   auto built = run_on_context_thread([&] {

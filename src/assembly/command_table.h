@@ -1,9 +1,8 @@
-// The application's command table. Each command group adds its rows from
-// its own file through one function declared here.
+// The application's command table, assembled from the rows that each
+// subsystem exports; the executables link it. No subsystem includes it.
 #pragma once
 
 #include <span>
-#include <vector>
 
 #include "commands/command.h"
 
