@@ -1,5 +1,5 @@
 # Platform services that need no window: the app-data folder, the opener and
-# the other system facilities behind the interfaces in src/platform.
-file(GLOB LARKPEN_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp)
-add_library(larkpen_platform STATIC ${LARKPEN_PLATFORM_SOURCES})
-target_link_libraries(larkpen_platform PUBLIC larkpen_core)
+# the other system facilities behind the interfaces in src/platform, and
+# linux_services(), which builds them for the window and the console.
+larkpen_library(larkpen_platform ${CMAKE_SOURCE_DIR}/src/platform/linux INCLUDE_AS platform/linux
+  PUBLIC larkpen_app)

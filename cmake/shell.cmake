@@ -32,19 +32,18 @@ function(larkpen_embed target dist_dir)
     VERBATIM)
   add_library(${target} STATIC ${out}/embedded_assets.cpp)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/tools/embed-assets)
-  target_link_libraries(${target} PUBLIC larkpen_core)
+  target_link_libraries(${target} PUBLIC larkpen_app)
   # The blob comes in through .incbin, which the compiler's dependency scan does not see.
   set_source_files_properties(${out}/embedded_assets.cpp PROPERTIES OBJECT_DEPENDS ${out}/embedded_assets.bin)
 endfunction()
 
 larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist)
 
-file(GLOB LARKPEN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/shell/*.cpp)
-add_library(larkpen_shell STATIC ${LARKPEN_SHELL_SOURCES})
-target_link_libraries(larkpen_shell PUBLIC larkpen_core larkpen_platform PkgConfig::GTK3 PkgConfig::WEBKIT)
+larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLUDE_AS platform/linux/shell
+  PUBLIC larkpen_commands PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(larkpen ${CMAKE_SOURCE_DIR}/src/main.cpp)
-target_link_libraries(larkpen PRIVATE larkpen_shell larkpen_assets)
+target_link_libraries(larkpen PRIVATE larkpen_shell larkpen_assembly larkpen_platform larkpen_assets)
 set_target_properties(larkpen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(LARKPEN_BUILD_TESTS)
