@@ -3,6 +3,9 @@
 //
 //   larkpen-invoke                 reads ["name", {args}] lines until EOF
 //   larkpen-invoke NAME 'ARGS'     runs one call; exit code 1 if it failed
+//   larkpen-invoke --describe      prints the command table as JSON: each
+//                                  command's name, sync or async, and its
+//                                  argument keys and kinds
 //
 // Each answer is one line, {"ok":value} or {"error":"text"}; a channel message
 // is a line {"channel":N,"message":value} printed before its call's answer.
@@ -17,6 +20,7 @@
 
 #include "app/app.h"
 #include "assembly/command_table.h"
+#include "commands/describe.h"
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -143,8 +147,12 @@ class Console {
 
 int main(int argc, char** argv) {
   if (argc > 3) {
-    std::cerr << "usage: larkpen-invoke [NAME [ARGS_JSON]]\n";
+    std::cerr << "usage: larkpen-invoke [NAME [ARGS_JSON]] | --describe\n";
     return 2;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--describe") {
+    std::cout << describe_commands(command_table()) << std::flush;
+    return 0;
   }
   Console console;
   if (argc >= 2) {

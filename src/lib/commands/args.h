@@ -1,5 +1,5 @@
 // The argument kinds of the command rows: how each one is taken from a page
-// call, and the text of every way that can fail.
+// call, the text of every way that can fail, and what it is as data.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,27 @@ struct Source {
   const Arguments& arguments;
 };
 
+// One argument of a row as data, so the table can describe itself
+// (larkpen-invoke --describe) and the page's facades can be checked against it.
+struct Spec {
+  std::string_view key;   // the member's key; "app" or "state" for a framework value
+  std::string_view kind;  // "app", "state", "string", "boolean", "optional-u64", "bytes", "record" or "channel"
+  std::string_view type;  // the state's or the record's type name; empty otherwise
+
+  bool framework() const { return kind == "app" || kind == "state"; }
+};
+
+// The name a record kind reports: its reader's type name, "value" for a
+// plain JSON value or number.
+template <typename R>
+constexpr std::string_view record_type_name() {
+  if constexpr (requires { json::RecordInfo<R>::name; }) {
+    return json::RecordInfo<R>::name;
+  } else {
+    return "value";
+  }
+}
+
 Error invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 
 // The member under key, or nullptr; fails for a raw byte body.
@@ -40,33 +61,39 @@ Result<T> convert(const Source& source, std::string_view key, const json::Value&
 
 struct AppHandle {
   using Type = std::reference_wrapper<larkpen::App>;
+  Spec spec() const { return {"app", "app", ""}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app); }
 };
 
 struct Vault {
   using Type = std::reference_wrapper<VaultState>;
+  Spec spec() const { return {"state", "state", "VaultState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.vault_state()); }
 };
 
 struct AiRequests {
   using Type = std::reference_wrapper<AiRequestState>;
+  Spec spec() const { return {"state", "state", "AiRequestState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.ai_request_state()); }
 };
 
 struct GoogleLogins {
   using Type = std::reference_wrapper<GoogleLoginState>;
+  Spec spec() const { return {"state", "state", "GoogleLoginState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.google_login_state()); }
 };
 
 struct String {
   std::string_view key;
   using Type = std::string;
+  Spec spec() const { return {key, "string", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
 struct Bool {
   std::string_view key;
   using Type = bool;
+  Spec spec() const { return {key, "boolean", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
@@ -74,12 +101,14 @@ struct Bool {
 struct OptionalU64 {
   std::string_view key;
   using Type = std::optional<uint64_t>;
+  Spec spec() const { return {key, "optional-u64", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
 struct Bytes {
   std::string_view key;
   using Type = std::vector<uint8_t>;
+  Spec spec() const { return {key, "bytes", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
@@ -87,6 +116,7 @@ template <typename R>
 struct Record {
   std::string_view key;
   using Type = R;
+  Spec spec() const { return {key, "record", record_type_name<R>()}; }
   Result<Type> take(const Source& source) const {
     const auto* value = TRY(require(source, key));
     return convert<R>(source, key, *value);
@@ -96,6 +126,7 @@ struct Record {
 struct ChannelArg {
   std::string_view key;
   using Type = larkpen::Channel;
+  Spec spec() const { return {key, "channel", ""}; }
   Result<Type> take(const Source& source) const;
 };
 

@@ -1,6 +1,6 @@
-// A command row: its name, how it runs, and a runner that takes the row's
-// arguments in order and calls the body. Rows are built with sync_command and
-// async_command from a body and its argument kinds:
+// A command row: its name, how it runs, its arguments as data, and a runner
+// that takes the row's arguments in order and calls the body. Rows are built
+// with sync_command and async_command from a body and its argument kinds:
 //   sync_command("read_note", &read_note, arg::Vault{}, arg::String{"path"})
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "commands/args.h"
 #include "commands/call.h"
@@ -22,6 +23,7 @@ enum class Runs { Sync, Async };
 struct CommandRow {
   std::string_view name;
   Runs runs;
+  std::vector<arg::Spec> arguments;  // in the row's order, framework values first
   std::function<Answer(App&, const Arguments&)> run;
 };
 
@@ -68,7 +70,7 @@ template <typename Body, typename... Kinds>
 CommandRow make_row(std::string_view name, Runs runs, Body body, Kinds... kinds) {
   static_assert(IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>::value,
                 "a command body returns Result<T>");
-  return CommandRow{name, runs, [name, body, kinds...](App& app, const Arguments& arguments) {
+  return CommandRow{name, runs, {kinds.spec()...}, [name, body, kinds...](App& app, const Arguments& arguments) {
                       arg::Source source{app, name, arguments};
                       return run_row(body, source, kinds...);
                     }};

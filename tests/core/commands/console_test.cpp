@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "assembly/command_table.h"
+#include "commands/describe.h"
+#include "json/reader.h"
 #include "support/console.h"
 #include "support/test_app.h"
 
@@ -20,6 +28,50 @@ TEST(Console, AnswersOneLinePerCallInOrder) {
   EXPECT_EQ(run.lines[1], R"({"error":"expected ident at line 1 column 2"})");
   EXPECT_EQ(run.lines[2], R"({"error":"expected [\"command_name\", {arguments}]"})");
   EXPECT_EQ(run.lines[3], R"({"error":"Command Read_note not found"})");
+}
+
+std::string console_output(const std::string& arguments) {
+  std::string command = "'" LARKPEN_INVOKE_PATH "' " + arguments;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+  return out;
+}
+
+TEST(Console, DescribesEveryCommandWithItsKeysAndKinds) {
+  auto described = json::parse(console_output("--describe"));
+  ASSERT_TRUE(described.ok()) << described.error().message;
+  const auto& commands = described->find("commands")->as_array();
+  ASSERT_EQ(commands.size(), 40u);
+  size_t sync = 0;
+  for (const auto& command : commands) sync += command.find("runs")->as_string() == "sync";
+  EXPECT_EQ(sync, 28u);
+  auto row = [&](std::string_view name) {
+    for (const auto& command : commands) {
+      if (command.find("name")->as_string() == name) return json::write(command);
+    }
+    return std::string();
+  };
+  EXPECT_EQ(row("write_note_checked"),
+            R"({"arguments":[{"key":"path","kind":"string"},{"key":"content","kind":"string"},)"
+            R"({"key":"expectedModifiedAt","kind":"optional-u64"},{"key":"force","kind":"boolean"}],)"
+            R"("framework":["VaultState"],"name":"write_note_checked","runs":"sync"})");
+  EXPECT_EQ(row("stream_ai_response"),
+            R"({"arguments":[{"key":"requestId","kind":"string"},{"key":"request","kind":"record","type":"AiRequest"},)"
+            R"({"key":"onEvent","kind":"channel"}],"framework":["app","AiRequestState"],"name":"stream_ai_response",)"
+            R"("runs":"async"})");
+}
+
+// The page's facades are checked against this copy of the description
+// (ui/src/api/commands.json); it must be the console's output exactly.
+TEST(Console, TheFrontEndsCopyOfTheDescriptionIsCurrent) {
+  std::ifstream file(LARKPEN_SOURCE_DIR "/ui/src/api/commands.json");
+  std::stringstream fixture;
+  fixture << file.rdbuf();
+  EXPECT_EQ(fixture.str(), describe_commands(command_table()))
+      << "regenerate it: build/tools/larkpen-invoke/larkpen-invoke --describe > ui/src/api/commands.json";
+  EXPECT_EQ(console_output("--describe"), describe_commands(command_table()));
 }
 
 }  // namespace
