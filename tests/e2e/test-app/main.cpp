@@ -1,8 +1,11 @@
 // The shell with a test command table: an echo, a failing command, a burst
 // of channel messages and a pause, so the bridge can be tested before the
-// product's own commands use channels.
+// product's own commands use channels; and an opener that throws for one
+// address, so a test can show that a built-in call failing that way answers.
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "commands/command.h"
@@ -33,6 +36,18 @@ Result<void> pause(std::optional<uint64_t> ms) {
   return {};
 }
 
+class ThrowingOpener final : public platform::Opener {
+ public:
+  explicit ThrowingOpener(std::unique_ptr<platform::Opener> system) : m_system(std::move(system)) {}
+  Result<void> open_url(const std::string& url) override {
+    if (url.find("throw.invalid") != std::string::npos) throw std::runtime_error("the opener broke");
+    return m_system->open_url(url);
+  }
+
+ private:
+  std::unique_ptr<platform::Opener> m_system;
+};
+
 std::vector<CommandRow> test_table() {
   std::vector<CommandRow> rows;
   rows.push_back(sync_command("echo", &echo, arg::Record<json::Value>{"value"}));
@@ -46,5 +61,7 @@ std::vector<CommandRow> test_table() {
 
 int main(int argc, char** argv) {
   static const std::vector<CommandRow> table = test_table();
-  shell::run_app(argc, argv, {table, embedded::assets(), embedded::window_icon(), platform::linux_services()});
+  AppServices services = platform::linux_services();
+  services.opener = std::make_unique<ThrowingOpener>(std::move(services.opener));
+  shell::run_app(argc, argv, {table, embedded::assets(), embedded::window_icon(), std::move(services)});
 }

@@ -107,6 +107,17 @@ describe("page calls", () => {
       }
     }));
 
+  test("a built-in call that throws answers an error, and the window goes on answering", (t) =>
+    withApp(t, async (app) => {
+      assert.deepEqual(await app.invoke("plugin:opener|open_url", { url: "https://throw.invalid/" }), {
+        ok: false,
+        error: "command plugin:opener|open_url failed: the opener broke",
+        type: "string",
+      });
+      assert.deepEqual(await app.invoke("echo", { value: 1 }), { ok: true, value: 1 });
+      assert.deepEqual(app.openerLog(), []);
+    }));
+
   test("app queries answer the product's name and version", (t) =>
     withApp(t, async (app) => {
       assert.deepEqual(await app.invoke("plugin:app|name", {}), { ok: true, value: "Larkpen" });

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@
 
 #include "app/app.h"
 #include "app/startup.h"
-#include "commands/args.h"
+#include "commands/command.h"
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -94,18 +95,43 @@ struct CloseListener {
   uint32_t channel = 0;
 };
 
-class Shell;
+using PathChoice = std::promise<std::vector<std::string>>;
 
+// The open dialog's options, read leniently as the page has always sent
+// them: a missing or mistyped member keeps its default.
+struct DialogOptions {
+  std::optional<std::string> title;
+  bool directory = false;
+  bool multiple = false;
+};
+
+struct DialogOptionsArg {
+  using Type = DialogOptions;
+  arg::Spec spec() const { return {"options", "record", "DialogOptions"}; }
+  Result<Type> take(const arg::Source& source) const {
+    const json::Value* options = TRY(arg::lookup(source, "options"));
+    auto member = [options](std::string_view key) { return options != nullptr ? options->find(key) : nullptr; };
+    auto flag = [&](std::string_view key) {
+      const json::Value* value = member(key);
+      return value != nullptr && value->is_bool() && value->as_bool();
+    };
+    DialogOptions taken{std::nullopt, flag("directory"), flag("multiple")};
+    if (const json::Value* title = member("title"); title != nullptr && title->is_string()) {
+      taken.title = title->as_string();
+    }
+    return taken;
+  }
+};
+
+// A shown dialog waiting for the user; the choice goes to the waiting call.
 struct DialogRequest {
-  Shell* shell;
-  uint64_t call;
-  bool multiple;
+  std::shared_ptr<PathChoice> choice;
 };
 
 class Shell {
  public:
   Shell(App& app, const AppContext& context, std::span<const CommandRow> commands, Flags flags)
-      : m_app(app), m_context(context), m_commands(commands), m_flags(std::move(flags)) {}
+      : m_app(app), m_context(context), m_commands(commands), m_builtins(builtin_rows()), m_flags(std::move(flags)) {}
 
   Result<void> open() {
     auto data_dir = TRY(m_app.app_data_dir());
@@ -262,8 +288,15 @@ class Shell {
     Responder respond = [this, id](Answer answer) {
       m_app.runtime().main_queue().post([this, id, answer = std::move(answer)] { finish_call(id, answer); });
     };
-    if (name.starts_with("plugin:")) return run_builtin(id, name, arguments, std::move(respond));
     PageCall call{name, std::move(arguments), std::move(respond)};
+    // The shell's own calls go through the same guarded dispatch as the
+    // commands, so one that fails in any way is an error answer.
+    if (name.starts_with("plugin:")) {
+      if (!dispatch_command(m_builtins, m_app, call)) {
+        call.respond(Answer::failure("Command " + name + " not allowed by ACL"));
+      }
+      return;
+    }
     if (!dispatch_command(m_commands, m_app, call)) call.respond(Answer::failure(not_found_message(name)));
   }
 
@@ -304,80 +337,79 @@ class Shell {
 
   // --- built-in commands --------------------------------------------------
 
-  void run_builtin(uint64_t id, const std::string& name, const json::Value& arguments, Responder respond) {
-    Arguments args = arguments;
-    arg::Source source{m_app, name, args};
-    if (name == "plugin:dialog|open") return open_dialog(id, arguments);
-    Result<std::string> answer = make_error("Command " + name + " not allowed by ACL");
-    if (name == kListenCommand) {
-      answer = listen(source);
-    } else if (name == "plugin:event|unlisten") {
-      answer = unlisten(source);
-    } else if (name == "plugin:window|destroy") {
-      answer = destroy_window(source);
-    } else if (name == "plugin:opener|open_url") {
-      answer = open_url(source);
-    } else if (name == "plugin:app|name") {
-      answer = json::to_json(std::string(m_context.identity.product_name));
-    } else if (name == "plugin:app|version") {
-      answer = json::to_json(std::string(m_context.identity.version));
-    } else if (name == "plugin:app|identifier") {
-      answer = json::to_json(std::string(m_context.identity.identifier));
-    }
-    respond(answer.ok() ? Answer::success(std::move(answer).value()) : Answer::failure(answer.error().message));
+  std::vector<CommandRow> builtin_rows() {
+    std::vector<CommandRow> rows;
+    // The dialog waits for the user on a task of its own; the dialog itself
+    // is shown from the main thread.
+    rows.push_back(async_command(
+        "plugin:dialog|open", [this](DialogOptions options) { return choose_paths(std::move(options)); },
+        DialogOptionsArg{}));
+    rows.push_back(sync_command(
+        kListenCommand, [this](std::string event, Channel handler) { return listen(std::move(event), handler); },
+        arg::String{"event"}, arg::ChannelArg{"handler"}));
+    rows.push_back(sync_command(
+        "plugin:event|unlisten", [this](const std::string&, uint64_t listener) { return unlisten(listener); },
+        arg::String{"event"}, arg::Record<uint64_t>{"eventId"}));
+    rows.push_back(sync_command(
+        "plugin:window|destroy", [this](const std::string& label) { return destroy_window(label); },
+        arg::String{"label"}));
+    rows.push_back(sync_command(
+        "plugin:opener|open_url", [this](const std::string& url) { return open_url(url); }, arg::String{"url"}));
+    rows.push_back(sync_command("plugin:app|name", [this] { return identity(m_context.identity.product_name); }));
+    rows.push_back(sync_command("plugin:app|version", [this] { return identity(m_context.identity.version); }));
+    rows.push_back(sync_command("plugin:app|identifier", [this] { return identity(m_context.identity.identifier); }));
+    return rows;
   }
 
-  Result<std::string> listen(const arg::Source& source) {
-    auto event = TRY(arg::String{"event"}.take(source));
-    auto handler = TRY(arg::ChannelArg{"handler"}.take(source));
+  static Result<std::string> identity(std::string_view value) { return std::string(value); }
+
+  Result<uint64_t> listen(std::string event, const Channel& handler) {
     uint64_t listener = m_next_listener++;
     m_listeners[listener] = CloseListener{std::move(event), handler.id()};
-    return json::to_json(listener);
+    return listener;
   }
 
-  Result<std::string> unlisten(const arg::Source& source) {
-    TRY(arg::String{"event"}.take(source));
-    const json::Value* id = TRY(arg::require(source, "eventId"));
-    auto listener = TRY(arg::convert<uint64_t>(source, "eventId", *id));
+  Result<void> unlisten(uint64_t listener) {
     if (auto found = m_listeners.find(listener); found != m_listeners.end()) {
       m_channel_counts.erase(found->second.channel);
       m_listeners.erase(found);
     }
-    return std::string("null");
+    return {};
   }
 
-  Result<std::string> destroy_window(const arg::Source& source) {
-    auto label = TRY(arg::String{"label"}.take(source));
+  Result<void> destroy_window(const std::string& label) {
     if (label != m_context.window.label) return make_error("window not found");
     // After this call's answer, which goes through the same queue.
     m_app.runtime().main_queue().post([this] {
       if (m_window != nullptr) gtk_widget_destroy(m_window);
     });
-    return std::string("null");
+    return {};
   }
 
-  Result<std::string> open_url(const arg::Source& source) {
-    auto url = TRY(arg::String{"url"}.take(source));
+  Result<void> open_url(const std::string& url) {
     TRY_VOID(check_opener_scope(url));
-    TRY_VOID(m_app.opener().open_url(url));
-    return std::string("null");
+    return m_app.opener().open_url(url);
   }
 
-  void open_dialog(uint64_t id, const json::Value& arguments) {
-    const json::Value* options = arguments.find("options");
-    auto flag = [options](std::string_view key) {
-      const json::Value* value = options != nullptr ? options->find(key) : nullptr;
-      return value != nullptr && value->is_bool() && value->as_bool();
-    };
-    const json::Value* title = options != nullptr ? options->find("title") : nullptr;
-    bool directory = flag("directory");
-    bool multiple = flag("multiple");
+  // On a worker: shows the dialog from the main thread and waits for the
+  // user. Null when nothing was chosen, else a path or a list of paths.
+  Result<json::RawJson> choose_paths(DialogOptions options) {
+    auto choice = std::make_shared<PathChoice>();
+    auto chosen = choice->get_future();
+    bool multiple = options.multiple;
+    m_app.runtime().main_queue().post([this, options = std::move(options), choice] { show_dialog(options, choice); });
+    std::vector<std::string> paths = chosen.get();
+    if (paths.empty()) return json::RawJson{"null"};
+    return json::RawJson{multiple ? json::to_json(paths) : json::to_json(paths.front())};
+  }
+
+  void show_dialog(const DialogOptions& options, std::shared_ptr<PathChoice> choice) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title != nullptr && title->is_string() ? title->as_string().c_str() : nullptr, GTK_WINDOW(m_window),
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
+        options.title ? options.title->c_str() : nullptr, m_window != nullptr ? GTK_WINDOW(m_window) : nullptr,
+        options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multiple ? TRUE : FALSE);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    auto* request = new DialogRequest{this, id, multiple};
+    auto* request = new DialogRequest{std::move(choice)};
     g_signal_connect(dialog, "response", G_CALLBACK(&Shell::on_dialog_response), request);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
@@ -393,9 +425,7 @@ class Shell {
       }
       g_slist_free(names);
     }
-    std::string answer = "null";
-    if (!paths.empty()) answer = request->multiple ? json::to_json(paths) : json::to_json(paths.front());
-    request->shell->finish_call(request->call, Answer::success(answer));
+    request->choice->set_value(std::move(paths));
     g_object_unref(dialog);
   }
 
@@ -570,6 +600,7 @@ class Shell {
   App& m_app;
   const AppContext& m_context;
   std::span<const CommandRow> m_commands;
+  std::vector<CommandRow> m_builtins;
   Flags m_flags;
 
   GObjectPtr<WebKitWebsiteDataManager> m_data_manager;
