@@ -26,7 +26,7 @@ struct Source {
 
 // One argument of a row as data, so the table can describe itself
 // (larkpen-invoke --describe) and the page's facades can be checked against it.
-struct Spec {
+struct Shape {
   std::string_view key;   // the member's key; "app" or "state" for a framework value
   std::string_view kind;  // "app", "state", "string", "boolean", "optional-u64", "bytes", "record" or "channel"
   std::string_view type;  // the state's or the record's type name; empty otherwise
@@ -61,39 +61,39 @@ Result<T> convert(const Source& source, std::string_view key, const json::Value&
 
 struct AppHandle {
   using Type = std::reference_wrapper<larkpen::App>;
-  Spec spec() const { return {"app", "app", ""}; }
+  Shape shape() const { return {"app", "app", ""}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app); }
 };
 
 struct Vault {
   using Type = std::reference_wrapper<VaultState>;
-  Spec spec() const { return {"state", "state", "VaultState"}; }
+  Shape shape() const { return {"state", "state", "VaultState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.vault_state()); }
 };
 
 struct AiRequests {
   using Type = std::reference_wrapper<AiRequestState>;
-  Spec spec() const { return {"state", "state", "AiRequestState"}; }
+  Shape shape() const { return {"state", "state", "AiRequestState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.ai_request_state()); }
 };
 
 struct GoogleLogins {
   using Type = std::reference_wrapper<GoogleLoginState>;
-  Spec spec() const { return {"state", "state", "GoogleLoginState"}; }
+  Shape shape() const { return {"state", "state", "GoogleLoginState"}; }
   Result<Type> take(const Source& source) const { return std::ref(source.app.google_login_state()); }
 };
 
 struct String {
   std::string_view key;
   using Type = std::string;
-  Spec spec() const { return {key, "string", ""}; }
+  Shape shape() const { return {key, "string", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
 struct Bool {
   std::string_view key;
   using Type = bool;
-  Spec spec() const { return {key, "boolean", ""}; }
+  Shape shape() const { return {key, "boolean", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
@@ -101,14 +101,14 @@ struct Bool {
 struct OptionalU64 {
   std::string_view key;
   using Type = std::optional<uint64_t>;
-  Spec spec() const { return {key, "optional-u64", ""}; }
+  Shape shape() const { return {key, "optional-u64", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
 struct Bytes {
   std::string_view key;
   using Type = std::vector<uint8_t>;
-  Spec spec() const { return {key, "bytes", ""}; }
+  Shape shape() const { return {key, "bytes", ""}; }
   Result<Type> take(const Source& source) const;
 };
 
@@ -116,7 +116,7 @@ template <typename R>
 struct Record {
   std::string_view key;
   using Type = R;
-  Spec spec() const { return {key, "record", record_type_name<R>()}; }
+  Shape shape() const { return {key, "record", record_type_name<R>()}; }
   Result<Type> take(const Source& source) const {
     const auto* value = TRY(require(source, key));
     return convert<R>(source, key, *value);
@@ -126,7 +126,7 @@ struct Record {
 struct ChannelArg {
   std::string_view key;
   using Type = larkpen::Channel;
-  Spec spec() const { return {key, "channel", ""}; }
+  Shape shape() const { return {key, "channel", ""}; }
   Result<Type> take(const Source& source) const;
 };
 

@@ -23,7 +23,7 @@ enum class Runs { Sync, Async };
 struct CommandRow {
   std::string_view name;
   Runs runs;
-  std::vector<arg::Spec> arguments;  // in the row's order, framework values first
+  std::vector<arg::Shape> arguments;  // in the row's order, framework values first
   std::function<Answer(App&, const Arguments&)> run;
 };
 
@@ -70,7 +70,7 @@ template <typename Body, typename... Kinds>
 CommandRow make_row(std::string_view name, Runs runs, Body body, Kinds... kinds) {
   static_assert(IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>::value,
                 "a command body returns Result<T>");
-  return CommandRow{name, runs, {kinds.spec()...}, [name, body, kinds...](App& app, const Arguments& arguments) {
+  return CommandRow{name, runs, {kinds.shape()...}, [name, body, kinds...](App& app, const Arguments& arguments) {
                       arg::Source source{app, name, arguments};
                       return run_row(body, source, kinds...);
                     }};

@@ -15,22 +15,22 @@ std::string describe_row(const CommandRow& row) {
   w.string(row.runs == Runs::Sync ? "sync" : "async");
   w.key("framework");
   w.begin_array();
-  for (const auto& spec : row.arguments) {
-    if (spec.framework()) w.string(spec.kind == "app" ? spec.kind : spec.type);
+  for (const auto& shape : row.arguments) {
+    if (shape.framework()) w.string(shape.kind == "app" ? shape.kind : shape.type);
   }
   w.end_array();
   w.key("arguments");
   w.begin_array();
-  for (const auto& spec : row.arguments) {
-    if (spec.framework()) continue;
+  for (const auto& shape : row.arguments) {
+    if (shape.framework()) continue;
     w.begin_object();
     w.key("key");
-    w.string(spec.key);
+    w.string(shape.key);
     w.key("kind");
-    w.string(spec.kind);
-    if (!spec.type.empty()) {
+    w.string(shape.kind);
+    if (!shape.type.empty()) {
       w.key("type");
-      w.string(spec.type);
+      w.string(shape.type);
     }
     w.end_object();
   }

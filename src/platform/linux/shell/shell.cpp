@@ -107,7 +107,7 @@ struct DialogOptions {
 
 struct DialogOptionsArg {
   using Type = DialogOptions;
-  arg::Spec spec() const { return {"options", "record", "DialogOptions"}; }
+  arg::Shape shape() const { return {"options", "record", "DialogOptions"}; }
   Result<Type> take(const arg::Source& source) const {
     const json::Value* options = TRY(arg::lookup(source, "options"));
     auto member = [options](std::string_view key) { return options != nullptr ? options->find(key) : nullptr; };
