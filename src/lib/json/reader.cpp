@@ -280,7 +280,8 @@ Result<bool> ByteReader::object_continues(bool first) {
     if (c == '}') return fail_peeked("trailing comma");
   }
   if (c == '"') return true;
-  if (c == -1) return fail("EOF while parsing an object");
+  // After a comma the reader is looking for a key, which is a value.
+  if (c == -1) return fail(first ? "EOF while parsing an object" : "EOF while parsing a value");
   return fail_peeked("key must be a string");
 }
 
@@ -353,10 +354,87 @@ Result<Value> ByteReader::value(int depth) {
   }
 }
 
-Result<void> ByteReader::skip_value(int depth) {
-  // Extra members are rare and small; reading them as values keeps one set of rules.
-  TRY(value(depth));
+Result<void> ByteReader::skip_number() {
+  if (peek() == '-') advance();
+  int c = peek();
+  if (c != -1) advance();
+  if (c == '0') {
+    if (is_digit(peek())) return fail_peeked("invalid number");
+  } else if (c >= '1' && c <= '9') {
+    while (is_digit(peek())) advance();
+  } else {
+    return fail("invalid number");
+  }
+  if (peek() == '.') {
+    advance();
+    if (!is_digit(peek())) return fail_peeked("invalid number");
+    while (is_digit(peek())) advance();
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    advance();
+    if (peek() == '+' || peek() == '-') advance();
+    if (!is_digit(peek())) return fail_peeked("invalid number");
+    while (is_digit(peek())) advance();
+  }
   return {};
+}
+
+Result<void> ByteReader::skip_value(int depth) {
+  // An extra member's value is passed over as the reference reading ignores
+  // one: nothing is built, a number is checked for its form only (one cut
+  // short is "invalid number", never "EOF while parsing a value"), and inside
+  // an object a key is looked for before anything else, so the end of the
+  // text after a comma there is "EOF while parsing an object".
+  std::vector<char> open;  // '[' or '{' of each container entered
+  while (true) {
+    int c = peek_after_whitespace();
+    bool entered = false;
+    switch (c) {
+      case -1: return fail("EOF while parsing a value");
+      case 'n': advance(); TRY_VOID(ident("ull")); break;
+      case 't': advance(); TRY_VOID(ident("rue")); break;
+      case 'f': advance(); TRY_VOID(ident("alse")); break;
+      case '"': TRY(string()); break;
+      case '[':
+      case '{':
+        TRY_VOID(check_depth(depth + static_cast<int>(open.size())));
+        advance();
+        open.push_back(static_cast<char>(c));
+        entered = true;
+        break;
+      default:
+        if (c != '-' && !is_digit(c)) return fail_peeked("expected value");
+        TRY_VOID(skip_number());
+    }
+    if (open.empty()) return {};
+    // Close what ends here; after a value a comma may lead on.
+    bool after_value = !entered;
+    while (true) {
+      char kind = open.back();
+      int next = peek_after_whitespace();
+      if (next == ',' && after_value) {
+        advance();
+        break;
+      }
+      if (next == (kind == '[' ? ']' : '}')) {
+        advance();
+        open.pop_back();
+        if (open.empty()) return {};
+        after_value = true;
+        continue;
+      }
+      if (next == -1) return fail(kind == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+      if (after_value) return fail_peeked(kind == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+      break;
+    }
+    if (open.back() == '{') {
+      int next = peek_after_whitespace();
+      if (next == -1) return fail("EOF while parsing an object");
+      if (next != '"') return fail_peeked("key must be a string");
+      TRY(string());
+      TRY_VOID(object_colon());
+    }
+  }
 }
 
 Result<std::string> ByteReader::describe_unexpected() {

@@ -43,6 +43,7 @@ class ByteReader {
   Error fail_peeked(std::string_view message) const;
 
   Result<Value> value(int depth);
+  // Passes over an extra member's value without building it.
   Result<void> skip_value(int depth);
   Result<std::string> string();  // at the opening quote
   Result<Number> number();       // at '-' or a digit
@@ -63,6 +64,7 @@ class ByteReader {
   Error fail_at(size_t consumed, std::string_view message) const;
   Result<uint32_t> hex_escape();
   Result<void> escape(std::string& out);
+  Result<void> skip_number();
 
   std::string_view m_text;
   size_t m_pos = 0;

@@ -103,6 +103,100 @@ TEST(JsonReader, MalformedTextsFailWithTheirPositions) {
   }
 }
 
+// The text at each place where the text can end, as the reference reading
+// words it: a value read for a member or into a JSON value, and the value of
+// an extra member, which is passed over rather than read.
+TEST(JsonReader, EachEndOfTheTextHasItsOwnText) {
+  struct Row {
+    std::string text;
+    std::string value;   // json::parse
+    std::string record;  // a TestUsage record, whose "x" is an extra member
+  };
+  const std::string kValue = "EOF while parsing a value";
+  const std::string kObject = "EOF while parsing an object";
+  const std::string kList = "EOF while parsing a list";
+  const std::string kString = "EOF while parsing a string";
+  const Row rows[] = {
+      {"{", kObject, kObject},
+      {R"({"a)", kString, kString},
+      {R"({"a")", kObject, kObject},
+      {R"({"a":)", kValue, kValue},
+      {R"({"a":"r")", kObject, kObject},
+      {R"({"a":"r",)", kValue, kValue},
+      {R"({"a":"r", )", kValue, kValue},
+      {"[", kList, kList},
+      {"[1", kList, kList},
+      {"[1,", kValue, kValue},
+      {R"({"a":"x)", kString, kString},
+      {R"({"a":"\)", kString, kString},
+      {R"({"a":"\u00)", kString, kString},
+      {R"({"a":"\ud800)", kString, kString},
+      {R"({"a":"\ud800\)", kString, kString},
+      {R"({"a":"\ud800\u)", kString, kString},
+      {R"({"q":t)", kValue, kValue},
+      {R"({"q":nul)", kValue, kValue},
+      {R"({"q":-)", kValue, kValue},
+      {R"({"q":1.)", kValue, kValue},
+      {R"({"q":1e)", kValue, kValue},
+      {R"({"q":1e+)", kValue, kValue},
+      // Inside an extra member's value the rules of passing over apply.
+      {R"({"x":{)", kObject, kObject},
+      {R"({"x":{"k")", kObject, kObject},
+      {R"({"x":{"k":)", kValue, kValue},
+      {R"({"x":{"k":1)", kObject, kObject},
+      {R"({"x":{"k":1,)", kValue, kObject},
+      {R"({"x":[)", kList, kList},
+      {R"({"x":[1)", kList, kList},
+      {R"({"x":[1,)", kValue, kValue},
+      {R"({"x":-)", kValue, "invalid number"},
+      {R"({"x":1.)", kValue, "invalid number"},
+      {R"({"x":1e)", kValue, "invalid number"},
+      {R"({"x":[-)", kValue, "invalid number"},
+  };
+  // In the record, "a" names its string member reset and "q" its number
+  // member quota; "x" stays an extra member.
+  auto as_record = [](std::string text) {
+    if (text.starts_with(R"({"a")")) text.replace(2, 1, "reset");
+    if (text.starts_with(R"({"q")")) text.replace(2, 1, "quota");
+    return text;
+  };
+  for (const auto& row : rows) {
+    auto value = json::parse(row.text);
+    EXPECT_EQ(value.ok() ? "<ok>" : value.error().message,
+              row.value + " at line 1 column " + std::to_string(row.text.size()))
+        << row.text;
+    std::string record = as_record(row.text);
+    EXPECT_EQ(read_error<TestUsage>(record), row.record + " at line 1 column " + std::to_string(record.size()))
+        << record;
+  }
+  // The array form of a record: each element, then the end of the array.
+  EXPECT_EQ(read_error<TestUsage>("[5"), kList + " at line 1 column 2");
+  EXPECT_EQ(read_error<TestUsage>("[5,"), kValue + " at line 1 column 3");
+  EXPECT_EQ(read_error<TestToken>(R"(["t")"), kList + " at line 1 column 4");
+  EXPECT_EQ(read_error<TestToken>(R"(["t",)"), "trailing characters at line 1 column 5");
+  EXPECT_EQ(read_error<TestUsage>(""), kValue + " at line 1 column 0");
+}
+
+// Passing over an extra member checks its form but builds nothing.
+TEST(JsonReader, ExtraMembersArePassedOverByTheirOwnRules) {
+  const Case cases[] = {
+      {R"({"x":{"k":[1,{"d":null}],"e":"s"},"quota":5,"usedToday":0,"reset":"r"})", "<ok>"},
+      {R"({"x":1e999,"quota":5,"usedToday":0,"reset":"r"})", "<ok>"},
+      {R"({"x":[1,],"quota":5})", "expected value at line 1 column 9"},
+      {R"({"x":{"k":1,},"quota":5})", "key must be a string at line 1 column 13"},
+      {R"({"x":{"k":1 "j":2}})", "expected `,` or `}` at line 1 column 13"},
+      {R"({"x":[1 2]})", "expected `,` or `]` at line 1 column 9"},
+      {R"({"x":01})", "invalid number at line 1 column 7"},
+      {R"({"x":1.x})", "invalid number at line 1 column 8"},
+      {R"({"x":1ex})", "invalid number at line 1 column 8"},
+      {R"({"x":tx})", "expected ident at line 1 column 7"},
+      {R"({"x":"\q"})", "invalid escape at line 1 column 8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<TestUsage>(c.text), c.error) << c.text;
+  std::string deep = R"({"x":)" + std::string(200, '[');
+  EXPECT_EQ(read_error<TestUsage>(deep).rfind("recursion limit exceeded", 0), 0u);
+}
+
 TEST(JsonReader, NestingBeyondTheLimitIsRefusedNotOverflowed) {
   std::string deep(100000, '[');
   auto result = json::parse(deep);
