@@ -39,17 +39,15 @@ Result<void> logout_skyfolio(App& app) {
   auto path = TRY(session_file_path(app));
   auto token = TRY(load_session_token(path));
   TRY_VOID(clear_session(path));
-  if (!token) return clear_session(path);
-  {
+  if (token) {
     // The service is told, but nothing it answers (or fails to) changes the outcome.
     if (auto client = create_account_client(); client.ok()) {
       (void)client->send(net::Request::post(cloud_url("/auth/logout")).bearer(*token));
     }
-    // A second deletion removes this session only, should a copy of it
-    // have come back meanwhile; a session of a new sign-in stays.
-    TRY_VOID(clear_session_if_token(path, *token));
   }
-  return {};
+  // Signing out leaves no session behind: one that another command stored
+  // while the request was under way goes too.
+  return clear_session(path);
 }
 
 }  // namespace larkpen::skyfolio

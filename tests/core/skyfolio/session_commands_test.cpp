@@ -121,11 +121,11 @@ TEST_F(SessionCommandsTest, SignsOutWhenTheServiceIsUnreachable) {
   EXPECT_FALSE(session_exists());
 }
 
-TEST_F(SessionCommandsTest, TheSecondDeletionKeepsANewSignIn) {
+TEST_F(SessionCommandsTest, TheSecondDeletionRemovesASessionStoredMeanwhile) {
   write_session(token_of('a'));
   during("POST", "/auth/logout", 200, "{}", [&] { ASSERT_TRUE(store_session(session_path(), token_of('b')).ok()); });
   EXPECT_EQ(invoke("logout_skyfolio").text, "null");
-  EXPECT_EQ(load_session_token(session_path()).value().value_or(""), token_of('b'));
+  EXPECT_FALSE(session_exists());
 }
 
 }  // namespace
