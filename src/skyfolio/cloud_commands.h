@@ -64,8 +64,9 @@ Result<std::string> transcribe_voice(App& app, std::vector<uint8_t> audio, std::
 Result<void> open_microphone_settings(App& app);
 
 // The upload's file extension and the media type in its normalised form
-// (type, subtype and parameter names in lower case, and a charset value);
-// none when the text is not a valid media type.
+// (type, subtype and parameter names in lower case, and a charset value;
+// other values as written, a quoted one with its quotes; no white space and
+// no empty parameter); none when the text is not a valid media type.
 std::string voice_file_extension(std::string_view mime_type);
 std::optional<std::string> normalise_media_type(std::string_view mime_type);
 

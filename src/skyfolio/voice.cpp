@@ -1,8 +1,5 @@
 // Voice transcription through the cloud's speech-to-text endpoint, and
 // opening the desktop's microphone settings.
-#include <algorithm>
-#include <cctype>
-
 #include "json/reader.h"
 #include "skyfolio/account_service.h"
 #include "skyfolio/cloud_commands.h"
@@ -15,23 +12,47 @@ namespace {
 constexpr size_t kMaxRecordingBytes = 20 * 1024 * 1024;
 constexpr std::chrono::seconds kUploadTimeout{90};
 
+// The pieces of a media type as HTTP defines it (RFC 9110):
+//   type "/" subtype *( OWS ";" OWS [ name "=" ( token / quoted-string ) ] )
+bool is_ows(char c) { return c == ' ' || c == '\t'; }
+
+size_t skip_ows(std::string_view s, size_t i) {
+  while (i < s.size() && is_ows(s[i])) ++i;
+  return i;
+}
+
 bool is_token_char(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+// The length of the token at s[i], 0 when none starts there.
+size_t token_length(std::string_view s, size_t i) {
+  size_t j = i;
+  while (j < s.size() && is_token_char(s[j])) ++j;
+  return j - i;
 }
 
-std::string_view trim_ows(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+// qdtext and the character of a quoted-pair: no control but the tab; bytes
+// from 0x80 up are obs-text.
+bool is_quoted_text(unsigned char c, bool escaped) {
+  if (c == '\t' || c == ' ' || c >= 0x80) return true;
+  if (c < 0x21 || c == 0x7F) return false;
+  return escaped || (c != '"' && c != '\\');
+}
+
+// The length of the quoted string at s[i], quotes included; 0 when none
+// starts there. A CR or LF can never be part of one.
+size_t quoted_length(std::string_view s, size_t i) {
+  if (i >= s.size() || s[i] != '"') return 0;
+  for (size_t j = i + 1; j < s.size(); ++j) {
+    auto c = static_cast<unsigned char>(s[j]);
+    if (c == '"') return j + 1 - i;
+    bool escaped = c == '\\';
+    if (escaped && ++j == s.size()) return 0;
+    if (!is_quoted_text(static_cast<unsigned char>(s[j]), escaped)) return 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -43,34 +64,37 @@ std::string voice_file_extension(std::string_view mime_type) {
 }
 
 std::optional<std::string> normalise_media_type(std::string_view mime_type) {
-  // type "/" subtype *( OWS ";" OWS name "=" value ), as HTTP defines media
-  // types. Values are tokens; a quoted value is kept only when its content
-  // is a token, so no quote, CR or LF can reach the part's header.
-  size_t semicolon = mime_type.find(';');
-  std::string_view essence = trim_ows(mime_type.substr(0, semicolon));
-  size_t slash = essence.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  std::string_view type = essence.substr(0, slash);
-  std::string_view subtype = essence.substr(slash + 1);
-  if (!is_token(type) || !is_token(subtype) || trim_ows(mime_type.substr(0, semicolon)) != mime_type.substr(0, semicolon)) {
-    return std::nullopt;
+  // As a header field holds it: white space at either end is not part of it.
+  size_t first = skip_ows(mime_type, 0);
+  size_t last = mime_type.size();
+  while (last > first && is_ows(mime_type[last - 1])) --last;
+  std::string_view text = mime_type.substr(first, last - first);
+
+  size_t type = token_length(text, 0);
+  if (type == 0 || type == text.size() || text[type] != '/') return std::nullopt;
+  size_t subtype = token_length(text, type + 1);
+  if (subtype == 0) return std::nullopt;
+  std::string out = ascii_lowercase(text.substr(0, type + 1 + subtype));
+  size_t at = type + 1 + subtype;
+  while (true) {
+    at = skip_ows(text, at);
+    if (at == text.size()) return out;
+    if (text[at] != ';') return std::nullopt;
+    at = skip_ows(text, at + 1);
+    if (at == text.size() || text[at] == ';') continue;  // an empty parameter
+    size_t name = token_length(text, at);
+    if (name == 0 || at + name == text.size() || text[at + name] != '=') return std::nullopt;
+    std::string lowered_name = ascii_lowercase(text.substr(at, name));
+    size_t value_at = at + name + 1;
+    size_t value = value_at < text.size() && text[value_at] == '"' ? quoted_length(text, value_at)
+                                                                     : token_length(text, value_at);
+    if (value == 0) return std::nullopt;
+    // Values go on as written, a quoted one with its quotes; only a charset
+    // has no letter case.
+    std::string_view written = text.substr(value_at, value);
+    out += ";" + lowered_name + "=" + (lowered_name == "charset" ? ascii_lowercase(written) : std::string(written));
+    at = value_at + value;
   }
-  std::string out = ascii_lower(type) + "/" + ascii_lower(subtype);
-  std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : mime_type.substr(semicolon + 1);
-  while (semicolon != std::string_view::npos) {
-    semicolon = rest.find(';');
-    std::string_view parameter = trim_ows(rest.substr(0, semicolon));
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    std::string_view name = parameter.substr(0, equals);
-    std::string_view value = parameter.substr(equals + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (!is_token(name) || !is_token(value)) return std::nullopt;
-    std::string lowered_name = ascii_lower(name);
-    out += ";" + lowered_name + "=" + (lowered_name == "charset" ? ascii_lower(value) : std::string(value));
-  }
-  return out;
 }
 
 Result<std::string> transcribe_voice(App& app, std::vector<uint8_t> audio, std::string mime_type,

@@ -17,11 +17,6 @@ namespace larkpen::standin {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string key_of(const std::string& method, const std::string& path) { return method + " " + path; }
 
 // Closes the server side of this request's connection, so the client gets
@@ -177,7 +172,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res, const h
   request.method = req.method;
   request.path = req.path;
   if (auto q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
-  for (const auto& [name, value] : req.headers) request.headers.emplace(lower(name), value);
+  for (const auto& [name, value] : req.headers) request.headers.emplace(ascii_lowercase(name), value);
   if (reader != nullptr) {
     if (req.is_multipart_form_data()) {
       (*reader)(

@@ -6,11 +6,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <random>
 
 #include "net/url.h"
+#include "text/text.h"
 
 namespace larkpen::net {
 
@@ -31,12 +31,6 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 bool unsafe_in_part_header(std::string_view s) { return s.find_first_of("\r\n\"") != std::string_view::npos; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 const char* environment(const char* lower, const char* upper) {
   const char* value = std::getenv(lower);
@@ -86,7 +80,8 @@ Result<void> Multipart::add_text(std::string_view name, std::string_view value) 
 
 Result<void> Multipart::add_file(std::string_view name, std::string_view file_name, std::string_view content_type,
                                  std::string_view bytes) {
-  if (unsafe_in_part_header(name) || unsafe_in_part_header(file_name) || unsafe_in_part_header(content_type)) {
+  // A quote may stand in a content type's parameter value, never a line break.
+  if (unsafe_in_part_header(name) || unsafe_in_part_header(file_name) || has_line_break(content_type)) {
     return make_error("invalid form part header");
   }
   m_parts += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + std::string(name) +
@@ -219,7 +214,7 @@ class Transfer {
     appended = appended && append("Expect:");
     // A body without a declared type goes without one (libcurl would call it a form).
     bool typed = std::any_of(request.headers.begin(), request.headers.end(),
-                             [](const Header& h) { return equal_ignoring_case(h.name, "Content-Type"); });
+                             [](const Header& h) { return equals_ascii_ci(h.name, "Content-Type"); });
     if (request.method != "GET" && !typed) appended = appended && append("Content-Type:");
     m_headers.reset(list);
     if (!appended) return make_error("cannot build the request headers");
@@ -403,7 +398,7 @@ const std::vector<Header>& Response::headers() const { return m_transfer->header
 std::optional<std::string> Response::header(std::string_view name) const {
   std::optional<std::string> found;
   for (const auto& h : m_transfer->headers()) {
-    if (equal_ignoring_case(h.name, name)) found = h.value;
+    if (equals_ascii_ci(h.name, name)) found = h.value;
   }
   return found;
 }

@@ -38,8 +38,9 @@ class Multipart {
   Multipart();
   explicit Multipart(std::string boundary) : m_boundary(std::move(boundary)) {}
 
-  // Names, file names and content types that hold CR, LF or a double quote
-  // are refused: they would break out of the part's header.
+  // Names and file names that hold CR, LF or a double quote, and content
+  // types that hold CR or LF, are refused: they would break out of the
+  // part's header.
   Result<void> add_text(std::string_view name, std::string_view value);
   Result<void> add_file(std::string_view name, std::string_view file_name, std::string_view content_type,
                         std::string_view bytes);

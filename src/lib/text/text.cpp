@@ -4,6 +4,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -194,6 +195,23 @@ std::string utf16_to_utf8(std::u16string_view text) {
   return out;
 }
 
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool ends_with_ascii_ci(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equals_ascii_ci(text.substr(text.size() - suffix.size()), suffix);
+}
+
 std::string to_lower_full(std::string_view text) {
   bool ascii = true;
   for (char ch : text) {
@@ -202,13 +220,7 @@ std::string to_lower_full(std::string_view text) {
       break;
     }
   }
-  if (ascii) {
-    std::string out(text);
-    for (char& ch : out) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return out;
-  }
+  if (ascii) return ascii_lowercase(text);
   if (is_valid_utf8(text)) {
     // ICU maps UTF-8 in place of a round trip through UTF-16, which is most
     // of the note search's time on text that is not pure ASCII.

@@ -39,6 +39,14 @@ std::string lossy_utf8(std::string_view bytes);
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 
+// ASCII-only letter case, for protocol text (media types, header names,
+// schemes, extensions) and names compared without ASCII case. Never the C
+// library's: under a Turkish locale it leaves "I" as it is.
+char ascii_lower(char c);
+std::string ascii_lowercase(std::string_view text);
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+bool ends_with_ascii_ci(std::string_view text, std::string_view suffix);
+
 // The Unicode full lower-case mapping, independent of any locale (İ becomes
 // i + U+0307, a word-final capital sigma becomes ς).
 std::string to_lower_full(std::string_view text);

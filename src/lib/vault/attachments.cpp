@@ -18,15 +18,6 @@ namespace larkpen {
 
 namespace {
 
-bool ends_with_ascii_ci(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
-                      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-                      return lower(a) == lower(b);
-                    });
-}
-
 // Creates the first free name of the attachment sequence exclusively, so an
 // existing file is never overwritten.
 struct NewAttachment {
@@ -74,7 +65,7 @@ bool is_image_name(std::string_view name) {
   if (!extension || !is_valid_utf8(*extension)) return false;
   static constexpr std::array<std::string_view, 8> kImages = {"png", "jpg", "jpeg", "gif", "webp", "avif", "bmp", "svg"};
   return std::any_of(kImages.begin(), kImages.end(), [&](std::string_view image) {
-    return extension->size() == image.size() && ends_with_ascii_ci(*extension, image);
+    return equals_ascii_ci(*extension, image);
   });
 }
 

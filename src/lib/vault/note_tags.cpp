@@ -65,9 +65,7 @@ bool starts_with_tags_key(std::string_view line) {
   static constexpr std::string_view key = "tags:";
   if (line.size() < key.size()) return false;
   for (size_t i = 0; i < key.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != key[i]) return false;
+    if (ascii_lower(line[i]) != key[i]) return false;
   }
   return true;
 }
@@ -158,17 +156,6 @@ void inline_hashtags(std::string_view text, std::vector<std::string>& tags) {
   }
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string_view> split_tag_list(std::string_view inner) {
@@ -207,7 +194,7 @@ std::vector<std::string> note_tags(std::string_view raw) {
   stable_sort_names_ci(tags, [](const std::string& tag) -> const std::string& { return tag; });
   std::vector<std::string> kept;
   for (auto& tag : tags) {
-    if (!kept.empty() && equal_ignoring_ascii_case(kept.back(), tag)) continue;
+    if (!kept.empty() && equals_ascii_ci(kept.back(), tag)) continue;
     kept.push_back(std::move(tag));
   }
   return kept;

@@ -22,17 +22,33 @@ TEST(VoiceMediaTypeTest, ChoosesTheExtensionByCaseSensitiveTests) {
   }
 }
 
-TEST(VoiceMediaTypeTest, NormalisesAndRefusesWhatWouldBreakThePartHeader) {
+TEST(VoiceMediaTypeTest, ReadsMediaTypesByTheHttpGrammar) {
   struct Case {
     const char* mime;
     const char* normalised;  // nullptr: refused
   };
   for (auto c : {Case{"audio/OGG", "audio/ogg"}, Case{"Audio/WebM; Codecs=Opus", "audio/webm;codecs=Opus"},
                  Case{"text/plain; charset=UTF-8", "text/plain;charset=utf-8"},
-                 Case{"audio/webm;codecs=\"opus\"", "audio/webm;codecs=opus"}, Case{"audio", nullptr},
-                 Case{"", nullptr}, Case{"audio/", nullptr}, Case{"/webm", nullptr}, Case{"audio/webm;", nullptr},
-                 Case{"audio/webm\r\nX-Evil: 1", nullptr}, Case{"audio/webm;codecs=\"a\\\"b\"", nullptr},
-                 Case{"audio/webm;codecs=a b", nullptr}, Case{"audio/we bm", nullptr}}) {
+                 Case{"text/plain;charset=\"UTF-8\"", "text/plain;charset=\"utf-8\""},
+                 // Quoted values stay quoted, escapes and all.
+                 Case{"audio/webm;codecs=\"opus\"", "audio/webm;codecs=\"opus\""},
+                 Case{"audio/webm;codecs=\"opus, vp8\"", "audio/webm;codecs=\"opus, vp8\""},
+                 Case{"audio/webm;codecs=\"a\\\"b\"", "audio/webm;codecs=\"a\\\"b\""},
+                 Case{"audio/webm;codecs=\"\"", "audio/webm;codecs=\"\""},
+                 // White space around ";" and empty parameters.
+                 Case{"audio/webm ;codecs=opus", "audio/webm;codecs=opus"},
+                 Case{"audio/webm\t; codecs=opus ; rate=48000", "audio/webm;codecs=opus;rate=48000"},
+                 Case{"audio/webm;", "audio/webm"}, Case{"audio/webm; ;;codecs=opus;", "audio/webm;codecs=opus"},
+                 Case{" audio/webm ", "audio/webm"},
+                 // Not media types, or what would break the part's header.
+                 Case{"audio", nullptr}, Case{"", nullptr}, Case{"audio/", nullptr}, Case{"/webm", nullptr},
+                 Case{"audio /webm", nullptr}, Case{"audio/ webm", nullptr}, Case{"audio/we bm", nullptr},
+                 Case{"audio/webm;codecs", nullptr}, Case{"audio/webm;codecs=", nullptr},
+                 Case{"audio/webm;codecs =opus", nullptr}, Case{"audio/webm;codecs= opus", nullptr},
+                 Case{"audio/webm;codecs=a b", nullptr}, Case{"audio/webm;codecs=\"opus", nullptr},
+                 Case{"audio/webm;codecs=\"opus\"x", nullptr}, Case{"audio/webm;codecs=\"a\\", nullptr},
+                 Case{"audio/webm\r\nX-Evil: 1", nullptr}, Case{"audio/webm;codecs=\"a\r\nX-Evil: 1\"", nullptr},
+                 Case{"audio/webm;codecs=\"a\\\nb\"", nullptr}}) {
     auto normalised = normalise_media_type(c.mime);
     if (c.normalised == nullptr) {
       EXPECT_FALSE(normalised.has_value()) << c.mime << " gave " << normalised.value_or("");
@@ -69,7 +85,7 @@ TEST_F(VoiceTest, AnInvalidMediaTypeIsRefusedOnceSignedIn) {
 TEST_F(VoiceTest, UploadsTheFormAsTheServiceReceivesIt) {
   write_session(token_of('a'));
   script("POST", "/stt/transcribe", 200, R"({"text":"  你好 世界\n","extra":1})");
-  auto answer = invoke("transcribe_voice", R"({"audio":[0,255,13,10,34],"mimeType":"audio/OGG;codecs=opus","language":""})");
+  auto answer = invoke("transcribe_voice", R"({"audio":[0,255,13,10,34],"mimeType":"audio/OGG ;codecs=\"opus, vp8\"","language":""})");
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "\"你好 世界\"");
   auto requests = received();
@@ -84,7 +100,7 @@ TEST_F(VoiceTest, UploadsTheFormAsTheServiceReceivesIt) {
   ASSERT_EQ(r.parts.size(), 3u);
   EXPECT_EQ(r.parts[0].name, "file");
   EXPECT_EQ(r.parts[0].file_name, "larkpen-voice.webm");
-  EXPECT_EQ(r.parts[0].content_type, "audio/ogg;codecs=opus");
+  EXPECT_EQ(r.parts[0].content_type, "audio/ogg;codecs=\"opus, vp8\"");
   EXPECT_EQ(r.parts[0].content, std::string("\x00\xff\r\n\"", 5));
   EXPECT_EQ(r.parts[1].name, "language");
   EXPECT_EQ(r.parts[1].content, "");
