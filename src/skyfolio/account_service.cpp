@@ -16,9 +16,13 @@ AccountResult<net::Response> send_account_request(const net::HttpClient& client,
   return std::move(response).value();
 }
 
-Result<std::string> read_body_text(net::Response& response) {
-  auto body = TRY(response.read_body());
-  return lossy_utf8(body);
+Result<std::string> read_reply_text(net::Response& response) {
+  uint16_t status = response.status();
+  if (status >= 200 && status <= 299) return lossy_utf8(TRY(response.read_body()));
+  auto start = TRY(response.read_body_start());
+  std::string text = lossy_utf8(start.bytes);
+  if (start.cut) return truncate_chars(text, kServiceMessageLimit);
+  return text;
 }
 
 std::string service_error_message(std::string_view body) {

@@ -48,14 +48,17 @@ AccountResult<net::Response> send_account_request(const net::HttpClient& client,
 // itself; its first 2000 characters.
 std::string service_error_message(std::string_view body);
 
-// Reads the whole body as UTF-8 (bad bytes become U+FFFD); empty text on failure.
-Result<std::string> read_body_text(net::Response& response);
+// A reply's body as UTF-8 (bad bytes become U+FFFD). A success is read
+// whole, up to the cap; a failed reply is read up to the cap and no further,
+// and a body that goes on past it counts as its first 2000 characters, all
+// that its error text can show, so the service's message is not lost.
+Result<std::string> read_reply_text(net::Response& response);
 
 // Reads the whole reply and judges it: a body that cannot be read, a status
 // outside 200..299 (Unauthorized for 401), or a 2xx body that is not T.
 template <typename T>
 AccountResult<T> read_account_response(net::Response& response) {
-  auto body = read_body_text(response);
+  auto body = read_reply_text(response);
   if (!body.ok()) return AccountServiceError::failure("读取账号服务响应失败: " + body.error().message);
   uint16_t status = response.status();
   if (status < 200 || status > 299) {

@@ -133,7 +133,7 @@ Result<json::RawJson> poll_google_skyfolio_login(App& app, GoogleLoginState& sta
                      .header("X-Larkpen-Client", "desktop")
                      .json_body(json::to_json(GoogleClaimRequest{attempt_id, poll_secret}));
   auto reply = TRY(message_only(send_account_request(client, request)));
-  auto body = read_body_text(reply);
+  auto body = read_reply_text(reply);
   if (!body.ok()) return with_prefix("读取账号服务响应失败: ", body.error());
   auto outcome = google_claim_outcome(reply.status(), *body);
   using Kind = GoogleClaimOutcome::Kind;

@@ -61,7 +61,7 @@ Result<net::Response> send_hosted_ai_request(App& app, const json::Value& payloa
   if (!response.ok()) return with_prefix("Larkpen Cloud 请求失败: ", response.error());
   uint16_t status = response->status();
   if (status >= 200 && status <= 299) return std::move(response).value();
-  auto body = read_body_text(*response);
+  auto body = read_reply_text(*response);
   std::string text = body.ok() ? std::move(body).value() : std::string();
   // A cancelled request is dropped where it stands: its 401 clears nothing.
   if (abort != nullptr && abort->aborted()) return make_error(std::string(net::kAbortedText));

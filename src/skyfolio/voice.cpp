@@ -120,7 +120,7 @@ Result<std::string> transcribe_voice(App& app, std::vector<uint8_t> audio, std::
   auto request = net::Request::post(cloud_url("/stt/transcribe")).bearer(*token).multipart_body(form).with_timeout(timeout);
   auto reply = client->send(request);
   if (!reply.ok()) return with_prefix("无法连接语音转写服务: ", reply.error());
-  auto body = read_body_text(*reply);
+  auto body = read_reply_text(*reply);
   if (!body.ok()) return with_prefix("无法读取转写结果: ", body.error());
 
   uint16_t status = reply->status();

@@ -37,19 +37,8 @@ Result<json::Value> with_stream_flag(const json::Value& payload, bool stream) {
 
 // Reads at most kErrorBodyBytes of a failed reply; a failed read is an empty text.
 std::string read_error_body(net::Response& reply) {
-  std::string body;
-  bool capped = false;
-  auto read = reply.read_chunks([&](std::string_view chunk) -> Result<void> {
-    size_t room = kErrorBodyBytes - body.size();
-    body.append(chunk.substr(0, room));
-    if (body.size() >= kErrorBodyBytes) {
-      capped = true;
-      return make_error("cap");
-    }
-    return {};
-  });
-  if (!read.ok() && !capped) return "";
-  return lossy_utf8(body);
+  auto start = reply.read_body_start(kErrorBodyBytes);
+  return start.ok() ? lossy_utf8(start->bytes) : std::string();
 }
 
 // Gives cancel a way into a blocking network wait: a cancel aborts the

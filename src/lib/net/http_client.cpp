@@ -409,6 +409,19 @@ Result<void> Response::read_chunks(const std::function<Result<void>(std::string_
   return m_transfer->read_chunks(on_chunk);
 }
 
+Result<BodyStart> Response::read_body_start(size_t limit) {
+  BodyStart start;
+  auto read = read_chunks([&](std::string_view chunk) -> Result<void> {
+    size_t room = limit - start.bytes.size();
+    start.bytes.append(chunk.substr(0, room));
+    if (chunk.size() <= room) return {};
+    start.cut = true;
+    return make_error("cut");  // stops the transfer; the start is all that is kept
+  });
+  if (!read.ok() && !start.cut) return std::move(read).error();
+  return start;
+}
+
 // ---- Client ----
 
 Result<HttpClient> HttpClient::create(ClientOptions options) {

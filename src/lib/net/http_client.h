@@ -96,6 +96,13 @@ inline constexpr std::string_view kAbortedText = "request aborted";
 
 class Transfer;
 
+// The start of a reply body: at most a limit of its bytes, and whether the
+// body went on past them.
+struct BodyStart {
+  std::string bytes;
+  bool cut = false;
+};
+
 // A reply whose status line and headers have arrived; its body is read on demand.
 class Response {
  public:
@@ -110,6 +117,9 @@ class Response {
 
   // The whole body; fails when it cannot be read to its end or exceeds limit bytes.
   Result<std::string> read_body(size_t limit = kDefaultBodyLimit);
+  // The body up to limit bytes; one that goes on is not read further and
+  // comes back cut. Fails when the part before the limit cannot be read.
+  Result<BodyStart> read_body_start(size_t limit = kDefaultBodyLimit);
   // Hands each piece of the body to on_chunk as it arrives; an error from
   // on_chunk stops the transfer and is returned.
   Result<void> read_chunks(const std::function<Result<void>(std::string_view)>& on_chunk);

@@ -72,6 +72,28 @@ TEST_F(HttpClientTest, CapsTheWholeBody) {
   EXPECT_FALSE(huge->read_body().ok());
 }
 
+TEST_F(HttpClientTest, ReadsTheStartOfABodyAndSaysWhetherItWentOn) {
+  struct Case {
+    size_t size, limit;
+    bool cut;
+  } cases[] = {{16, 16, false}, {17, 16, true}, {0, 16, false}, {kDefaultBodyLimit + 1, kDefaultBodyLimit, true}};
+  for (const auto& c : cases) {
+    script("GET", "/start", reply(500, std::string(c.size, 'z')));
+    auto response = client().send(Request::get(url("/start")));
+    ASSERT_TRUE(response.ok());
+    auto start = response->read_body_start(c.limit);
+    ASSERT_TRUE(start.ok()) << start.error().message;
+    EXPECT_EQ(start->bytes, std::string(std::min(c.size, c.limit), 'z')) << c.size;
+    EXPECT_EQ(start->cut, c.cut) << c.size;
+  }
+  standin::ScriptedReply broken = reply(500, "partial");
+  broken.drop = standin::Drop::MidBody;
+  script("GET", "/broken", broken);
+  auto response = client().send(Request::get(url("/broken")));
+  ASSERT_TRUE(response.ok());
+  EXPECT_FALSE(response->read_body_start(1024).ok());
+}
+
 TEST_F(HttpClientTest, ReadsAChunkedBodyPieceByPiece) {
   standin::ScriptedReply chunked;
   chunked.chunks = {"data: one\n\n", "data: two\n\n", "data: three\n\n"};

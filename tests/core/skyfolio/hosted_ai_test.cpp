@@ -107,6 +107,25 @@ TEST_F(HostedRouteTest, OtherStatusesKeepTheSession) {
   EXPECT_TRUE(session_exists());
 }
 
+TEST_F(HostedRouteTest, AFailedReplyOverTheCapKeepsItsFirstCharacters) {
+  write_session(token_of('a'));
+  const std::string over_cap = "额度服务故障 " + std::string(9 * 1024 * 1024, 'x');
+  const std::string message = "额度服务故障 " + std::string(1993, 'x');
+  struct Case {
+    int status;
+    std::string error;
+  } cases[] = {
+      {500, R"({"code":"hosted_ai_error","message":")" + message + "\"}"},
+      {429, R"({"code":"quota_exceeded","message":")" + message + R"(","usage":null})"},
+  };
+  for (const auto& c : cases) {
+    script("POST", "/ai/responses", c.status, over_cap);
+    auto response = send_hosted_ai_request(app(), json::parse("{}").value(), true);
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().message, c.error) << c.status;
+  }
+}
+
 TEST_F(HostedRouteTest, NoReplyIsARequestFailure) {
   write_session(token_of('a'));
   m_server.stop();

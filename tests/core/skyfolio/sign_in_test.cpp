@@ -155,6 +155,8 @@ TEST_F(SignInTest, JudgesRepliesByTheirStatusAndBody) {
     std::string text;  // the answer, or the start of the error
   };
   const std::string long_text(3000, 'x');
+  // Over the 8 MiB cap: a failure keeps its first 2000 characters, a success stays refused.
+  const std::string over_cap = "服务故障 " + std::string(9 * 1024 * 1024, 'x');
   for (const auto& c : std::vector<Case>{
            {200, "", false, "账号服务响应格式无效: "},
            {200, R"({"expiresIn":1,"retryAfter":2})" "\n", true, R"({"expiresIn":1,"retryAfter":2})"},
@@ -165,6 +167,8 @@ TEST_F(SignInTest, JudgesRepliesByTheirStatusAndBody) {
            {500, R"({"error":"","message":"m"})", false, "账号服务返回 500 Internal Server Error"},
            {599, "", false, "账号服务返回 599 <unknown status code>"},
            {503, long_text, false, std::string(2000, 'x')},
+           {503, over_cap, false, "服务故障 " + std::string(1995, 'x')},
+           {200, over_cap, false, "读取账号服务响应失败: "},
            {400, R"(["a"])", false, R"(["a"])"},
            {400, "\"text\"", false, "\"text\""},
            {400, "bad \xff byte", false, "bad \xef\xbf\xbd byte"},

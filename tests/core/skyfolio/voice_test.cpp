@@ -135,6 +135,8 @@ TEST_F(VoiceTest, AnswersEachReply) {
            {500, "", "语音服务返回 500 Internal Server Error"},
            {500, R"({"error":"引擎故障"})", "引擎故障"},
            {599, "", "语音服务返回 599 <unknown status code>"},
+           // Over the 8 MiB cap: the first 2000 characters of the body.
+           {500, "引擎故障 " + std::string(9 * 1024 * 1024, 'x'), "引擎故障 " + std::string(1995, 'x')},
        }) {
     script("POST", "/stt/transcribe", c.status, c.body);
     std::string got = text_of(transcribe({1}));
