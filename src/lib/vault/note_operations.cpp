@@ -145,7 +145,7 @@ Result<std::string> create_note(VaultState& state, std::string directory, std::s
   fs::path folder = root;
   if (!is_blank(directory)) folder = TRY(resolve_vault_path(root, directory));
   folder = TRY(make_note_folder(root, folder));
-  std::string stem = sanitize_file_name(desired_name);
+  std::string stem = note_file_stem(desired_name);
   for (int i = 0; i < kUniqueNameCandidates; ++i) {
     fs::path candidate = folder / note_name_candidate(stem, i);
     auto created = create_new_file(candidate);
@@ -197,7 +197,7 @@ Result<std::string> rename_note_from_title(VaultState& state, std::string path, 
   auto root = TRY(selected_vault_root(state));
   auto source = TRY(resolve_entry_itself(root, path));
   if (!is_markdown_path(source)) return make_error("只能重命名 Markdown 文件");
-  std::string stem = sanitize_file_name(title);
+  std::string stem = note_file_stem(title);
   fs::path folder = source.parent_path();
   for (int i = 0; i < kUniqueNameCandidates; ++i) {
     fs::path candidate = folder / note_name_candidate(stem, i);

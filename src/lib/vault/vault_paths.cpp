@@ -35,13 +35,32 @@ struct PathPrefix {
   bool has_root = false;
 };
 
+// Where the component that starts at i ends: at the next separator or the end.
+size_t component_end(std::string_view text, size_t i) {
+  while (i < text.size() && !is_separator(text[i])) ++i;
+  return i;
+}
+
+// The length of a verbatim ("\\?\") or device ("\\.\") prefix: "\\?\UNC\server\share",
+// "\\?\C:", or "\\?\" or "\\.\" and one component.
+size_t verbatim_prefix_length(std::string_view text) {
+  size_t at = 4;
+  if (at >= text.size()) return text.size();
+  if (text[2] == '?' && text.substr(at, 3) == "UNC" && at + 3 < text.size() && is_separator(text[at + 3])) {
+    size_t server_end = component_end(text, at + 4);
+    return server_end < text.size() ? component_end(text, server_end + 1) : server_end;
+  }
+  if (text[2] == '?' && at + 1 < text.size() && is_ascii_letter(text[at]) && text[at + 1] == ':') return at + 2;
+  return component_end(text, at);
+}
+
 PathPrefix parse_prefix(std::string_view text) {
   PathPrefix prefix;
   if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1])) {
     std::string_view rest = text.substr(2);
     if (rest.size() >= 1 && (rest[0] == '?' || rest[0] == '.') && (rest.size() == 1 || is_separator(rest[1]))) {
       prefix.kind = PrefixKind::Network;
-      prefix.length = text.size();
+      prefix.length = verbatim_prefix_length(text);
       prefix.has_root = true;
       return prefix;
     }
@@ -71,10 +90,10 @@ PathPrefix parse_prefix(std::string_view text) {
   return prefix;
 }
 
-// The last plain component of a name read as a path, like a file-name query.
+// The last plain component of a name read as a path, like a file-name query:
+// whatever prefix it has (a drive, a share, a verbatim path) is passed over.
 std::optional<std::string_view> last_component(std::string_view text) {
   PathPrefix prefix = parse_prefix(text);
-  if (prefix.kind == PrefixKind::Network) return std::nullopt;
   auto parts = split_components(text.substr(prefix.length));
   // A "." after the first component is passed over; a leading one is no name.
   while (parts.size() > 1 && parts.back() == ".") parts.pop_back();
@@ -93,6 +112,39 @@ bool is_reserved_name(std::string_view stem) {
 
 void strip_trailing_dots_and_spaces(std::string& text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+}
+
+// Trailing dots and blanks are removed and white space trimmed until neither
+// changes anything, so no dot can hide behind white space: "..", a no-break
+// space and ".." leave nothing, never "." or "..".
+void strip_name_end(std::string& name) {
+  for (size_t before = std::string::npos; name.size() != before;) {
+    before = name.size();
+    strip_trailing_dots_and_spaces(name);
+    name = std::string(trim_white_space(name));
+  }
+}
+
+// Leading dots and the white space they uncover, until neither is left.
+void strip_leading_dots(std::string& name) {
+  for (size_t before = std::string::npos; name.size() != before;) {
+    before = name.size();
+    name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
+    name = std::string(trim_white_space_start(name));
+  }
+}
+
+std::string clean_stem(std::string_view title, bool note) {
+  std::string name = replace_forbidden_name_chars(trim_white_space(title));
+  strip_name_end(name);
+  if (ends_with_ascii_ci(name, ".md")) {
+    name.resize(name.size() - 3);
+    strip_trailing_dots_and_spaces(name);
+  }
+  if (note) strip_leading_dots(name);
+  if (name.empty()) name = "Untitled";
+  if (is_reserved_name(name)) name += " note";
+  return name;
 }
 
 }  // namespace
@@ -150,18 +202,9 @@ std::string replace_forbidden_name_chars(std::string_view text) {
   return out;
 }
 
-std::string sanitize_file_name(std::string_view title) {
-  std::string name = replace_forbidden_name_chars(trim_white_space(title));
-  strip_trailing_dots_and_spaces(name);
-  name = std::string(trim_white_space(name));
-  if (ends_with_ascii_ci(name, ".md")) {
-    name.resize(name.size() - 3);
-    strip_trailing_dots_and_spaces(name);
-  }
-  if (name.empty()) name = "Untitled";
-  if (is_reserved_name(name)) name += " note";
-  return name;
-}
+std::string sanitize_file_name(std::string_view title) { return clean_stem(title, false); }
+
+std::string note_file_stem(std::string_view title) { return clean_stem(title, true); }
 
 NameParts split_name(std::string_view name) {
   NameParts parts;

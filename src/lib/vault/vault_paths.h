@@ -39,8 +39,11 @@ Result<std::filesystem::path> resolve_existing_entry(const std::filesystem::path
 // The name trimmed of white space, or "名称不能为空、包含路径分隔符或以点开头".
 Result<std::string> validate_entry_name(std::string_view name);
 
-// A note's file stem (never empty) made from a title.
+// A file stem (never empty, never "." or "..") made from a title.
 std::string sanitize_file_name(std::string_view title);
+// The stem of a note's file name: as sanitize_file_name, with leading dots
+// removed too, since the listings never show a note whose name has one.
+std::string note_file_stem(std::string_view title);
 // Every control character and each of "*/:<>?\| becomes "-".
 std::string replace_forbidden_name_chars(std::string_view text);
 // An attachment's file name (never empty) made from a given name.

@@ -148,6 +148,15 @@ TEST(SaveAttachmentBytes, StoresBytesUnderAFreeName) {
   EXPECT_EQ(v.run("save_attachment_bytes", save_args("a/n.md", "..", 0)).text,
             R"({"name":"Attachment","size":0,"isImage":false})");
   EXPECT_EQ(std::filesystem::file_size(v.root() / "a/Attachment"), 0u);
+  // A network or verbatim path as the name: its last component.
+  v.mkdir("b");
+  std::vector<std::string> answers;
+  for (const char* name : {"\\\\server\\share\\x.png", "//server/share/x.png", "\\\\?\\C:\\x.png"}) {
+    answers.push_back(v.run("save_attachment_bytes", save_args("b/n.md", name, 1)).text);
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{R"({"name":"x.png","size":1,"isImage":true})",
+                                               R"({"name":"x 1.png","size":1,"isImage":true})",
+                                               R"({"name":"x 2.png","size":1,"isImage":true})"}));
 }
 
 TEST(SaveAttachmentBytes, TwentyMebibyteLimitComesFirst) {

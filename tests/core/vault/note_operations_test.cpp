@@ -234,6 +234,14 @@ TEST_F(NoteOperations, CreateNoteNames) {
   fs::create_symlink(vault() / "nowhere.md", vault() / "f" / "Held.md");
   EXPECT_EQ(run("create_note", R"({"directory":"f","desiredName":"Held","content":""})").text, quoted("f/Held 1.md"));
   EXPECT_TRUE(fs::is_symlink(vault() / "f" / "Held.md"));
+  // A leading dot would hide the note from the listings; a name that cleans
+  // to nothing is Untitled, never "." or "..".
+  EXPECT_EQ(run("create_note", R"({"directory":"g","desiredName":".hidden","content":""})").text,
+            quoted("g/hidden.md"));
+  EXPECT_EQ(run("create_note", R"({"directory":"g","desiredName":"..\u00a0..","content":""})").text,
+            quoted("g/Untitled.md"));
+  auto listed = run("list_notes").text;
+  EXPECT_NE(listed.find(R"("path":"g/hidden.md")"), std::string::npos) << listed;
 }
 
 TEST_F(NoteOperations, CreateNoteWhenEveryNameIsTaken) {
@@ -284,6 +292,7 @@ TEST_F(NoteOperations, RenameNoteFromTitle) {
   EXPECT_EQ(read_text(vault() / "Other 1.md"), "p");
   EXPECT_EQ(read_text(vault() / "Other.md"), "o");
   EXPECT_EQ(run("rename_note_from_title", R"({"path":"Other 1.md","title":"Week: 1?"})").text, quoted("Week- 1-.md"));
+  EXPECT_EQ(run("rename_note_from_title", R"({"path":"Week- 1-.md","title":".secret"})").text, quoted("secret.md"));
 }
 
 TEST_F(NoteOperations, MoveEntry) {

@@ -133,8 +133,39 @@ TEST(VaultPaths, SanitizeFileName) {
       {"notes .md", "notes"},
       {"\"*<>|", "-----"},
       {"中文标题", "中文标题"},
+      // Dots and white space are cleaned until neither is left at the end,
+      // so no name comes out as "." or "..".
+      {"..\u00A0..", "Untitled"},
+      {".\u00A0.", "Untitled"},
+      {"a.\u00A0", "a"},
+      {"..\u3000 . \u00A0", "Untitled"},
+      {"x..\u00A0..", "x"},
+      {".env", ".env"},  // a leading dot stays for attachments
   };
-  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.title), c.expected) << c.title;
+  for (const auto& c : cases) {
+    std::string stem = sanitize_file_name(c.title);
+    EXPECT_EQ(stem, c.expected) << c.title;
+    EXPECT_TRUE(stem != "." && stem != "..") << c.title;
+  }
+}
+
+// A note's stem also loses its leading dots: a dot-named note is never listed.
+TEST(VaultPaths, NoteFileStem) {
+  struct Case {
+    std::string title, expected;
+  } cases[] = {
+      {"Plan", "Plan"},
+      {".hidden", "hidden"},
+      {"...notes", "notes"},
+      {". \u00A0.x", "x"},
+      {".md", "Untitled"},
+      {"..", "Untitled"},
+      {"..\u00A0..", "Untitled"},
+      {".con", "con note"},
+      {"a.b", "a.b"},
+      {"  .Week.MD  ", "Week"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(note_file_stem(c.title), c.expected) << c.title;
 }
 
 TEST(VaultPaths, SanitizeAttachmentName) {
@@ -154,6 +185,19 @@ TEST(VaultPaths, SanitizeAttachmentName) {
       {"C:\\Users\\me\\photo.jpg", "photo.jpg"},
       {"dir/sub/photo.jpg", "photo.jpg"},
       {"con.txt", "con note.txt"},
+      // Network and verbatim paths: the last component.
+      {"\\\\server\\share\\x.png", "x.png"},
+      {"//server/share/x.png", "x.png"},
+      {"\\\\?\\C:\\x.png", "x.png"},
+      {"\\\\?\\UNC\\server\\share\\dir\\x.png", "x.png"},
+      {"\\\\.\\pipe\\x.png", "x.png"},
+      {"\\\\server\\share", "Attachment"},
+      {"\\\\?\\C:\\", "Attachment"},
+      {"\\\\.\\COM1", "Attachment"},
+      {"C:x.png", "x.png"},
+      // Never "." or "..".
+      {"..\u00A0..", "Untitled"},
+      {"..\u00A0..png", "Untitled.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_attachment_name(c.name), c.expected) << c.name;
 }
