@@ -45,6 +45,13 @@ Error discard(NewAttachment& file, Error error) {
   return error;
 }
 
+// Whether the page can name the attachment back exactly: its name must be
+// text and pass the check of delete_attachment (no separator, no leading dot
+// after trimming), or the row would name another file or none.
+bool is_addressable_attachment(std::string_view name) {
+  return is_valid_utf8(name) && validate_entry_name(name).ok();
+}
+
 Result<void> flush(int fd) {
   if (fsync(fd) != 0) return io_error(errno);
   return {};
@@ -55,7 +62,7 @@ Result<void> flush(int fd) {
 Result<std::filesystem::path> note_attachment_dir(const std::filesystem::path& root, std::string_view note_path) {
   auto joined = TRY(resolve_vault_path(root, note_path));
   auto folder = canonicalize(joined.parent_path());
-  if (!folder.ok()) return make_error("笔记目录不存在");
+  if (!folder.ok()) return missing_folder_error(root, "笔记目录不存在");
   if (!path_starts_with(*folder, root)) return make_error("附件目录不能离开 Vault");
   return std::move(folder).value();
 }
@@ -81,13 +88,11 @@ Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::str
   auto dir = TRY(Directory::open(folder));
   std::vector<AttachmentInfo> attachments;
   for (const auto& entry : TRY(dir.entries())) {
-    if (!is_attachment_name(entry.name)) continue;
+    if (!is_attachment_name(entry.name) || !is_addressable_attachment(entry.name)) continue;
     struct stat st;
     // An entry that vanished since the listing is skipped.
     if (fstatat(dir.fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::string text = lossy_utf8(entry.name);
-    bool image = is_image_name(text);
-    attachments.push_back(AttachmentInfo{std::move(text), static_cast<uint64_t>(st.st_size), image});
+    attachments.push_back(AttachmentInfo{entry.name, static_cast<uint64_t>(st.st_size), is_image_name(entry.name)});
   }
   stable_sort_names_ci(attachments, [](const AttachmentInfo& a) -> const std::string& { return a.name; });
   return attachments;

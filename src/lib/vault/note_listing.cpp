@@ -13,13 +13,29 @@
 
 namespace larkpen {
 
+namespace {
+
+// A link is listed only when it leads to a note strictly inside the vault,
+// which the page then reads like any other; one that dangles, leads out of
+// the vault or to a folder would be a row that fails when it is opened.
+bool link_leads_to_note(const std::filesystem::path& root, std::string_view relative) {
+  auto target = canonicalize(root / std::string(relative));
+  if (!target.ok() || *target == root || !path_starts_with(*target, root) || !is_markdown_path(*target)) return false;
+  auto info = metadata(*target);
+  return info.ok() && S_ISREG(info->st_mode);
+}
+
+}  // namespace
+
 Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::path& root,
                                                       const std::function<void(std::string_view)>& observer) {
   std::vector<VaultEntry> entries;
   TRY_VOID(walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
     bool directory = entry.kind() == EntryKind::Directory;
-    bool note = (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link) && is_markdown_name(entry.name());
+    bool note = is_markdown_name(entry.name()) &&
+                (entry.kind() == EntryKind::File ||
+                 (entry.kind() == EntryKind::Link && link_leads_to_note(root, entry.relative())));
     if (!directory && !note) return true;
     // An entry replaced or removed since the folder was listed is left out
     // rather than failing the whole listing.

@@ -20,11 +20,16 @@ constexpr std::string_view kOnlyWriteMarkdown = "只能写入 Markdown 文件";
 
 Error error_text(std::string_view text) { return make_error(std::string(text)); }
 
-// Makes the folder a note goes into. The nearest folder that already exists
-// is checked against the root before anything is created, so a link inside
-// the vault can never make a folder appear outside it; the missing rest is
-// then created below that folder's canonical path.
-Result<fs::path> make_note_folder(const fs::path& root, const fs::path& folder) {
+// Where a note's folder is or will be: the canonical path of its nearest
+// folder that exists, which must lie inside the root, and the missing rest
+// below it. Nothing is created, so this is checked before anything on disk
+// is looked at or made; a vault folder that is gone is never made again.
+struct NoteFolder {
+  fs::path existing;
+  fs::path missing;
+};
+
+Result<NoteFolder> locate_note_folder(const fs::path& root, const fs::path& folder) {
   fs::path existing = folder;
   fs::path missing;
   while (!symlink_metadata(existing).ok()) {
@@ -34,12 +39,43 @@ Result<fs::path> make_note_folder(const fs::path& root, const fs::path& folder) 
     existing = parent;
   }
   auto canonical_existing = TRY(canonicalize(existing));
-  if (!path_starts_with(canonical_existing, root)) return error_text(kPathLeavesVault);
-  fs::path target = missing.empty() ? canonical_existing : canonical_existing / missing;
+  if (!path_starts_with(canonical_existing, root)) return missing_folder_error(root, kPathLeavesVault);
+  return NoteFolder{std::move(canonical_existing), std::move(missing)};
+}
+
+// Creates the missing rest below the located folder, so a link inside the
+// vault can never make a folder appear outside it.
+Result<fs::path> create_note_folder(const fs::path& root, const NoteFolder& located) {
+  fs::path target = located.missing.empty() ? located.existing : located.existing / located.missing;
   TRY_VOID(create_dir_all(target));
   auto canonical = TRY(canonicalize(target));
   if (!path_starts_with(canonical, root)) return error_text(kPathLeavesVault);
   return canonical;
+}
+
+Result<fs::path> make_note_folder(const fs::path& root, const fs::path& folder) {
+  return create_note_folder(root, TRY(locate_note_folder(root, folder)));
+}
+
+// The time a checked save compares with: that of the file the page read,
+// the note itself or, for a link, its target while that lies inside the
+// vault. None when there is no such file, so the save goes ahead; a link
+// leading out of the vault is then replaced, never followed or reported on.
+Result<std::optional<uint64_t>> time_on_disk(const fs::path& root, const NoteFolder& located,
+                                             const fs::path& file_name) {
+  if (!located.missing.empty()) return std::optional<uint64_t>();
+  auto target = canonicalize(located.existing / file_name);
+  if (!target.ok() || !path_starts_with(*target, root)) return std::optional<uint64_t>();
+  auto info = metadata(*target);
+  if (!info.ok()) return std::optional<uint64_t>();
+  return std::optional<uint64_t>(TRY(time_ms(info->st_mtim.tv_sec, info->st_mtim.tv_nsec)));
+}
+
+// A name that the page could not address would hide the entry from the
+// listings; the desktop's file system refuses such names too.
+Result<void> require_addressable(const fs::path& root, const fs::path& entry) {
+  if (!is_addressable_name(entry.filename().native(), entry.parent_path() == root)) return io_error(EINVAL);
+  return {};
 }
 
 // An existing entry as the page names it: the link itself when the path ends
@@ -92,13 +128,15 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
   auto root = TRY(selected_vault_root(state));
   auto note = TRY(resolve_vault_path(root, path));
   if (!is_markdown_path(note)) return error_text(kOnlyWriteMarkdown);
+  // Containment comes first: a path that leads out of the vault never
+  // learns anything of what lies there.
+  auto located = TRY(locate_note_folder(root, note.parent_path()));
   if (checked && !force) {
-    if (auto info = metadata(note); info.ok()) {
-      auto on_disk = TRY(time_ms(info->st_mtim.tv_sec, info->st_mtim.tv_nsec));
-      if (!expected || *expected != on_disk) return WriteOutcome{true, on_disk};
+    if (auto on_disk = TRY(time_on_disk(root, located, note.filename()))) {
+      if (!expected || *expected != *on_disk) return WriteOutcome{true, *on_disk};
     }
   }
-  auto folder = TRY(make_note_folder(root, note.parent_path()));
+  auto folder = TRY(create_note_folder(root, located));
   auto written_at = TRY(replace_note(folder / note.filename(), content));
   return WriteOutcome{false, written_at};
 }
@@ -109,7 +147,7 @@ Result<std::string> read_note(VaultState& state, std::string path) {
   auto root = TRY(selected_vault_root(state));
   auto joined = TRY(resolve_vault_path(root, path));
   auto canonical = canonicalize(joined);
-  if (!canonical.ok()) return make_error("笔记不存在");
+  if (!canonical.ok()) return missing_folder_error(root, "笔记不存在");
   if (!path_starts_with(*canonical, root) || !is_markdown_path(*canonical)) return error_text(kOnlyReadMarkdown);
   return read_file_text(*canonical);
 }
@@ -170,11 +208,12 @@ Result<void> create_directory(VaultState& state, std::string path) {
   auto root = TRY(selected_vault_root(state));
   auto joined = TRY(resolve_vault_path(root, path));
   auto parent = canonicalize(joined.parent_path());
-  if (!parent.ok()) return make_error("父目录不存在");
+  if (!parent.ok()) return missing_folder_error(root, "父目录不存在");
   if (!path_starts_with(*parent, root)) return error_text(kPathLeavesVault);
   // The folder gets the trimmed name that was checked, not the raw text.
   auto name = TRY(validate_entry_name(joined.filename().native()));
   fs::path folder = *parent / name;
+  TRY_VOID(require_addressable(root, folder));
   const char* c_folder = TRY(system_path(folder));
   if (mkdir(c_folder, 0777) != 0) return io_error(errno);
   return {};
@@ -187,6 +226,7 @@ Result<std::string> rename_entry(VaultState& state, std::string path, std::strin
   fs::path target = source.parent_path() / name;
   constexpr std::string_view kTaken = "同名文件或文件夹已经存在";
   if (metadata_readable(target)) return error_text(kTaken);
+  TRY_VOID(require_addressable(root, target));
   if (int err = rename_no_replace(source, target); err != 0) {
     return err == EEXIST ? error_text(kTaken) : io_error(err);
   }
@@ -223,6 +263,7 @@ Result<std::string> move_entry(VaultState& state, std::string path, std::string 
   fs::path destination = target / source.filename();
   constexpr std::string_view kTaken = "目标目录中已存在同名项目";
   if (metadata_readable(destination)) return error_text(kTaken);
+  TRY_VOID(require_addressable(root, destination));
   if (int err = rename_no_replace(source, destination); err != 0) {
     return err == EEXIST ? error_text(kTaken) : io_error(err);
   }

@@ -1,5 +1,7 @@
 #include "vault/vault_paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -167,10 +169,24 @@ Result<std::filesystem::path> resolve_vault_path(const std::filesystem::path& ro
   return joined;
 }
 
+bool is_addressable_name(std::string_view name, bool top_level) {
+  // resolve_vault_path's rules for one component: it must be neither split,
+  // passed over nor refused, so that it names exactly this entry.
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos) {
+    return false;
+  }
+  return !top_level || (!is_blank(name) && parse_prefix(name).kind == PrefixKind::None);
+}
+
+Error missing_folder_error(const std::filesystem::path& root, std::string_view otherwise) {
+  auto info = metadata(root);
+  return make_error(std::string(info.ok() && S_ISDIR(info->st_mode) ? otherwise : kVaultFolderGone));
+}
+
 Result<std::filesystem::path> resolve_existing_entry(const std::filesystem::path& root, std::string_view relative) {
   auto joined = TRY(resolve_vault_path(root, relative));
   auto canonical = canonicalize(joined);
-  if (!canonical.ok()) return make_error(std::string(kTargetMissing));
+  if (!canonical.ok()) return missing_folder_error(root, kTargetMissing);
   if (!path_starts_with(*canonical, root) || *canonical == root) return make_error(std::string(kPathLeavesOrIsRoot));
   return std::move(canonical).value();
 }

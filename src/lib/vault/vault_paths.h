@@ -24,6 +24,8 @@ inline constexpr std::string_view kPathLeavesOrIsRoot = "路径不能离开或�
 inline constexpr std::string_view kInvalidEntryName = "名称不能为空、包含路径分隔符或以点开头";
 inline constexpr std::string_view kNoUniqueNoteName = "无法生成唯一的笔记文件名";
 inline constexpr std::string_view kNoUniqueAttachmentName = "无法生成唯一的附件名称";
+// The vault folder was removed (or unmounted) while it was open.
+inline constexpr std::string_view kVaultFolderGone = "Vault 目录已不存在";
 
 // Checks a vault-relative path ("/" and "\" both separate) and joins its
 // plain-name components to the root. Absolute, empty or blank text gives
@@ -35,6 +37,17 @@ Result<std::filesystem::path> resolve_vault_path(const std::filesystem::path& ro
 // resolved): "目标不存在" when it cannot be canonicalized,
 // "路径不能离开或覆盖 Vault 根目录" when it is the root or lies outside it.
 Result<std::filesystem::path> resolve_existing_entry(const std::filesystem::path& root, std::string_view relative);
+
+// Whether the page can name an entry of this name (directly in the root when
+// top_level) by the path rules above: a name holding "\" is split there, a
+// top-level one that reads as a drive ("a:b.md", "Q:") or is blank is
+// refused. The listings leave such entries out, and nothing is given such
+// a name.
+bool is_addressable_name(std::string_view name, bool top_level);
+
+// The error of a command that found nothing where a folder or entry should
+// be: "Vault 目录已不存在" when the vault folder itself is gone, else `otherwise`.
+Error missing_folder_error(const std::filesystem::path& root, std::string_view otherwise);
 
 // The name trimmed of white space, or "名称不能为空、包含路径分隔符或以点开头".
 Result<std::string> validate_entry_name(std::string_view name);

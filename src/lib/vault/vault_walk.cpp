@@ -47,11 +47,12 @@ std::optional<EntryKind> kind_of(int parent_fd, const DirectoryEntry& child) {
 
 }  // namespace
 
-bool walk_filter_keeps(WalkFilter filter, std::string_view name) {
+bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level) {
   if (name.empty() || name.front() == '.') return false;
   if (!is_valid_utf8(name)) return false;
-  if (filter != WalkFilter::Images && name == "node_modules") return false;
-  return true;
+  if (filter == WalkFilter::Images) return true;
+  // A listed entry must be usable through the path it is listed under.
+  return name != "node_modules" && is_addressable_name(name, top_level);
 }
 
 std::optional<struct stat> WalkEntry::metadata() const {
@@ -88,7 +89,7 @@ Result<void> walk_vault(const std::filesystem::path& root, WalkFilter filter, co
       continue;
     }
     const DirectoryEntry& child = frame.children[frame.next++];
-    if (!walk_filter_keeps(filter, child.name)) continue;
+    if (!walk_filter_keeps(filter, child.name, frame.relative.empty())) continue;
     auto kind = kind_of(frame.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
     std::string relative = frame.relative.empty() ? child.name : frame.relative + "/" + child.name;

@@ -19,10 +19,12 @@ namespace larkpen {
 
 // Which entries a walk keeps. A refused folder is not entered. Every filter
 // refuses names that are not valid UTF-8 or start with "."; the image lookup
-// alone walks folders named "node_modules".
+// alone walks folders named "node_modules" and names that the page cannot
+// address (a "\" in them, a top-level drive such as "Q:"), since it answers
+// an image's bytes and never its path.
 enum class WalkFilter { Vault, Entries, Images };
 
-bool walk_filter_keeps(WalkFilter filter, std::string_view name);
+bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level);
 
 // A folder is a directory that is not a link; a file is a regular file. Other
 // kinds (devices, pipes, sockets) are never read: opening a pipe would block.

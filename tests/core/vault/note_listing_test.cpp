@@ -66,8 +66,10 @@ class ListingFilters : public ::testing::Test {
 
 TEST_F(ListingFilters, EntriesListFoldersAndNotesSortedByPath) {
   auto entries = read_answer<VaultEntry>(v.run("list_entries"));
-  EXPECT_EQ(paths(entries), (std::vector<std::string>{"a.md", "B.MD", "deep", "Empty", "folder-link.md",
-                                                     "Node_Modules", "Node_Modules/kept.md", "note-link.md"}));
+  // A link is listed only when it leads to a note inside the vault, which
+  // the page can open; folder-link.md leads to a folder outside it.
+  EXPECT_EQ(paths(entries), (std::vector<std::string>{"a.md", "B.MD", "deep", "Empty", "Node_Modules",
+                                                     "Node_Modules/kept.md", "note-link.md"}));
   for (const auto& entry : entries) {
     bool folder = entry.path == "deep" || entry.path == "Empty" || entry.path == "Node_Modules";
     EXPECT_EQ(entry.is_directory, folder) << entry.path;

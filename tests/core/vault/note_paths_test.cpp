@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/vault_sandbox.h"
+#include "json/reader.h"
+#include "vault/note_operations.h"
 #include "vault/vault_paths.h"
 
 namespace larkpen {
@@ -96,6 +98,70 @@ TEST_F(NotePaths, EachPathCaseThroughReadWriteAndDelete) {
   }
   // The outside folder never gained the folder that the write above asked for.
   EXPECT_FALSE(fs::exists(outside() / "new"));
+}
+
+// A checked save looks at nothing on disk before containment is settled: a
+// path that leads out of the vault never answers a conflict carrying the
+// time of a file outside it.
+TEST_F(NotePaths, ACheckedSaveSettlesContainmentFirst) {
+  struct Case {
+    std::string path, expected;  // the error, or the status of the answer
+  } cases[] = {
+      {"out/secret.md", "路径不能离开 Vault"},
+      {"out/deep/x.md", "路径不能离开 Vault"},
+      {"out/new/x.md", "路径不能离开 Vault"},
+      {"../outside/secret.md", "路径不能离开 Vault"},
+      // A link to a file outside: the save replaces the link, as when forced.
+      {"secret.md", "saved"},
+  };
+  for (const auto& c : cases) {
+    for (const json::Value& expected : {json::Value(), json::Value(uint64_t{0})}) {
+      populate();
+      std::string arguments =
+          args({{"path", c.path}, {"content", "new"}, {"expectedModifiedAt", expected}, {"force", false}});
+      std::string outside_before = tree_text(outside());
+      auto answer = run("write_note_checked", arguments);
+      std::string got = answer.text;
+      if (answer.ok) got = json::read<WriteNoteResult>(answer.text)->status;
+      EXPECT_EQ(got, c.expected) << c.path;
+      EXPECT_EQ(tree_text(outside()), outside_before) << c.path;
+    }
+  }
+}
+
+// The vault folder removed while open: every command that would write, and
+// every look-up of an entry, says so; nothing makes the folder again, and a
+// recovery copy still keeps the text.
+TEST_F(NotePaths, AVaultFolderThatIsGoneIsNamedAndNeverMadeAgain) {
+  populate();
+  fs::remove_all(vault());
+  struct Case {
+    std::string command, arguments;
+  } cases[] = {
+      {"write_note", args({{"path", "a/n.md"}, {"content", "text"}})},
+      {"write_note_checked", args({{"path", "a/n.md"}, {"content", "text"}, {"expectedModifiedAt", 1}, {"force", false}})},
+      {"write_note_checked", args({{"path", "new.md"}, {"content", "text"}, {"force", true}})},
+      {"create_note", args({{"directory", ""}, {"desiredName", "x"}, {"content", ""}})},
+      {"create_note", args({{"directory", "a/b"}, {"desiredName", "x"}, {"content", ""}})},
+      {"create_directory", args({{"path", "a"}})},
+      {"read_note", args({{"path", "a/n.md"}})},
+      {"read_note_snapshot", args({{"path", "a/n.md"}})},
+      {"rename_entry", args({{"path", "a/n.md"}, {"newName", "m.md"}})},
+      {"move_entry", args({{"path", "a/n.md"}, {"targetDirectory", ""}})},
+      {"delete_entry", args({{"path", "a"}})},
+      {"list_attachments", args({{"notePath", "a/n.md"}})},
+      {"save_attachment_bytes", R"({"notePath":"a/n.md","name":"x.png","data":[1]})"},
+  };
+  for (const auto& c : cases) {
+    auto answer = run(c.command, c.arguments);
+    EXPECT_FALSE(answer.ok) << c.command;
+    EXPECT_EQ(answer.text, "Vault 目录已不存在") << c.command << " " << c.arguments;
+    EXPECT_FALSE(fs::exists(vault())) << c.command;
+  }
+  EXPECT_EQ(run("list_entries").text, "[]");
+  auto kept = run("save_recovery_backup", args({{"path", "a/n.md"}, {"content", "unsaved text"}}));
+  EXPECT_TRUE(kept.ok) << kept.text;
+  EXPECT_NE(run("list_recovery_backups").text.find("unsaved text"), std::string::npos);
 }
 
 TEST_F(NotePaths, ReadAnswersTheTextAndSnapshotTheTime) {

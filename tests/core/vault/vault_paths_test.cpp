@@ -55,6 +55,26 @@ TEST(VaultPaths, ResolveVaultPath) {
   }
 }
 
+// A name is addressable exactly when the path rules read it back as the one
+// component naming it, at the top of the vault or below a folder.
+TEST(VaultPaths, AddressableNamesAreThoseThePathRulesReadBack) {
+  const fs::path root = "/v";
+  const char* names[] = {"a.md", "a:b.md", "Q:", "ab:c", "1:x", "a\\b.md", " ", "\u3000", " lead.md", "trail ",
+                         ".", "..", "...", ".hidden", "C:", "c:x", "中文", "x\\", "a/b", ""};
+  for (const char* name : names) {
+    for (bool top_level : {true, false}) {
+      std::string relative = top_level ? std::string(name) : "f/" + std::string(name);
+      fs::path expected = top_level ? root / name : root / "f" / name;
+      auto joined = resolve_vault_path(root, relative);
+      bool reads_back = joined.ok() && *joined == expected && joined->filename() == name;
+      EXPECT_EQ(is_addressable_name(name, top_level), reads_back) << "[" << name << "] top level " << top_level;
+    }
+  }
+  EXPECT_FALSE(is_addressable_name("a:b.md", true));
+  EXPECT_TRUE(is_addressable_name("a:b.md", false));
+  EXPECT_FALSE(is_addressable_name("x\\y.md", false));
+}
+
 TEST(VaultPaths, ResolveExistingEntry) {
   testing::TempDir dir;
   fs::path sandbox = fs::canonical(dir.path());
