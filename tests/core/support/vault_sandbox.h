@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "json/reader.h"
 #include "json/value.h"
 #include "support/call.h"
 #include "support/test_app.h"
@@ -25,6 +27,16 @@ std::string quoted(const std::string& text);
 // Every entry below the folder with its kind and content (links as their
 // target), sorted, as one text: equal texts mean an unchanged tree.
 std::string tree_text(const std::filesystem::path& folder);
+
+// A command's answer that is a JSON array, read as records; an error or a
+// malformed answer fails the test and gives an empty list.
+template <typename T>
+std::vector<T> read_list(const Answer& answer) {
+  EXPECT_TRUE(answer.ok) << answer.text;
+  auto values = json::read<std::vector<T>>(answer.text);
+  EXPECT_TRUE(values.ok()) << answer.text;
+  return values.ok() ? std::move(values).value() : std::vector<T>{};
+}
 
 void write_text(const std::filesystem::path& path, std::string_view text);
 std::string read_text(const std::filesystem::path& path);

@@ -13,15 +13,8 @@ namespace larkpen {
 namespace {
 
 using testing::args;
+using testing::read_list;
 using testing::VaultFixture;
-
-template <typename T>
-std::vector<T> read_answer(const Answer& answer) {
-  EXPECT_TRUE(answer.ok) << answer.text;
-  auto values = json::read<std::vector<T>>(answer.text);
-  EXPECT_TRUE(values.ok()) << answer.text;
-  return values.ok() ? std::move(values).value() : std::vector<T>{};
-}
 
 template <typename T>
 std::vector<std::string> paths(const std::vector<T>& items) {
@@ -65,7 +58,7 @@ class ListingFilters : public ::testing::Test {
 };
 
 TEST_F(ListingFilters, EntriesListFoldersAndNotesSortedByPath) {
-  auto entries = read_answer<VaultEntry>(v.run("list_entries"));
+  auto entries = read_list<VaultEntry>(v.run("list_entries"));
   // A link is listed only when it leads to a note inside the vault, which
   // the page can open; folder-link.md leads to a folder outside it.
   EXPECT_EQ(paths(entries), (std::vector<std::string>{"a.md", "B.MD", "deep", "Empty", "Node_Modules",
@@ -78,14 +71,14 @@ TEST_F(ListingFilters, EntriesListFoldersAndNotesSortedByPath) {
 }
 
 TEST_F(ListingFilters, NotesAreRegularMarkdownFilesOnly) {
-  auto notes = read_answer<NoteSummary>(v.run("list_notes"));
+  auto notes = read_list<NoteSummary>(v.run("list_notes"));
   auto listed = paths(notes);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"B.MD", "Node_Modules/kept.md", "a.md"}));
 }
 
 TEST_F(ListingFilters, SearchSeesWhatTheNoteListSees) {
-  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "alpha"}})));
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "alpha"}})));
   auto found = paths(hits);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"Node_Modules/kept.md", "a.md"}));
@@ -96,8 +89,8 @@ TEST(Listing, NamesThatAreNotUtf8AreLeftOut) {
   v.write("ok.md", "x");
   v.write("bad\xff.md", "x");
   v.write("bad\xfe/inner.md", "x");
-  EXPECT_EQ(paths(read_answer<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"ok.md"});
-  EXPECT_EQ(paths(read_answer<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"ok.md"});
+  EXPECT_EQ(paths(read_list<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"ok.md"});
+  EXPECT_EQ(paths(read_list<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"ok.md"});
 }
 
 TEST(Listing, EntriesVanishingMidWalkAreSkipped) {
@@ -128,10 +121,10 @@ TEST(Listing, PipesNamedLikeNotesAreNeverOpened) {
   v.write("real.md", "needle");
   ASSERT_EQ(mkfifo((v.root() / "pipe.md").c_str(), 0600), 0);
   // Reading the pipe would block the listing for good.
-  EXPECT_EQ(paths(read_answer<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"real.md"});
-  EXPECT_EQ(paths(read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})))),
+  EXPECT_EQ(paths(read_list<NoteSummary>(v.run("list_notes"))), std::vector<std::string>{"real.md"});
+  EXPECT_EQ(paths(read_list<SearchHit>(v.run("search_notes", args({{"query", "needle"}})))),
             std::vector<std::string>{"real.md"});
-  EXPECT_EQ(paths(read_answer<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"real.md"});
+  EXPECT_EQ(paths(read_list<VaultEntry>(v.run("list_entries"))), std::vector<std::string>{"real.md"});
 }
 
 TEST(Listing, NotesNewestFirstEqualTimesInWalkOrder) {
@@ -141,7 +134,7 @@ TEST(Listing, NotesNewestFirstEqualTimesInWalkOrder) {
   testing::set_mtime_ms(v.root() / "two.md", 1'700'000'005'000);
   testing::set_mtime_ms(v.root() / "three.md", 1'700'000'000'123);
   testing::set_mtime_ms(v.root() / "four.md", 1'700'000'000'123);
-  auto notes = read_answer<NoteSummary>(v.run("list_notes"));
+  auto notes = read_list<NoteSummary>(v.run("list_notes"));
   ASSERT_EQ(notes.size(), 4u);
   EXPECT_EQ(notes[0].path, "two.md");
   EXPECT_EQ(notes[0].updated_at, 1'700'000'005'000u);
@@ -164,7 +157,7 @@ TEST(Listing, SummaryRecordShape) {
 TEST(Listing, NoteThatIsNotUtf8HasNoTagsAndIsNeverFound) {
   VaultFixture v;
   v.write("latin.md", "#tag caf\xe9 findme");
-  auto notes = read_answer<NoteSummary>(v.run("list_notes"));
+  auto notes = read_list<NoteSummary>(v.run("list_notes"));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_TRUE(notes[0].tags.empty());
   EXPECT_EQ(v.run("search_notes", args({{"query", "findme"}})).text, "[]");
@@ -240,7 +233,7 @@ TEST(Search, FirstMatchingLineAnswersItsNumberAndTrimmedText) {
 TEST(Search, EarlierLineWins) {
   VaultFixture v;
   v.write("a.md", "match\nother\nmatch later");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "match"}})));
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "match"}})));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].line_number, 1u);
 }
@@ -257,7 +250,7 @@ TEST(Search, UnicodeCaseAndCharacterCut) {
   std::string line;
   for (int i = 0; i < 300; ++i) line += "字";
   v.write("zh.md", "  ΣΟΦΊΑ " + line + "\n");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "σοφία"}})));
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "σοφία"}})));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(char_count(hits[0].excerpt), 180u);
   EXPECT_TRUE(hits[0].excerpt.starts_with("ΣΟΦΊΑ 字"));
@@ -279,7 +272,7 @@ TEST(Search, QueryWithLineBreakMatchesTitleOnly) {
 TEST(Search, StopsAtOneHundredHitsInWalkOrder) {
   VaultFixture v;
   for (int i = 0; i < 250; ++i) v.write("n" + std::to_string(i) + ".md", "needle");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
   auto order = walk_order(v.root());
   order.resize(100);
   EXPECT_EQ(paths(hits), order);
@@ -291,7 +284,7 @@ TEST(Search, FilesOverTwoMebibytesAreSkipped) {
   exact.replace(exact.size() - 6, 6, "needle");
   v.write("exact.md", exact);
   v.write("over.md", exact + "a");
-  auto hits = read_answer<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
   EXPECT_EQ(paths(hits), std::vector<std::string>{"exact.md"});
 }
 

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::args;
+using testing::read_list;
 using testing::read_text;
 using testing::write_text;
 
@@ -55,14 +56,6 @@ std::set<std::string> changed(const std::map<std::string, std::string>& before,
     if (!before.contains(name)) names.insert(name);
   }
   return names;
-}
-
-template <typename T>
-std::vector<T> read_list(const Answer& answer) {
-  EXPECT_TRUE(answer.ok) << answer.text;
-  auto values = json::read<std::vector<T>>(answer.text);
-  EXPECT_TRUE(values.ok()) << answer.text;
-  return values.ok() ? std::move(values).value() : std::vector<T>{};
 }
 
 class UsableEntries : public testing::VaultTest {
