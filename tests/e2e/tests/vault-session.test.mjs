@@ -1,13 +1,19 @@
 // The road of one edit in the real window: typing reaches the file, an outside
 // change becomes a conflict resolved each way, closing writes what is pending,
-// and a crash leaves a recovery copy that the next start offers back.
+// and a crash leaves a recovery copy that the next start offers back. Reloads
+// and renames never put an unread note in the editor, a failed read keeps the
+// text, and a restore never overwrites a newer disk text unseen.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { createRequire } from "node:module";
 import { build, freshFolder, launch, product, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
+
+const require = createRequire(import.meta.url);
+const { Key } = require("selenium-webdriver");
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
@@ -48,6 +54,18 @@ function invoke(dataHome, command, args = {}) {
   return answer.ok;
 }
 
+/** Runs one vault command in the remembered vault, which a console opens with `restore_vault` first. */
+function invokeInVault(dataHome, command, args = {}) {
+  const out = execFileSync(consoleProgram, [], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
+    encoding: "utf8",
+    input: `${JSON.stringify(["restore_vault", {}])}\n${JSON.stringify([command, args])}\n`,
+  });
+  const answer = JSON.parse(out.trim().split("\n").at(-1));
+  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
+  return answer.ok;
+}
+
 let accounts = 0;
 
 /** A signed-in user with a remembered vault holding the given notes, ready for the window. */
@@ -72,29 +90,38 @@ async function prepare(files) {
 
 async function open(dataHome, notePath = "Notes/A.md") {
   const app = await launch(driver.url, { binary: product, dataHome });
-  await waitFor("the workspace with the vault's note", () =>
-    app.driver
-      .executeScript("return document.querySelector('.statusbar-path')?.textContent ?? ''")
-      .then((text) => text.trim() === notePath),
-  );
+  try {
+    await waitFor("the workspace with the vault's note", () =>
+      app.driver
+        .executeScript("return document.querySelector('.statusbar-path')?.textContent ?? ''")
+        .then((text) => text.trim() === notePath),
+    );
+  } catch (error) {
+    // One window at a time: the driver takes no second session while this one lives.
+    await app.stop();
+    throw error;
+  }
   return app;
 }
 
 /** Types at the end of the editor's text; the editor takes it from the edited DOM, as from a keyboard. */
+/** Page script: types `text` at the end of the editor's text, as a keyboard would. */
+const TYPE_AT_END = `
+  function typeAtEnd(text) {
+    const content = document.querySelector(".cm-content");
+    content.focus();
+    const range = document.createRange();
+    range.selectNodeContents(content.lastElementChild ?? content);
+    range.collapse(false);
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    return document.execCommand("insertText", false, text);
+  }`;
+
 async function typeAtEnd(app, text) {
   await (await app.driver.findElement({ css: ".cm-content" })).click();
-  const typed = await app.driver.executeScript(
-    `const content = document.querySelector(".cm-content");
-     content.focus();
-     const range = document.createRange();
-     range.selectNodeContents(content.lastElementChild ?? content);
-     range.collapse(false);
-     const selection = getSelection();
-     selection.removeAllRanges();
-     selection.addRange(range);
-     return document.execCommand("insertText", false, arguments[0]);`,
-    text,
-  );
+  const typed = await app.driver.executeScript(`${TYPE_AT_END} return typeAtEnd(arguments[0]);`, text);
   assert.equal(typed, true);
 }
 
@@ -108,6 +135,27 @@ async function click(app, label) {
 
 const hasElement = (app, css) => () =>
   app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
+
+/**
+ * Arms the page: the first time the editor shows an empty text it can be
+ * typed in, the text is typed there at once, as a user typing on would.
+ */
+async function typeIntoEmptyEditor(app, text) {
+  await app.driver.executeScript(
+    `const content = document.querySelector(".cm-content");
+     const observer = new MutationObserver(() => {
+       // An empty text shows the placeholder, and only then.
+       if (!content.querySelector(".cm-placeholder") || content.getAttribute("contenteditable") !== "true") return;
+       observer.disconnect();
+       content.focus();
+       document.execCommand("insertText", false, arguments[0]);
+     });
+     observer.observe(content, { childList: true, subtree: true, characterData: true, attributes: true });`,
+    text,
+  );
+}
+
+const editorText = (app) => app.driver.executeScript("return document.querySelector('.cm-content').textContent");
 
 /** Another program changes the note; its time is set clearly apart from the page's own saves. */
 function changeOutside(vault, path, text) {
@@ -215,7 +263,7 @@ describe("the vault session in the window", () => {
     }
   });
 
-  test("a crash with an unwritten edit leaves a recovery copy that the next start offers", async () => {
+  test("a crash during a conflict leaves a copy whose restore shows the conflict, never overwriting the newer text", async () => {
     const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
     const first = await open(dataHome);
     try {
@@ -231,15 +279,113 @@ describe("the vault session in the window", () => {
       const offer = await second.driver.executeScript("return document.querySelector('.recovery-banner').textContent");
       assert.match(offer, /发现未完成的编辑Notes\/A\.md/);
       await click(second, "恢复内容");
-      await waitFor("the restored text in the editor", () =>
-        second.driver
-          .executeScript("return document.querySelector('.cm-content').textContent")
-          .then((text) => text.includes("first line unsaved")),
-      );
-      // The note was read at this start, so restoring is an edit like any other and is saved.
+      await waitFor("the conflict banner with the line diff", hasElement(second, ".conflict-banner + .diff-panel"));
+      await waitFor("the restored text in the editor", () => editorText(second).then((text) => text.includes("first line unsaved")));
+      await sleep(1500); // longer than the autosave pause
+      assert.equal(disk("Notes/A.md"), "# A\n\nfrom outside\n");
+
+      await click(second, "保留并覆盖");
+      await (await waitFor("the confirmation", () => second.driver.findElements({ css: ".confirm-danger" }).then((found) => found[0]))).click();
       await waitFor("the restored text on disk", () => disk("Notes/A.md") === "# A\n\nfirst line unsaved\n");
     } finally {
       await second.stop();
+    }
+  });
+
+  test("a recovery copy that equals the note on disk is cleared without an offer", async () => {
+    const { dataHome, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    // As after a crash between a save and the clearing of its copy.
+    invokeInVault(dataHome, "save_recovery_backup", { path: "Notes/A.md", content: disk("Notes/A.md") });
+    const app = await open(dataHome);
+    try {
+      await waitFor("the copy to be cleared", () => invokeInVault(dataHome, "list_recovery_backups").length === 0);
+      assert.equal(await hasElement(app, ".recovery-banner")(), false);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("one undo after a title rename or a refresh never empties the note", async () => {
+    const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const app = await open(dataHome);
+    const undo = async () => {
+      await (await app.driver.findElement({ css: ".cm-content" })).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys("z").keyUp(Key.CONTROL).perform();
+    };
+    try {
+      const title = await app.driver.findElement({ css: ".title-input" });
+      await title.clear();
+      await title.sendKeys("Renamed", Key.ENTER);
+      await waitFor("the renamed note", () => existsSync(join(vault, "Notes/Renamed.md")));
+      await waitFor("the renamed note in the editor", () =>
+        app.driver.executeScript("return document.querySelector('.statusbar-path').textContent.trim() === 'Notes/Renamed.md'"),
+      );
+      await undo();
+      await sleep(1500); // longer than the autosave pause
+      assert.equal(disk("Notes/Renamed.md"), "# Renamed\n\nfirst line\n");
+      assert.equal(await editorText(app), "first line");
+
+      await (await app.driver.findElement({ css: 'button[aria-label="刷新 Vault"]' })).click();
+      await sleep(500);
+      await undo();
+      await sleep(1500);
+      assert.equal(disk("Notes/Renamed.md"), "# Renamed\n\nfirst line\n");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  // Each starts the reload and types at once, in one script, so the keystroke lands while the reload runs.
+  for (const [how, startAndType] of [
+    [
+      "the refresh button",
+      `document.querySelector('button[aria-label="刷新 Vault"]').click();`,
+    ],
+    [
+      "Enter in the title field",
+      `const title = document.querySelector(".title-input");
+       title.focus();
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(title, "Renamed");
+       title.dispatchEvent(new Event("input", { bubbles: true }));
+       title.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));`,
+    ],
+  ]) {
+    test(`typing while ${how} reloads the vault goes onto the note's text`, async () => {
+      const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+      const app = await open(dataHome);
+      const path = how === "the refresh button" ? "Notes/A.md" : "Notes/Renamed.md";
+      const heading = how === "the refresh button" ? "# A" : "# Renamed";
+      try {
+        await typeIntoEmptyEditor(app, " lost");
+        const typed = await app.driver.executeScript(`${TYPE_AT_END} ${startAndType} return typeAtEnd(" typed");`);
+        assert.equal(typed, true);
+        await waitFor("the typed text on disk", () => existsSync(join(vault, path)) && disk(path).includes("typed"));
+        await sleep(1500); // longer than the autosave pause
+        assert.equal(disk(path), `${heading}\n\nfirst line typed\n`);
+        if (path !== "Notes/A.md") assert.equal(existsSync(join(vault, "Notes/A.md")), false);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+
+  test("a failed read during a refresh keeps the note's text; typing goes onto it", async () => {
+    const { dataHome, vault, disk } = await prepare({ "Notes/A.md": "# A\n\nfirst line\n" });
+    const app = await open(dataHome);
+    try {
+      // The note turns unreadable (not UTF-8) while its time stays what the page saw.
+      const file = join(vault, "Notes/A.md");
+      const seen = Math.floor(statSync(file).mtimeMs);
+      writeFileSync(file, Buffer.from([0x23, 0x20, 0xff, 0xfe, 0x0a]));
+      // Half a millisecond in, so the float seconds cannot round down into the millisecond before.
+      utimesSync(file, (seen + 0.5) / 1000, (seen + 0.5) / 1000);
+      await (await app.driver.findElement({ css: 'button[aria-label="刷新 Vault"]' })).click();
+      await waitFor("the read error", hasElement(app, ".vault-error"));
+      assert.equal(await editorText(app), "first line");
+      await typeAtEnd(app, " typed");
+      await waitFor("the typed text on disk", () => disk("Notes/A.md") === "# A\n\nfirst line typed\n");
+    } finally {
+      await app.stop();
     }
   });
 });

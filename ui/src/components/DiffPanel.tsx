@@ -1,15 +1,54 @@
-import { useMemo } from "react";
-import { lineDiff } from "../model/diff";
+import { useMemo, useState, type UIEvent } from "react";
+import { lineDiff, type DiffLine } from "../model/diff";
 
 export interface DiffPanelProps {
   disk: string;
   local: string;
 }
 
-/** Two-column comparison of the disk text with the text the save wanted to write. */
+/** The height of a row of one line (10 px type, line height 1.6, 1 px above and below); wrapped rows are taller. */
+export const DIFF_ROW_HEIGHT = 18;
+/** What the grid shows below the panel's header when it has not been measured yet. */
+const DEFAULT_VIEWPORT = 194;
+/** Rows rendered beyond each edge of the visible part, so a scroll step never shows a gap. */
+const OVERSCAN = 20;
+
+/** The rows to render for a scroll position: every row is at least one line high, so these always fill the view. */
+export function visibleRows(count: number, scrollTop: number, viewport: number): { first: number; last: number } {
+  const first = Math.max(0, Math.floor(scrollTop / DIFF_ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(count, Math.ceil((scrollTop + viewport) / DIFF_ROW_HEIGHT) + OVERSCAN);
+  return { first, last: Math.max(first, last) };
+}
+
+function RowPair({ row }: { row: DiffLine }) {
+  return (
+    <div className="diff-row-pair">
+      <pre className={row.kind === "remove" ? "removed" : row.kind === "add" ? "empty" : "same"}>
+        <span>{row.oldLine ?? ""}</span>
+        {row.kind === "add" ? "" : row.text}
+      </pre>
+      <pre className={row.kind === "add" ? "added" : row.kind === "remove" ? "empty" : "same"}>
+        <span>{row.newLine ?? ""}</span>
+        {row.kind === "remove" ? "" : row.text}
+      </pre>
+    </div>
+  );
+}
+
+/**
+ * Two-column comparison of the disk text with the text the save wanted to
+ * write. Only the rows near the visible part are rendered; spacers stand in
+ * for the others, so a long note costs no more than a short one.
+ */
 export function DiffPanel({ disk, local }: DiffPanelProps) {
   const rows = useMemo(() => lineDiff(disk, local), [disk, local]);
-  const changed = rows.filter((row) => row.kind !== "same").length;
+  const changed = useMemo(() => rows.filter((row) => row.kind !== "same").length, [rows]);
+  const [view, setView] = useState({ top: 0, height: DEFAULT_VIEWPORT });
+  const { first, last } = visibleRows(rows.length, view.top, view.height);
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    const { scrollTop, clientHeight } = event.currentTarget;
+    setView({ top: scrollTop, height: clientHeight || DEFAULT_VIEWPORT });
+  };
 
   return (
     <section className="diff-panel">
@@ -27,21 +66,14 @@ export function DiffPanel({ disk, local }: DiffPanelProps) {
           </span>
         </div>
       </header>
-      <div className="diff-columns">
+      <div className="diff-columns" onScroll={onScroll}>
         <div className="diff-title">磁盘版本</div>
         <div className="diff-title">当前编辑版本</div>
-        {rows.map((row, index) => (
-          <div className="diff-row-pair" key={`${index}-${row.kind}`}>
-            <pre className={row.kind === "remove" ? "removed" : row.kind === "add" ? "empty" : "same"}>
-              <span>{row.oldLine ?? ""}</span>
-              {row.kind === "add" ? "" : row.text}
-            </pre>
-            <pre className={row.kind === "add" ? "added" : row.kind === "remove" ? "empty" : "same"}>
-              <span>{row.newLine ?? ""}</span>
-              {row.kind === "remove" ? "" : row.text}
-            </pre>
-          </div>
+        {first > 0 && <div className="diff-spacer" style={{ height: first * DIFF_ROW_HEIGHT }} />}
+        {rows.slice(first, last).map((row, offset) => (
+          <RowPair key={`${first + offset}-${row.kind}`} row={row} />
         ))}
+        {last < rows.length && <div className="diff-spacer" style={{ height: (rows.length - last) * DIFF_ROW_HEIGHT }} />}
       </div>
     </section>
   );

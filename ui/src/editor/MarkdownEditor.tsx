@@ -33,11 +33,18 @@ export interface MarkdownEditorHandle {
 export interface MarkdownEditorProps {
   documentKey: string;
   value: string;
+  /** The text takes no changes: no typing, no commands, no dropped text. */
+  readOnly?: boolean;
   shortcuts: Readonly<Record<string, string>>;
   onChange: (text: string) => void;
   onFiles?: (files: File[], source: FileSource) => void;
   onScroll?: (ratio: number) => void;
   ref?: Ref<MarkdownEditorHandle>;
+}
+
+/** A read-only document takes no change at all: neither typing nor commands nor handle operations. */
+function readOnlyGuard(readOnly: boolean): Extension {
+  return readOnly ? [EditorState.readOnly.of(true), EditorState.changeFilter.of(() => false)] : [];
 }
 
 function clamp(value: number, low: number, high: number): number {
@@ -62,7 +69,11 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
   const viewRef = useRef<EditorView | null>(null);
   const keyRef = useRef(documentKey);
   const replacingRef = useRef(false);
+  const readOnlyRef = useRef(props.readOnly === true);
+  /** The last text the editor reported, so the same value coming back is known without comparing it. */
+  const reportedRef = useRef<string | null>(null);
   const shortcutSlot = useRef(new Compartment());
+  const readOnlySlot = useRef(new Compartment());
   const buildRef = useRef<(() => Extension[]) | null>(null);
   // The latest callbacks, read by the view's listeners without recreating it.
   const propsRef = useRef(props);
@@ -83,13 +94,17 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       foldGutter({ markerDOM: foldMarker }),
       syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
       shortcutSlot.current.of(shortcutKeymap(propsRef.current.shortcuts)),
+      readOnlySlot.current.of(readOnlyGuard(readOnlyRef.current)),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...foldKeymap, indentWithTab]),
       EditorView.lineWrapping,
       placeholder("开始写作…"),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged && !update.selectionSet) return;
         remember(update.view, keyRef.current);
-        if (update.docChanged && !replacingRef.current) propsRef.current.onChange(update.state.doc.toString());
+        if (!update.docChanged || replacingRef.current) return;
+        const text = update.state.doc.toString();
+        reportedRef.current = text;
+        propsRef.current.onChange(text);
       }),
       EditorView.domEventHandlers({
         drop(event) {
@@ -135,21 +150,27 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     };
   }, []);
 
+  const readOnly = props.readOnly === true;
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;
     const keyChanged = keyRef.current !== documentKey;
+    // A read-only text was never the user's to edit: undo must not lead back to it.
+    const wasReadOnly = readOnlyRef.current;
+    readOnlyRef.current = readOnly;
     if (keyChanged) {
       remember(view, keyRef.current);
       keyRef.current = documentKey;
-    } else if (view.state.doc.toString() === value) {
+    } else if (value === reportedRef.current || view.state.doc.toString() === value) {
+      if (wasReadOnly !== readOnly) view.dispatch({ effects: readOnlySlot.current.reconfigure(readOnlyGuard(readOnly)) });
       return;
     }
+    reportedRef.current = null;
     const scrollTop = editorViewStates.get(documentKey)?.scrollTop ?? 0;
     const selection = storedSelection(documentKey, value.length);
     replacingRef.current = true;
     try {
-      if (keyChanged) {
+      if (keyChanged || wasReadOnly || readOnly) {
         // A fresh state starts a fresh undo history, so undo never reaches another note's text.
         view.setState(
           EditorState.create({
@@ -168,7 +189,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       if (keyRef.current === documentKey) view.scrollDOM.scrollTop = scrollTop;
     });
     return () => cancelAnimationFrame(frame);
-  }, [documentKey, value]);
+  }, [documentKey, value, readOnly]);
 
   useEffect(() => {
     viewRef.current?.dispatch({ effects: shortcutSlot.current.reconfigure(shortcutKeymap(shortcuts)) });

@@ -31,7 +31,7 @@ describe("createTranslator", () => {
 
 describe("text tables", () => {
   test.each([
-    ["uiTexts", uiTexts, 38], ["googleSignInTexts", googleSignInTexts, 8], ["settingsTexts", settingsTexts, 33],
+    ["uiTexts", uiTexts, 39], ["googleSignInTexts", googleSignInTexts, 8], ["settingsTexts", settingsTexts, 33],
     ["toolbarLabels", toolbarLabels, 9], ["validationTexts", validationTexts, 11],
   ] as const)("%s: every language has every key", (_name, table, count) => {
     const keys = Object.keys(table["zh-CN"]);

@@ -16,6 +16,7 @@ export type UiTextKey =
   | "line"
   | "saved"
   | "savedLocal"
+  | "notStored"
   | "saving"
   | "saveFailed"
   | "markdown"
@@ -118,6 +119,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     line: "行",
     saved: "已保存到 Vault",
     savedLocal: "已保存到本地",
+    notStored: "未保存：请先选择 Vault",
     saving: "正在保存…",
     saveFailed: "保存失败",
     markdown: "Markdown",
@@ -158,6 +160,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     line: "line",
     saved: "Saved to Vault",
     savedLocal: "Saved locally",
+    notStored: "Not saved: choose a vault first",
     saving: "Saving…",
     saveFailed: "Save failed",
     markdown: "Markdown",
@@ -198,6 +201,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     line: "línea",
     saved: "Guardado en Vault",
     savedLocal: "Guardado localmente",
+    notStored: "Sin guardar: elige primero una bóveda",
     saving: "Guardando…",
     saveFailed: "Error al guardar",
     markdown: "Markdown",
@@ -238,6 +242,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     line: "行",
     saved: "Vaultに保存済み",
     savedLocal: "ローカルに保存済み",
+    notStored: "未保存：先に Vault を選択してください",
     saving: "保存中…",
     saveFailed: "保存失敗",
     markdown: "Markdown",
@@ -278,6 +283,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     line: "줄",
     saved: "Vault에 저장됨",
     savedLocal: "로컬에 저장됨",
+    notStored: "저장 안 됨: 먼저 Vault를 선택하세요",
     saving: "저장 중…",
     saveFailed: "저장 실패",
     markdown: "Markdown",

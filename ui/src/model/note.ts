@@ -276,29 +276,41 @@ function headingOf(line: string): { level: number; text: string } | undefined {
   return { level: (head[1] ?? "").length, text: trimWs(kept) };
 }
 
-/** The heading tree of a text, with each heading's offset in UTF-16 units. */
+/** How many line feeds stand in the text from `from` up to (not including) `to`. */
+function lineFeedsBetween(text: string, from: number, to: number): number {
+  let count = 0;
+  for (let at = text.indexOf("\n", from); at !== -1 && at < to; at = text.indexOf("\n", at + 1)) count++;
+  return count;
+}
+
+/**
+ * The heading tree of a text, with each heading's offset in UTF-16 units.
+ * It runs on every keystroke of a note, so it jumps from one line that
+ * begins with "#" to the next instead of taking every line apart.
+ */
 export function buildOutline(text: string): OutlineNode[] {
   const roots: OutlineNode[] = [];
   const stack: OutlineNode[] = [];
-  let offset = 0;
-  text.split("\n").forEach((line, index) => {
-    const heading = headingOf(line);
+  let index = 0;
+  let counted = 0;
+  let offset = text.startsWith("#") ? 0 : text.indexOf("\n#");
+  if (offset > 0) offset += 1;
+  while (offset !== -1) {
+    index += lineFeedsBetween(text, counted, offset);
+    counted = offset;
+    const end = text.indexOf("\n", offset);
+    const heading = headingOf(text.slice(offset, end === -1 ? text.length : end));
     if (heading) {
-      const node: OutlineNode = {
-        id: `${offset}-${index}`,
-        text: heading.text,
-        level: heading.level,
-        offset,
-        children: [],
-      };
+      const node: OutlineNode = { id: `${offset}-${index}`, text: heading.text, level: heading.level, offset, children: [] };
       while (stack.length > 0 && (stack[stack.length - 1]?.level ?? 0) >= node.level) stack.pop();
       const parent = stack[stack.length - 1];
       if (parent) parent.children.push(node);
       else roots.push(node);
       stack.push(node);
     }
-    offset += line.length + 1;
-  });
+    const next = end === -1 ? -1 : text.indexOf("\n#", end);
+    offset = next === -1 ? -1 : next + 1;
+  }
   return roots;
 }
 

@@ -19,6 +19,7 @@ function state(patch: Partial<SessionState>): SessionState {
     activeConflict: null,
     failedSave: null,
     offeredRecovery: null,
+    readOnly: false,
     ...patch,
   };
 }

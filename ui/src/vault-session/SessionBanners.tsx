@@ -1,18 +1,27 @@
+import { useMemo } from "react";
 import { CircleAlert, CircleCheck, LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
 import { DiffPanel } from "../components/DiffPanel";
 import { serializeNote } from "../model/note";
 import type { RecoveryBackup } from "../api/types";
 import type { ConflictState, SaveState, SessionState, VaultSession } from "./session";
+import { DISK_UNREADABLE, REREAD_DISK } from "./texts";
 
 export interface ConflictBannerProps {
   conflict: ConflictState;
   onReload: () => void;
   onKeepCopy: () => void;
   onOverwrite: () => void;
+  onReread: () => void;
 }
 
-/** The three ways out of a write conflict, above the line diff of disk and local text. */
-export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite }: ConflictBannerProps) {
+/**
+ * The three ways out of a write conflict, above the line diff of disk and
+ * local text. While the disk text cannot be read the view says so, and the
+ * overwrite waits until the user has seen what it would replace.
+ */
+export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite, onReread }: ConflictBannerProps) {
+  const local = useMemo(() => serializeNote(conflict.local), [conflict.local]);
+  const unreadable = conflict.diskContent === null;
   return (
     <>
       <div className="conflict-banner" role="alert">
@@ -27,11 +36,23 @@ export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite }: 
         <button type="button" onClick={onKeepCopy}>
           另存为副本
         </button>
-        <button type="button" className="danger" onClick={onOverwrite}>
+        <button type="button" className="danger" onClick={onOverwrite} disabled={unreadable}>
           保留并覆盖
         </button>
       </div>
-      <DiffPanel disk={conflict.diskContent} local={serializeNote(conflict.local)} />
+      {conflict.diskContent === null ? (
+        <section className="diff-panel diff-unreadable" role="alert">
+          <span>
+            {DISK_UNREADABLE}
+            {conflict.diskError}
+          </span>
+          <button type="button" onClick={onReread}>
+            {REREAD_DISK}
+          </button>
+        </section>
+      ) : (
+        <DiffPanel disk={conflict.diskContent} local={local} />
+      )}
     </>
   );
 }
@@ -84,6 +105,7 @@ export function SessionBanners({ state, session }: { state: SessionState; sessio
         onReload={() => void session.reloadFromDisk()}
         onKeepCopy={() => void session.keepLocalCopy()}
         onOverwrite={() => void session.overwriteDisk()}
+        onReread={() => void session.rereadConflictDisk()}
       />
     );
   }
@@ -92,7 +114,7 @@ export function SessionBanners({ state, session }: { state: SessionState; sessio
       <RecoveryBanner
         backup={state.offeredRecovery}
         onDiscard={() => void session.discardRecovery()}
-        onRestore={session.restoreRecovery}
+        onRestore={() => void session.restoreRecovery()}
       />
     );
   }
@@ -100,17 +122,25 @@ export function SessionBanners({ state, session }: { state: SessionState; sessio
   return null;
 }
 
+export type SaveStatusKey = "saving" | "saveFailed" | "saved" | "savedLocal" | "notStored";
+
 export interface SaveStatusProps {
   saveState: SaveState;
   hasVault: boolean;
-  /** Labels in the interface language: keys saving, saveFailed, saved, savedLocal. */
-  label: (key: "saving" | "saveFailed" | "saved" | "savedLocal") => string;
+  /** Labels in the interface language. */
+  label: (key: SaveStatusKey) => string;
 }
 
-/** The header's save status. */
+const statusKeys: Record<Exclude<SaveState, "saved">, SaveStatusKey> = {
+  saving: "saving",
+  error: "saveFailed",
+  unstored: "notStored",
+};
+
+/** The header's save status; it never claims a save that did not happen. */
 export function SaveStatus({ saveState, hasVault, label }: SaveStatusProps) {
-  const key = saveState === "saving" ? "saving" : saveState === "error" ? "saveFailed" : hasVault ? "saved" : "savedLocal";
-  const Icon = saveState === "saving" ? LoaderCircle : saveState === "error" ? CircleAlert : CircleCheck;
+  const key = saveState === "saved" ? (hasVault ? "saved" : "savedLocal") : statusKeys[saveState];
+  const Icon = saveState === "saving" ? LoaderCircle : saveState === "saved" ? CircleCheck : CircleAlert;
   return (
     <span className={`save-state ${saveState}`}>
       <Icon size={14} aria-hidden="true" />

@@ -2,7 +2,7 @@
 // failures as the vault commands, with calls recorded and faults injectable.
 
 import type { NoteSnapshot, NoteSummary, RecoveryBackup, VaultEntry, VaultInfo, WriteNoteResult } from "../api/types";
-import type { SessionApi } from "./session";
+import type { SessionApi } from "./sessionApi";
 
 type Op = keyof SessionApi;
 

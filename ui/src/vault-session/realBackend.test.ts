@@ -8,8 +8,9 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
 import { afterEach, describe, expect, it } from "vitest";
-import type { SessionApi } from "./session";
+import { entrySignature } from "./outsideChangePoll";
 import { VaultSession } from "./session";
+import type { SessionApi } from "./sessionApi";
 
 const consolePath = resolve(
   process.env.LARKPEN_INVOKE ?? join(dirname(fileURLToPath(import.meta.url)), "../../../build/tools/larkpen-invoke/larkpen-invoke"),
@@ -177,7 +178,6 @@ describe.skipIf(!built)("the session against the real vault commands", () => {
     await session.flushAll();
     session.editContent("two");
     await session.flushAll();
-    const { entrySignature } = await import("./session");
     const listing = await backend.call<Parameters<typeof entrySignature>[0]>("list_entries");
     expect(entrySignature(listing)).toBe(entrySignature(session.getState().entries));
   });

@@ -1,36 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryVault } from "./memoryVault";
-import { sampleNotes } from "./samples";
-import { CLOSE_WAIT_MS, POLL_INTERVAL_MS, TAG_REFUSED, VaultSession, entrySignature } from "./session";
-import type { CloseEvent } from "./session";
-
-const settings = { autosaveDelay: 500, dailyDirectory: "Larkpen Notes/Daily", noteDirectory: "Larkpen Notes" };
-
-async function idle(): Promise<void> {
-  for (let i = 0; i < 30; i++) await vi.advanceTimersByTimeAsync(0);
-}
-
-function setup(files: Record<string, string> = { "A.md": "# A\n\nalpha\n", "B.md": "# B\n\nbeta\n" }) {
-  const vault = new MemoryVault(files);
-  const confirm = vi.fn(async () => true);
-  const prompt = vi.fn(async (): Promise<string | null> => null);
-  let closeHandler: ((event: CloseEvent) => Promise<void>) | undefined;
-  const subscribeClose = vi.fn(async (handler: (event: CloseEvent) => Promise<void>) => {
-    closeHandler = handler;
-    return async () => {};
-  });
-  const session = new VaultSession(
-    { api: vault.api, settings: () => settings, confirm, prompt, subscribeClose },
-    sampleNotes(0),
-  );
-  const open = async (path?: string) => {
-    await session.loadVault(vault.vault, path);
-    await idle();
-  };
-  const type = (content: string) => session.editContent(content);
-  const state = () => session.getState();
-  return { vault, session, confirm, prompt, open, type, state, close: () => closeHandler };
-}
+import { POLL_INTERVAL_MS, entrySignature } from "./outsideChangePoll";
+import { readRecent } from "./recentNotes";
+import { CLOSE_WAIT_MS } from "./session";
+import { idle, setup } from "./sessionFixture";
+import { TAG_REFUSED } from "./texts";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -70,7 +43,9 @@ describe("autosave", () => {
 
   it("keeps separate pauses for notes edited one after the other", async () => {
     const { vault, session, open, type } = setup();
-    await open("A.md");
+    await open("B.md");
+    await session.openNote("A.md");
+    vault.calls.length = 0;
     type("a1");
     await vi.advanceTimersByTimeAsync(300);
     const b = session.getState().notes.find((note) => note.path === "B.md")!;
@@ -109,13 +84,14 @@ describe("autosave", () => {
     expect(session.currentNote()!.content).toBe("fresh words");
   });
 
-  it("changes nothing on disk while no vault is open", async () => {
+  it("changes nothing on disk while no vault is open, and says the edit is not stored", async () => {
     const { vault, session, type } = setup();
+    expect(session.getState().saveState).toBe("saved");
     type("in memory");
     await vi.advanceTimersByTimeAsync(1000);
     expect(vault.calls).toHaveLength(0);
     expect(session.currentNote()!.content).toBe("in memory");
-    expect(session.getState().saveState).toBe("saved");
+    expect(session.getState().saveState).toBe("unstored");
     await session.openNote("Larkpen Notes/Product ideas.md");
     expect(session.getState().activePath).toBe("Larkpen Notes/Daily/2026-08-27.md");
   });
@@ -140,34 +116,38 @@ describe("conflicts", () => {
     expect(vault.backups.get("A.md")!.content).toBe("# A\n\nmine\n");
   });
 
-  it("sends further edits only to the recovery copy and the conflict, in order", async () => {
+  it("sends further edits only to the conflict at once and to the recovery copy after a pause", async () => {
     const { vault, type, state } = await conflicted();
     vault.calls.length = 0;
-    vault.hold("saveBackup");
     type("mine 2");
+    expect(state().activeConflict!.local.content).toBe("mine 2");
+    await vi.advanceTimersByTimeAsync(200);
     type("mine 3");
     expect(state().activeConflict!.local.content).toBe("mine 3");
-    vault.release("saveBackup");
-    await vi.advanceTimersByTimeAsync(2000);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(vault.callsOf("saveBackup")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
     await idle();
     expect(vault.callsOf("writeChecked")).toHaveLength(0);
-    expect(vault.callsOf("saveBackup").map((call) => call.args[1])).toEqual(["# A\n\nmine 2\n", "# A\n\nmine 3\n"]);
+    expect(vault.callsOf("saveBackup").map((call) => call.args[1])).toEqual(["# A\n\nmine 3\n"]);
     expect(vault.backups.get("A.md")!.content).toBe("# A\n\nmine 3\n");
-    expect(state().activeConflict!.local.content).toBe("mine 3");
+    expect(vault.text("A.md")).toBe("# A\n\nchanged outside\n");
   });
 
   it("reports a failing recovery copy during a conflict and keeps saving other notes", async () => {
     const { vault, session, type, state } = await conflicted();
     vault.failing.set("saveBackup", "磁盘已满");
     type("lost?");
+    await vi.advanceTimersByTimeAsync(500);
     await idle();
     expect(state().errorText).toBe("磁盘已满");
     expect(state().activeConflict).not.toBeNull();
     vault.failing.clear();
-    session.scheduleSave({ path: "C.md", title: "C", kind: "note", tags: [], updatedAt: 0, content: "c" });
+    await session.openNote("B.md");
+    type("b saved");
     await vi.advanceTimersByTimeAsync(500);
     await idle();
-    expect(vault.text("C.md")).toBe("c");
+    expect(vault.text("B.md")).toBe("# B\n\nb saved\n");
   });
 
   it("reload from disk takes the disk version and lets the next edit save", async () => {
@@ -206,13 +186,15 @@ describe("conflicts", () => {
     [true, "# A\n\nmine\n", false],
   ])("overwrite confirmed=%s leaves %j on disk", async (answer, onDisk, stillOpen) => {
     const { vault, session, confirm, state } = await conflicted();
+    const seen = vault.files.get("A.md")!.modifiedAt;
     confirm.mockResolvedValueOnce(answer);
     await session.overwriteDisk();
     await idle();
     expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ title: "覆盖磁盘版本？", danger: true, detail: "A.md" }));
     expect(vault.text("A.md")).toBe(onDisk);
     expect(state().activeConflict !== null).toBe(stillOpen);
-    if (answer) expect(vault.callsOf("writeChecked").at(-1)!.args[3]).toBe(true);
+    // The write is checked against the disk text the user was shown.
+    if (answer) expect(vault.callsOf("writeChecked").at(-1)!.args.slice(2)).toEqual([seen, false]);
   });
 
   it("does not let an edit still waiting for its pause undo the disk version the user took", async () => {
@@ -306,9 +288,11 @@ describe("failed saves", () => {
     type("x");
     await session.flushAll();
     vault.failing.clear();
-    session.scheduleSave({ path: "C.md", title: "C", kind: "note", tags: [], updatedAt: 0, content: "ok" });
+    const b = { ...session.currentNote()!, path: "B.md" };
+    await session.openNote("B.md");
+    session.scheduleSave({ ...b, content: "ok" });
     await expect(session.flushAll()).resolves.toBeUndefined();
-    expect(vault.text("C.md")).toBe("ok");
+    expect(vault.text("B.md")).toBe("# A\n\nok\n");
     expect(vault.text("A.md")).toBe("# A\n\nalpha\n");
   });
 });
@@ -342,10 +326,12 @@ describe("recovery copies", () => {
     expect(vault.backups.has("A.md")).toBe(true);
   });
 
-  it("restores into the opened note and saves it", async () => {
+  it("restores into the opened note and saves it when the note is unchanged since the copy's text", async () => {
     const { vault, session, open, state } = withCopies();
+    const base = { "A.md": vault.files.get("A.md")!.modifiedAt };
+    localStorage.setItem(`larkpen-recovery-base:${vault.vault.path}`, JSON.stringify(base));
     await open("A.md");
-    session.restoreRecovery();
+    await session.restoreRecovery();
     expect(session.currentNote()!.content).toBe("newer");
     await vi.advanceTimersByTimeAsync(500);
     await idle();
@@ -353,16 +339,17 @@ describe("recovery copies", () => {
     expect(state().offeredRecovery).toBeNull();
   });
 
-  it("restoring a note not read in this load meets the conflict banner", async () => {
+  it("restoring a copy whose base is not known meets the conflict view; nothing is written", async () => {
     const { vault, session, open, state } = withCopies();
     vault.backups.delete("A.md");
     await open("A.md");
     expect(state().offeredRecovery!.path).toBe("B.md");
-    session.restoreRecovery();
+    await session.restoreRecovery();
     await vi.advanceTimersByTimeAsync(500);
     await idle();
-    expect(vault.callsOf("writeChecked")[0]!.args[2]).toBeNull();
-    expect(state().activeConflict!.local.content).toBe("older");
+    expect(vault.callsOf("writeChecked")).toHaveLength(0);
+    expect(state().activeConflict).toMatchObject({ local: { content: "older" }, diskContent: "# B\n\nbeta\n" });
+    expect(state().activePath).toBe("B.md");
     expect(vault.text("B.md")).toBe("# B\n\nbeta\n");
   });
 
@@ -370,7 +357,7 @@ describe("recovery copies", () => {
     const { vault, session, open, state } = setup();
     vault.backups.set("Gone/Lost idea.md", { vaultPath: "/v", path: "Gone/Lost idea.md", content: "text", updatedAt: 1 });
     await open("A.md");
-    session.restoreRecovery();
+    await session.restoreRecovery();
     expect(state().notes[0]).toMatchObject({ path: "Gone/Lost idea.md", title: "Lost idea", content: "text" });
     await session.flushAll();
     expect(vault.text("Gone/Lost idea.md")).toBe("text");
@@ -444,8 +431,7 @@ describe("closing the window", () => {
     session.start();
     await open("A.md");
     type("last words");
-    const prevent = vi.fn();
-    await close()!({ preventDefault: prevent });
+    await close();
     expect(vault.text("A.md")).toBe("# A\n\nlast words\n");
     session.stop();
   });
@@ -457,7 +443,7 @@ describe("closing the window", () => {
     vault.hold("writeChecked");
     type("unsaved");
     let done = false;
-    void close()!({ preventDefault: () => {} }).then(() => (done = true));
+    void close().then(() => (done = true));
     await vi.advanceTimersByTimeAsync(CLOSE_WAIT_MS - 1);
     expect(done).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
@@ -516,9 +502,9 @@ describe("loading a vault", () => {
   });
 
   it("reads unreadable recent storage as an empty list", async () => {
-    const { vault, session } = setup();
+    const { vault } = setup();
     localStorage.setItem(`larkpen-recent:${vault.vault.path}`, "{not json");
-    expect(session.readRecent(vault.vault.path)).toEqual([]);
+    expect(readRecent(localStorage, vault.vault.path)).toEqual([]);
   });
 
   it("passes a failing listing to the caller and keeps the notes", async () => {

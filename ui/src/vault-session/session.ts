@@ -1,25 +1,27 @@
-// The vault session: which vault is open, which note is current, and the
-// road every edit takes to disk. Edits wait for a pause per note, then go
-// through one ordered chain of writes; each write first stores a recovery
-// copy, so an edit that never reaches the note survives in the copy.
+// The vault session: which vault is open, which note is current and what the
+// page shows of them. Edits take the save pipeline to disk; the session
+// decides whose text counts as read (only such a note can be edited), which
+// note a navigation ends on (the last one asked for), and how conflicts and
+// recovery copies are resolved.
 
-import type { NoteDocument, NoteKind, ParsedNote, FrontMatterParts } from "../model/note";
-import { parseFrontMatter, parseNote, serializeNote, trimWs } from "../model/note";
+import type { NoteDocument } from "../model/note";
+import { serializeNote, trimWs } from "../model/note";
 import type { AppSettings } from "../model/settings";
-import type { RecoveryBackup, VaultEntry, VaultInfo } from "../api/types";
-import type { VaultApi } from "../api/vault";
+import type { NoteSnapshot, RecoveryBackup, VaultEntry, VaultInfo } from "../api/types";
 import { errorText, onCloseRequested } from "../api/bridge";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
+import { ConflictBook, type ConflictState, type DiskRead } from "./conflicts";
+import { listedNote, localCopyPlace, movedPath, placeholderNote, readInto, unlistedNote } from "./noteTexts";
+import { OutsideChangePoll } from "./outsideChangePoll";
+import { readLastNote, readRecent, recordRecent, rememberLastNote } from "./recentNotes";
+import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
+import { SavePipeline } from "./savePipeline";
+import type { SessionApi } from "./sessionApi";
+import { UNREAD_REFUSED, UNTITLED, addTagPrompt, discardConfirm, overwriteConfirm } from "./texts";
 
-export type SaveState = "saving" | "saved" | "error";
-
-export interface ConflictState {
-  /** The newest local version of the note whose write was refused. */
-  local: NoteDocument;
-  /** The note's text on disk when the conflict was found. */
-  diskContent: string;
-}
+/** "unstored": edits made while no vault is open live in memory only. */
+export type SaveState = "saving" | "saved" | "error" | "unstored";
 
 export interface SessionState {
   vault: VaultInfo | null;
@@ -33,21 +35,9 @@ export interface SessionState {
   activeConflict: ConflictState | null;
   failedSave: NoteDocument | null;
   offeredRecovery: RecoveryBackup | null;
+  /** The current note takes no edits: its text has not been read, or its conflict is being resolved. */
+  readOnly: boolean;
 }
-
-export type SessionApi = Pick<
-  VaultApi,
-  | "choose"
-  | "list"
-  | "listEntries"
-  | "listBackups"
-  | "readSnapshot"
-  | "writeChecked"
-  | "saveBackup"
-  | "clearBackup"
-  | "createNote"
-  | "renameFromTitle"
->;
 
 export interface CloseEvent {
   preventDefault(): void;
@@ -64,27 +54,27 @@ export interface SessionDeps {
   confirm: (request: ConfirmRequest) => Promise<boolean>;
   prompt: (request: PromptRequest) => Promise<string | null>;
   /** Where the last and recent notes are kept: the page's local storage unless given; null keeps nothing. */
-  storage?: Pick<Storage, "getItem" | "setItem"> | null;
+  storage?: PageStorage | null;
   subscribeClose?: CloseSubscriber;
   now?: () => number;
 }
 
-export const POLL_INTERVAL_MS = 3000;
-/** Closing waits this long for pending writes; what is left stays in the recovery copies. */
-export const CLOSE_WAIT_MS = 5000;
-export const RECENT_LIMIT = 20;
-export const LAST_NOTE_KEY = "larkpen-last-note:";
-export const RECENT_KEY = "larkpen-recent:";
-const PLACEHOLDER_TITLE = "未命名笔记";
-export const TAG_REFUSED = "标签不能包含空格、逗号或 #";
-const tagRefused = /[\p{White_Space},#]/u;
-
-/** One listing in one string, so a changed folder shows as a changed text. */
-export function entrySignature(entries: readonly VaultEntry[]): string {
-  return entries.map((entry) => `${entry.path}:${entry.updatedAt}`).join("|");
+/** A move or removal (`to` null) of a note or folder by an entry operation. */
+export interface PathChange {
+  from: string;
+  to: string | null;
 }
 
-function defaultStorage(): Pick<Storage, "getItem" | "setItem"> | undefined {
+/** Closing waits this long for pending writes; what is left stays in the recovery copies. */
+export const CLOSE_WAIT_MS = 5000;
+
+/** The notes of a vault load, waiting for the note it opens. */
+interface Listing {
+  notes: NoteDocument[];
+  vaultPath: string;
+}
+
+function defaultStorage(): PageStorage | undefined {
   try {
     return typeof localStorage === "undefined" ? undefined : localStorage;
   } catch {
@@ -92,58 +82,68 @@ function defaultStorage(): Pick<Storage, "getItem" | "setItem"> | undefined {
   }
 }
 
-function stripMd(name: string): string {
-  return name.replace(/\.md$/i, "");
-}
-
-/** The parsed fields replace the note's own; any the text no longer has is cleared, so it is never written back. */
-function withParsed(note: NoteDocument, parsed: FrontMatterParts & Partial<ParsedNote>): NoteDocument {
-  const next: NoteDocument = {
-    path: note.path,
-    title: parsed.title ? parsed.title : note.title,
-    kind: note.kind,
-    updatedAt: note.updatedAt,
-    tags: parsed.tags,
-    content: parsed.content,
-  };
-  if (parsed.frontmatter !== undefined) next.frontmatter = parsed.frontmatter;
-  if (parsed.titleHeading !== undefined) next.titleHeading = parsed.titleHeading;
-  if (parsed.dailyPrefix !== undefined) next.dailyPrefix = parsed.dailyPrefix;
-  return next;
-}
-
-function parseByKind(text: string, kind: NoteKind): FrontMatterParts & Partial<ParsedNote> {
-  return kind === "daily" ? parseFrontMatter(text, true) : parseNote(text);
-}
-
 export class VaultSession {
   private state: SessionState;
   private readonly listeners = new Set<() => void>();
   private deps: SessionDeps;
+  private readonly conflicts = new ConflictBook();
+  private readonly copies: RecoveryCopies;
+  private readonly pipeline: SavePipeline;
+  private readonly poll: OutsideChangePoll;
 
-  // Bookkeeping that is never rendered and lives as long as the session.
-  private readonly modifiedTimes = new Map<string, number>();
-  private readonly conflictedPaths = new Set<string>();
-  private readonly pendingDocs = new Map<string, NoteDocument>();
-  private readonly saveTimers = new Map<string, ReturnType<typeof setTimeout>>();
-  private writeChain: Promise<void> = Promise.resolve();
-  private signature = "";
-  /** The newest version handed to the save path per note, so a conflict always shows the latest text. */
-  private readonly latestLocal = new Map<string, NoteDocument>();
-  /** The disk text seen when each note's conflict was found. */
-  private readonly conflictDisk = new Map<string, string>();
+  /** Notes whose shown record holds text read from disk or made here: only they take edits. */
+  private readTexts: Set<string>;
+  /** The vault the shown notes belong to; null for the built-in notes. */
+  private notesVault: string | null = null;
+  /** Edits of the shown records follow the moves made after this mark. */
+  private listMark = 0;
+  /** The note whose conflict is being resolved; it takes no edits meanwhile. */
+  private resolving: string | null = null;
+  private titleDraft: { path: string; text: string } | null = null;
 
-  // Chain jobs and renames in flight; a poll that overlaps them would see the page's own change.
-  private busy = 0;
-  private acceptCount = 0;
-  private polling = false;
-  private openCount = 0;
+  // Navigation: one at a time, ending on the note asked for last.
+  private navSeq = 0;
+  private navTarget = "";
+  private navListing: Listing | null = null;
+  private navRun: Promise<void> | undefined;
+  private loadTicket = 0;
+  /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
+  private ownChanges = 0;
+
   private started = false;
-  private pollTimer: ReturnType<typeof setInterval> | undefined;
   private closeSubscription: Promise<(() => Promise<void>) | undefined> | undefined;
 
   constructor(deps: SessionDeps, initialNotes: NoteDocument[]) {
     this.deps = deps;
+    this.readTexts = new Set(initialNotes.map((note) => note.path));
+    this.copies = new RecoveryCopies(
+      () => this.deps.api,
+      () => this.storage(),
+      () => this.state.vault?.path,
+    );
+    this.pipeline = new SavePipeline({
+      api: () => this.deps.api,
+      delay: () => this.deps.settings().autosaveDelay,
+      copies: this.copies,
+      conflicts: this.conflicts,
+      hooks: {
+        saving: () => {
+          if (this.state.saveState !== "saving") this.update({ saveState: "saving" });
+        },
+        saved: () => this.update({ failedSave: null, saveState: "saved" }),
+        failed: (doc, error) => this.update({ failedSave: doc, saveState: "error", errorText: errorText(error) }),
+        conflictChanged: (path) => this.update({ activeConflict: this.conflicts.view(path), saveState: "error" }),
+        copyFailed: (error) => this.update({ saveState: "error", errorText: errorText(error) }),
+        entries: (entries) => this.acceptEntries(entries),
+      },
+    });
+    this.poll = new OutsideChangePoll({
+      listEntries: () => this.deps.api.listEntries(),
+      quiet: () => this.state.vault !== null && !this.pipeline.chain.busy && this.ownChanges === 0,
+      changed: () => {
+        if (!this.state.externalChange) this.update({ externalChange: true });
+      },
+    });
     this.state = {
       vault: null,
       notes: initialNotes,
@@ -156,7 +156,9 @@ export class VaultSession {
       activeConflict: null,
       failedSave: null,
       offeredRecovery: null,
+      readOnly: false,
     };
+    this.state.readOnly = this.lockedFor(this.state);
   }
 
   // ---- store plumbing -------------------------------------------------
@@ -173,34 +175,53 @@ export class VaultSession {
     this.deps = { ...this.deps, ...deps };
   };
 
-  /** Sets state fields; other workspace operations (new notes, entry changes) use it too. */
-  update = (patch: Partial<SessionState>): void => {
-    this.state = { ...this.state, ...patch };
-    for (const listener of [...this.listeners]) listener();
-  };
-
   /** The note of `notes` at `activePath`, else the first note. */
-  currentNote = (): NoteDocument | undefined => {
-    const { notes, activePath } = this.state;
-    return notes.find((note) => note.path === activePath) ?? notes[0];
-  };
+  currentNote = (): NoteDocument | undefined => this.currentOf(this.state);
 
-  /** Puts a changed note into `notes` in place of the one with its path. */
-  replaceNote = (doc: NoteDocument): void => {
+  /** Shows a failure of another workspace operation in the header's error field. */
+  showError = (text: string): void => this.update({ errorText: text });
+
+  private update(patch: Partial<SessionState>): void {
+    const next = { ...this.state, ...patch };
+    next.readOnly = this.lockedFor(next);
+    this.state = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private currentOf(state: SessionState): NoteDocument | undefined {
+    return state.notes.find((note) => note.path === state.activePath) ?? state.notes[0];
+  }
+
+  private lockedFor(state: SessionState): boolean {
+    const current = this.currentOf(state);
+    return !current || this.editablePath(current.path) === null;
+  }
+
+  /**
+   * Where an edit of the shown record at `path` goes: the note's path after
+   * the moves since the records were shown, or null when that note takes no
+   * edits (its text was not read, it was removed, its conflict is being resolved).
+   */
+  private editablePath(path: string): string | null {
+    const target = this.pipeline.follow(path, this.listMark);
+    return target !== null && this.readTexts.has(target) && this.resolving !== target ? target : null;
+  }
+
+  private replaceNote(doc: NoteDocument): void {
     this.update({ notes: this.state.notes.map((note) => (note.path === doc.path ? doc : note)) });
-  };
+  }
 
   private now(): number {
     return (this.deps.now ?? Date.now)();
   }
 
-  private storage(): Pick<Storage, "getItem" | "setItem"> | undefined {
+  private storage(): PageStorage | undefined {
     const { storage } = this.deps;
     return storage === null ? undefined : (storage ?? defaultStorage());
   }
 
-  private isDailyPath(path: string): boolean {
-    return path.startsWith(`${this.deps.settings().dailyDirectory}/`);
+  private dailyDirectory(): string {
+    return this.deps.settings().dailyDirectory;
   }
 
   // ---- lifecycle ------------------------------------------------------
@@ -214,8 +235,7 @@ export class VaultSession {
   /** Stops the poll and the close handling; pending saves keep running. */
   stop = (): void => {
     this.started = false;
-    if (this.pollTimer !== undefined) clearInterval(this.pollTimer);
-    this.pollTimer = undefined;
+    this.poll.stop();
     const subscription = this.closeSubscription;
     this.closeSubscription = undefined;
     void subscription?.then((unlisten) => unlisten?.()).catch(() => undefined);
@@ -223,265 +243,174 @@ export class VaultSession {
 
   private startWatchers(): void {
     if (!this.started) return;
-    if (this.pollTimer === undefined) this.pollTimer = setInterval(() => void this.poll(), POLL_INTERVAL_MS);
+    this.poll.start();
     if (this.closeSubscription === undefined) {
       const subscribe = this.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber);
       this.closeSubscription = subscribe(() => this.flushBeforeClose()).catch(() => undefined);
     }
   }
 
-  /** Writes what is pending before the window goes, but never holds the window open for long. */
+  /**
+   * Before the window goes: a title still being typed is committed, every
+   * edit not yet on disk gets its recovery copy, and then the writes are
+   * awaited, never for long.
+   */
   flushBeforeClose = async (): Promise<void> => {
+    const renameAfterTitle = this.commitTitleDraft();
     let timer: ReturnType<typeof setTimeout> | undefined;
     const limit = new Promise<void>((resolve) => {
       timer = setTimeout(resolve, CLOSE_WAIT_MS);
     });
+    const work = async () => {
+      await this.pipeline.copyUnsaved();
+      await renameAfterTitle?.();
+      await this.pipeline.flushAll();
+    };
     try {
-      await Promise.race([this.flushAll(), limit]);
+      await Promise.race([work(), limit]);
     } finally {
       clearTimeout(timer);
     }
   };
 
-  private poll = async (): Promise<void> => {
-    if (!this.state.vault || this.polling || this.busy > 0) return;
-    this.polling = true;
-    const accepted = this.acceptCount;
-    try {
-      const entries = await this.deps.api.listEntries();
-      // The page's own write may have landed meanwhile; only a quiet listing is compared.
-      if (accepted !== this.acceptCount || this.busy > 0) return;
-      if (this.signature !== "" && entrySignature(entries) !== this.signature) {
-        if (!this.state.externalChange) this.update({ externalChange: true });
-      }
-    } catch {
-      // A failed listing says nothing about outside changes.
-    } finally {
-      this.polling = false;
-    }
-  };
-
   private acceptEntries(entries: VaultEntry[]): void {
-    this.signature = entrySignature(entries);
-    this.acceptCount++;
+    this.poll.accept(entries);
     this.update({ entries, externalChange: false });
   }
 
-  // ---- the write chain ------------------------------------------------
+  // ---- saving ---------------------------------------------------------
 
-  /** Appends a job to the chain; the chain itself never fails, so the next job always runs. */
-  private enqueue(job: () => Promise<void>): Promise<void> {
-    const run = async () => {
-      this.busy++;
-      try {
-        await job();
-      } catch {
-        // Jobs report their own failures.
-      } finally {
-        this.busy--;
-      }
-    };
-    this.writeChain = this.writeChain.then(run, run);
-    return this.writeChain;
-  }
-
-  /** Runs a job in the chain, alone, and passes its result or failure to the caller. */
-  private exclusive<T>(job: () => Promise<T>): Promise<T> {
-    return new Promise<T>((resolve, reject) => {
-      void this.enqueue(async () => {
-        try {
-          resolve(await job());
-        } catch (error) {
-          reject(error);
-        }
-      });
-    });
-  }
-
-  private diskTextFor(path: string): string {
-    const open = this.state.activeConflict;
-    if (open && open.local.path === path) return open.diskContent;
-    return this.conflictDisk.get(path) ?? "";
-  }
-
-  /** Queues one write; its text is fixed now, later edits go to a later write. */
-  queueWrite = (doc: NoteDocument): Promise<void> => {
-    const text = serializeNote(doc);
-    return this.enqueue(() => this.runWrite(doc, text));
-  };
-
-  private async runWrite(doc: NoteDocument, text: string): Promise<void> {
-    const { api } = this.deps;
-    const path = doc.path;
-
-    if (this.conflictedPaths.has(path)) {
-      // Nothing reaches the note while it is in conflict; the copy keeps the edit.
-      try {
-        await api.saveBackup(path, text);
-      } catch (error) {
-        this.update({ saveState: "error", errorText: errorText(error) });
-        return;
-      }
-      if (this.conflictedPaths.has(path)) {
-        this.update({ activeConflict: { local: this.latestLocal.get(path) ?? doc, diskContent: this.diskTextFor(path) } });
-      }
-      return;
-    }
-
-    try {
-      await api.saveBackup(path, text);
-      const result = await api.writeChecked(path, text, this.modifiedTimes.get(path) ?? null, false);
-      if (result.status === "conflict") {
-        this.conflictedPaths.add(path);
-        const snapshot = await api.readSnapshot(path);
-        this.conflictDisk.set(path, snapshot.content);
-        this.update({
-          activeConflict: { local: this.latestLocal.get(path) ?? doc, diskContent: snapshot.content },
-          saveState: "error",
-        });
-        return;
-      }
-      if (result.status !== "saved") throw new Error(`未知的保存结果: ${String(result.status)}`);
-      this.modifiedTimes.set(path, result.modifiedAt);
-      await api.clearBackup(path);
-      this.update({ failedSave: null, saveState: "saved" });
-      this.acceptEntries(await api.listEntries());
-    } catch (error) {
-      this.update({ failedSave: doc, saveState: "error", errorText: errorText(error) });
-    }
-  }
-
-  /** Starts or restarts the note's autosave pause. */
+  /** Starts or restarts the note's autosave pause; an edit of a note whose text was not read is refused. */
   scheduleSave = (doc: NoteDocument): void => {
-    if (!this.state.vault) return;
-    const path = doc.path;
-    this.latestLocal.set(path, doc);
-    if (this.conflictedPaths.has(path)) {
-      // The diff follows the edit at once; the recovery copy goes through the chain so copies land in order.
-      this.update({ activeConflict: { local: doc, diskContent: this.diskTextFor(path) } });
-      void this.queueWrite(doc);
+    if (!this.state.vault) {
+      // Nothing is written without a vault; the status says so.
+      if (this.state.saveState !== "unstored") this.update({ saveState: "unstored" });
       return;
     }
-    if (this.state.saveState !== "saving") this.update({ saveState: "saving" });
-    this.pendingDocs.set(path, doc);
-    const running = this.saveTimers.get(path);
-    if (running !== undefined) clearTimeout(running);
-    this.saveTimers.set(
-      path,
-      setTimeout(() => {
-        this.saveTimers.delete(path);
-        const pending = this.pendingDocs.get(path);
-        this.pendingDocs.delete(path);
-        if (pending) void this.queueWrite(pending);
-      }, this.deps.settings().autosaveDelay),
-    );
+    const path = this.editablePath(doc.path);
+    if (path === null) {
+      this.refuse(doc.path);
+      return;
+    }
+    this.pipeline.schedule(path === doc.path ? doc : { ...doc, path });
   };
 
-  private takePending(path: string): NoteDocument | undefined {
-    const timer = this.saveTimers.get(path);
-    if (timer !== undefined) clearTimeout(timer);
-    this.saveTimers.delete(path);
-    const doc = this.pendingDocs.get(path);
-    this.pendingDocs.delete(path);
-    return doc;
+  /** An edit that cannot be taken; one made while its conflict is being resolved goes without a word. */
+  private refuse(path: string): void {
+    if (this.pipeline.follow(path, this.listMark) !== this.resolving) this.update({ errorText: UNREAD_REFUSED });
   }
 
   /** Writes the note's pending edit now, then waits for every write queued so far. */
-  flushNote = async (path: string): Promise<void> => {
-    const doc = this.takePending(path);
-    if (doc) void this.queueWrite(doc);
-    await this.writeChain;
-  };
+  flushNote = (path: string): Promise<void> => this.pipeline.flush([path]);
 
   /** Writes every pending edit, in the order the notes became pending, and waits for the chain. */
-  flushAll = async (): Promise<void> => {
-    for (const path of [...this.pendingDocs.keys()]) {
-      const doc = this.takePending(path);
-      if (doc) void this.queueWrite(doc);
+  flushAll = (): Promise<void> => this.pipeline.flushAll();
+
+  /**
+   * Runs an entry operation (a rename, move or delete) once every pending
+   * edit is written, alone in the write chain; `changes` says from its answer
+   * which paths went where. Edits of a moved note follow it, edits of a
+   * removed one are dropped: no write re-creates a path the page moved away.
+   */
+  changeEntries = async <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> => {
+    this.ownChanges++;
+    try {
+      await this.pipeline.flushAll();
+      return await this.pipeline.chain.exclusive(async () => {
+        const result = await operation();
+        for (const change of changes(result)) this.followMove(change);
+        return result;
+      });
+    } finally {
+      this.ownChanges--;
     }
-    await this.writeChain;
   };
 
-  /** Whether a note has an edit waiting for its pause (for tests and the close path). */
-  hasPending = (path?: string): boolean => (path === undefined ? this.pendingDocs.size > 0 : this.pendingDocs.has(path));
+  private followMove({ from, to }: PathChange): void {
+    this.pipeline.moved(from, to);
+    const target = (path: string) => movedPath(path, from, to ?? from);
+    for (const path of [...this.readTexts]) {
+      const moved = target(path);
+      if (moved === undefined) continue;
+      this.readTexts.delete(path);
+      if (to !== null) this.readTexts.add(moved);
+    }
+    for (const path of this.conflicts.paths()) {
+      const moved = target(path);
+      if (moved === undefined) continue;
+      if (to === null) this.conflicts.settle(path);
+      else this.conflicts.move(path, moved);
+    }
+    const { activeConflict, failedSave } = this.state;
+    const conflictPath = activeConflict && target(activeConflict.local.path);
+    const failedPath = failedSave && target(failedSave.path);
+    if (this.titleDraft && target(this.titleDraft.path) !== undefined) this.titleDraft = null;
+    this.update({
+      activeConflict: conflictPath === undefined || conflictPath === null ? activeConflict : this.conflicts.view(conflictPath),
+      failedSave: failedPath === undefined || failedPath === null ? failedSave : to === null ? null : { ...failedSave!, path: failedPath },
+    });
+  }
 
   // ---- vault and notes ------------------------------------------------
 
-  readRecent = (vaultPath: string): string[] => {
-    let raw: string | null | undefined;
-    try {
-      raw = this.storage()?.getItem(RECENT_KEY + vaultPath);
-    } catch {
-      return [];
-    }
-    if (!raw) return [];
-    try {
-      const parsed: unknown = JSON.parse(raw);
-      return Array.isArray(parsed) ? parsed.filter((item): item is string => typeof item === "string") : [];
-    } catch {
-      return [];
-    }
-  };
+  /** Makes the vault the open one and loads its notes; a failed listing goes to the caller. */
+  loadVault = (vault: VaultInfo, preferredPath?: string): Promise<void> => this.load(vault, preferredPath, this.navSeq);
 
-  private recordRecent(vault: VaultInfo, path: string): void {
-    const list = [path, ...this.readRecent(vault.path).filter((item) => item !== path)].slice(0, RECENT_LIMIT);
-    try {
-      this.storage()?.setItem(RECENT_KEY + vault.path, JSON.stringify(list));
-    } catch {
-      // Storage full or unavailable: the list still holds for this session.
+  /**
+   * The load of one vault. `since` is the navigation count when the action
+   * that led here began: a note asked for after it is opened instead.
+   */
+  private async load(vault: VaultInfo, preferredPath: string | undefined, since: number): Promise<void> {
+    const ticket = ++this.loadTicket;
+    if (this.notesVault !== vault.path) {
+      // The notes shown belong elsewhere: none of them takes edits for this vault.
+      this.readTexts = new Set();
     }
-    this.update({ recentPaths: list });
-  }
-
-  /** Makes the vault the open one and loads its notes; a failure goes to the caller. */
-  loadVault = async (vault: VaultInfo, preferredPath?: string): Promise<void> => {
     this.update({ errorText: "", externalChange: false, vault });
     this.startWatchers();
     const { api } = this.deps;
     const [summaries, entries, backups] = await Promise.all([api.list(), api.listEntries(), api.listBackups()]);
+    if (ticket !== this.loadTicket) return;
     this.acceptEntries(entries);
-    this.update({ offeredRecovery: backups[0] ?? null });
-
-    const notes: NoteDocument[] = summaries.map((summary) => {
-      const daily = this.isDailyPath(summary.path);
-      return {
-        path: summary.path,
-        title: summary.title,
-        updatedAt: summary.updatedAt,
-        content: "",
-        kind: daily ? "daily" : "note",
-        tags: summary.tags.length > 0 ? [...summary.tags] : daily ? ["daily"] : [],
-      };
-    });
+    const notes = summaries.map((summary) => listedNote(summary, this.dailyDirectory()));
     const known = new Set(notes.map((note) => note.path));
-    this.update({ recentPaths: this.readRecent(vault.path).filter((path) => known.has(path)) });
+    this.update({ recentPaths: readRecent(this.storage(), vault.path).filter((path) => known.has(path)) });
 
     if (notes.length === 0) {
-      const path = `${this.deps.settings().noteDirectory}/${PLACEHOLDER_TITLE}.md`;
-      const placeholder: NoteDocument = {
-        path,
-        title: PLACEHOLDER_TITLE,
-        content: `# ${PLACEHOLDER_TITLE}\n\n`,
-        kind: "note",
-        tags: [],
-        updatedAt: this.now(),
-      };
-      this.update({ notes: [placeholder], activePath: path });
-      return;
+      const placeholder = placeholderNote(this.deps.settings().noteDirectory, this.now());
+      this.showListing({ notes: [placeholder], vaultPath: vault.path }, placeholder.path, true);
+    } else {
+      let target = since !== this.navSeq ? this.navTarget : preferredPath || readLastNote(this.storage(), vault.path);
+      if (!target || !known.has(target)) target = notes[0]!.path;
+      await this.navigate(target, { notes, vaultPath: vault.path });
     }
+    if (ticket === this.loadTicket) await this.offerRecovery(backups, ticket);
+  }
 
-    this.update({ notes });
-    let target = preferredPath;
-    if (!target) {
-      try {
-        target = this.storage()?.getItem(LAST_NOTE_KEY + vault.path) ?? undefined;
-      } catch {
-        target = undefined;
+  /** Shows a load's notes with one of them current; only that one's text is known, when it was read. */
+  private showListing(listing: Listing, activePath: string, read: boolean, patch: Partial<SessionState> = {}): void {
+    this.readTexts = new Set(read ? [activePath] : []);
+    this.notesVault = listing.vaultPath;
+    this.listMark = this.pipeline.mark();
+    this.navListing = null;
+    const saveState = this.state.saveState === "unstored" ? "saved" : this.state.saveState;
+    this.update({ notes: listing.notes, activePath, saveState, ...patch });
+  }
+
+  /** Offers the newest recovery copy that differs from its note on disk; the others that match are cleared. */
+  private async offerRecovery(backups: RecoveryBackup[], ticket: number): Promise<void> {
+    for (const copy of backups) {
+      const disk = await this.deps.api.readSnapshot(copy.path).catch(() => undefined);
+      if (ticket !== this.loadTicket) return;
+      if (disk?.content !== copy.content) {
+        this.update({ offeredRecovery: copy });
+        return;
       }
+      // Version 0: a copy this page stored since the listing is newer and stays.
+      await this.copies.clear(copy.path, 0).catch(() => undefined);
     }
-    if (!target || !known.has(target)) target = notes[0]!.path;
-    await this.openNote(target);
-  };
+    this.update({ offeredRecovery: null });
+  }
 
   /** Lets the user pick a folder and opens it as the vault. */
   chooseVault = async (): Promise<void> => {
@@ -499,54 +428,104 @@ export class VaultSession {
   reloadVault = async (preferredPath?: string): Promise<void> => {
     const vault = this.state.vault;
     if (!vault) return;
-    // Handed straight to a click handler, the argument is an event, not a path.
-    const path = typeof preferredPath === "string" ? preferredPath : this.currentNote()?.path;
+    const since = this.navSeq;
+    // Handed straight to a click handler, the argument is an event, not a path; the
+    // note being opened counts as the current one.
+    const path =
+      typeof preferredPath === "string" ? preferredPath : this.navRun ? this.navTarget : this.currentNote()?.path;
     try {
       await this.flushAll();
-      await this.loadVault(vault, path);
+      await this.load(vault, path, since);
     } catch (error) {
       this.update({ errorText: errorText(error) });
     }
   };
 
-  /** Makes a note current with its text from disk. */
-  openNote = async (path: string): Promise<void> => {
-    this.update({ errorText: "" });
-    const ticket = ++this.openCount;
-    const current = this.currentNote();
+  /** Makes a note current with its text from disk; when several are asked for in turn, the last one wins. */
+  openNote = (path: string): Promise<void> => this.navigate(path, null);
+
+  private navigate(path: string, listing: Listing | null): Promise<void> {
+    this.navSeq++;
+    this.navTarget = path;
+    if (listing) this.navListing = listing;
+    this.navRun ??= this.runNavigation();
+    return this.navRun;
+  }
+
+  private async runNavigation(): Promise<void> {
     try {
-      // The current note is flushed even when it is the one being opened again: the disk
-      // text read below replaces the note in memory, and an edit still waiting would be lost.
-      if (current) await this.flushNote(current.path);
-      const snapshot = await this.deps.api.readSnapshot(path);
-      if (ticket !== this.openCount) return; // a later open wins
-      const listed = this.state.notes.find((note) => note.path === path);
-      const kind: NoteKind = listed?.kind ?? (this.isDailyPath(path) ? "daily" : "note");
-      const parsed = parseByKind(snapshot.content, kind);
-      this.modifiedTimes.set(path, snapshot.modifiedAt);
-      this.conflictedPaths.delete(path);
-      this.update({
-        notes: this.state.notes.map((note) => (note.path === path ? withParsed(note, parsed) : note)),
-        activePath: path,
-      });
-      const vault = this.state.vault;
-      if (vault) {
-        try {
-          this.storage()?.setItem(LAST_NOTE_KEY + vault.path, path);
-        } catch {
-          // Not remembered; nothing else depends on it.
-        }
-        this.recordRecent(vault, path);
+      for (;;) {
+        const seq = this.navSeq;
+        await this.openOnce(this.navTarget, () => seq !== this.navSeq);
+        if (seq === this.navSeq) return;
       }
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
+    } finally {
+      this.navRun = undefined;
     }
-  };
+  }
+
+  /** One open: flush, read, show; `stale` tells that a newer navigation has come. */
+  private async openOnce(path: string, stale: () => boolean): Promise<void> {
+    this.update({ errorText: "" });
+    const current = this.currentNote();
+    // The current note is flushed even when it is the one being opened again, and
+    // the opened note's own waiting edit too: the text read below replaces them.
+    await this.pipeline.flush(current && current.path !== path ? [current.path, path] : [path]);
+    if (stale()) return;
+    const version = this.pipeline.version(path);
+    let snapshot: NoteSnapshot;
+    try {
+      snapshot = await this.deps.api.readSnapshot(path);
+    } catch (error) {
+      if (stale()) return;
+      const listing = this.navListing;
+      if (listing && listing.vaultPath !== this.notesVault) {
+        // Nothing of the other vault stays on show; this one shows its note unread, taking no edits.
+        this.showListing(listing, path, false, { errorText: errorText(error) });
+      } else {
+        this.update({ errorText: errorText(error) });
+      }
+      return;
+    }
+    if (stale()) return;
+    this.showOpened(path, snapshot, this.pipeline.version(path) !== version);
+  }
+
+  private showOpened(path: string, snapshot: NoteSnapshot, editedMeanwhile: boolean): void {
+    const listing = this.navListing;
+    const base = listing?.notes ?? this.state.notes;
+    const listed = base.find((note) => note.path === path);
+    // An edit that came in while the text was read stays: its write is checked against the time it builds on.
+    let record = editedMeanwhile
+      ? (this.pipeline.waiting(path) ?? this.state.notes.find((note) => note.path === path))
+      : undefined;
+    if (!record) {
+      record = readInto(listed ?? unlistedNote(path, this.dailyDirectory(), this.now()), snapshot.content);
+      this.pipeline.times.set(path, snapshot.modifiedAt);
+      this.conflicts.release(path);
+    }
+    const notes = listed ? base.map((note) => (note.path === path ? record : note)) : [record, ...base];
+    if (listing) {
+      this.showListing({ ...listing, notes }, path, true);
+    } else {
+      this.readTexts.add(path);
+      this.update({ notes, activePath: path });
+    }
+    const vault = this.state.vault;
+    if (vault) {
+      rememberLastNote(this.storage(), vault.path, path);
+      this.update({ recentPaths: recordRecent(this.storage(), vault.path, path) });
+    }
+  }
 
   /** Replaces the current note's content. */
   editContent = (content: string): void => {
     const note = this.currentNote();
     if (!note) return;
+    if (this.editablePath(note.path) === null) {
+      this.refuse(note.path);
+      return;
+    }
     const doc = { ...note, content, updatedAt: this.now() };
     this.replaceNote(doc);
     this.scheduleSave(doc);
@@ -554,7 +533,7 @@ export class VaultSession {
 
   setTags = (tags: readonly string[]): void => {
     const note = this.currentNote();
-    if (!note) return;
+    if (!note || this.editablePath(note.path) === null) return;
     const clean: string[] = [];
     for (const tag of tags) {
       const trimmed = trimWs(tag);
@@ -566,27 +545,33 @@ export class VaultSession {
   };
 
   addTag = async (): Promise<void> => {
-    const answer = await this.deps.prompt({
-      title: "添加标签",
-      message: "标签会写入当前笔记的 Frontmatter。",
-      label: "标签名称",
-      placeholder: "例如：project",
-      confirmLabel: "添加",
-      validate: (value) => (tagRefused.test(value) ? TAG_REFUSED : undefined),
-    });
+    const answer = await this.deps.prompt(addTagPrompt);
     const note = this.currentNote();
     if (!answer || !note || note.tags.includes(answer)) return;
     this.setTags([...note.tags, answer]);
   };
 
+  /** The title field's text while it is typed, so closing the window can commit it. */
+  draftTitle = (text: string): void => {
+    const note = this.currentNote();
+    this.titleDraft = note ? { path: note.path, text } : null;
+  };
+
   /** Renames the note after its title, when the title changed. */
   commitTitle = async (text: string): Promise<void> => {
-    const note = this.currentNote();
-    if (!note) return;
-    const title = trimWs(text) || "Untitled";
-    // Leaving the field unchanged must not rename the file or add a heading.
-    if (title === note.title) return;
+    this.titleDraft = null;
+    const since = this.navSeq;
+    const doc = this.applyTitle(text);
+    if (doc) await this.renameAfterTitle(doc, since, true);
+  };
 
+  /** Puts a changed title into the current note and schedules its save; answers the note, or nothing when unchanged. */
+  private applyTitle(text: string): NoteDocument | undefined {
+    const note = this.currentNote();
+    if (!note || this.editablePath(note.path) === null) return undefined;
+    const title = trimWs(text) || UNTITLED;
+    // Leaving the field unchanged must not rename the file or add a heading.
+    if (title === note.title) return undefined;
     let doc: NoteDocument;
     if (note.kind === "daily") {
       doc = { ...note, title, updatedAt: this.now() };
@@ -603,61 +588,87 @@ export class VaultSession {
     }
     this.replaceNote(doc);
     this.scheduleSave(doc);
+    return doc;
+  }
 
+  /** A note that is not a daily note takes its file name from the title once its text is written. */
+  private async renameAfterTitle(doc: NoteDocument, since: number, reload: boolean): Promise<void> {
     const vault = this.state.vault;
-    if (note.kind === "daily" || !vault) return;
-    this.busy++;
+    if (doc.kind === "daily" || !vault) return;
+    const { path, title } = doc;
     try {
-      await this.flushNote(doc.path);
-      const renamed = await this.deps.api.renameFromTitle(doc.path, title);
-      if (renamed !== doc.path) {
-        this.modifiedTimes.delete(doc.path);
-        await this.loadVault(vault, renamed);
-      }
+      const renamed = await this.changeEntries(
+        // A write that met a conflict or failed left the file as it was: its name waits until that is settled.
+        async () => (this.conflicts.routes(path) || this.state.failedSave?.path === path ? path : this.deps.api.renameFromTitle(path, title)),
+        (to) => (to === path ? [] : [{ from: path, to }]),
+      );
+      if (renamed !== path && reload) await this.load(vault, renamed, since);
     } catch (error) {
       this.update({ errorText: errorText(error) });
-    } finally {
-      this.busy--;
     }
-  };
+  }
+
+  /** Commits a title typed and not yet committed; answers the rename still to run. */
+  private commitTitleDraft(): (() => Promise<void>) | undefined {
+    const draft = this.titleDraft;
+    this.titleDraft = null;
+    if (!draft || draft.path !== this.currentNote()?.path) return undefined;
+    const doc = this.applyTitle(draft.text);
+    return doc ? () => this.renameAfterTitle(doc, this.navSeq, false) : undefined;
+  }
 
   // ---- conflicts ------------------------------------------------------
 
-  /** Ends a note's conflict in the bookkeeping; edits still waiting for the pause belong to the settled version. */
-  private settleConflict(path: string): void {
-    this.takePending(path);
-    this.conflictedPaths.delete(path);
-    this.conflictDisk.delete(path);
-    this.latestLocal.delete(path);
+  /**
+   * Runs a resolution of the note's conflict in the chain, after every write
+   * queued before it; the note takes no edits meanwhile. `job` answers the
+   * state to show once resolved, or nothing when the conflict stays open.
+   */
+  private async resolveConflict(path: string, job: () => Promise<Partial<SessionState> | undefined>): Promise<boolean> {
+    this.resolving = path;
+    // Edits made in the conflict are part of its local version; those made after
+    // the note was opened again are written first.
+    if (this.conflicts.routes(path)) this.pipeline.drop(path);
+    else void this.pipeline.flush([path]);
+    this.update({});
+    try {
+      const patch = await this.pipeline.chain.exclusive(job);
+      if (!patch) return false;
+      const offered = this.state.offeredRecovery;
+      this.update({
+        ...patch,
+        activeConflict: null,
+        saveState: "saved",
+        // The resolution removed the note's copy; its offer goes with it.
+        offeredRecovery: offered?.path === path ? null : offered,
+      });
+      return true;
+    } catch (error) {
+      this.update({ errorText: errorText(error) });
+      return false;
+    } finally {
+      this.resolving = null;
+      this.update({});
+    }
   }
 
   /** Takes the disk version; the local version is dropped. */
   reloadFromDisk = async (): Promise<void> => {
     const conflict = this.state.activeConflict;
     if (!conflict) return;
-    const path = conflict.local.path;
-    this.takePending(path);
-    try {
-      // Resolutions run in the chain, so no write queued earlier can land after them.
-      await this.exclusive(async () => {
-        const { api } = this.deps;
-        const snapshot = await api.readSnapshot(path);
-        const parsed = parseByKind(snapshot.content, conflict.local.kind);
-        await api.clearBackup(path);
-        this.modifiedTimes.set(path, snapshot.modifiedAt);
-        this.settleConflict(path);
-        const now = this.now();
-        this.update({
-          notes: this.state.notes.map((note) =>
-            note.path === path ? { ...withParsed(note, parsed), updatedAt: now } : note,
-          ),
-          activeConflict: null,
-          saveState: "saved",
-        });
-      });
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
-    }
+    const { path } = conflict.local;
+    await this.resolveConflict(path, async () => {
+      const snapshot = await this.deps.api.readSnapshot(path);
+      await this.copies.clear(path);
+      this.pipeline.times.set(path, snapshot.modifiedAt);
+      this.conflicts.settle(path);
+      this.readTexts.add(path);
+      const now = this.now();
+      const notes = this.state.notes.map((note) =>
+        note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note,
+      );
+      return { notes };
+    });
   };
 
   /** Saves the local version as a new note beside the conflicted one and opens it. */
@@ -665,97 +676,131 @@ export class VaultSession {
     const conflict = this.state.activeConflict;
     const vault = this.state.vault;
     if (!conflict || !vault) return;
-    const path = conflict.local.path;
-    this.busy++;
+    const { path } = conflict.local;
+    const since = this.navSeq;
+    let copyPath = "";
+    this.ownChanges++;
     try {
-      const copyPath = await this.exclusive(async () => {
-        const { api } = this.deps;
-        const local = this.latestLocal.get(path) ?? conflict.local;
-        const slash = path.lastIndexOf("/");
-        const folder = slash >= 0 ? path.slice(0, slash) : "";
-        const created = await api.createNote(folder, `${stripMd(local.title)} - 本地副本`, serializeNote(local));
-        await api.clearBackup(path);
-        this.settleConflict(path);
-        this.update({ activeConflict: null, saveState: "saved" });
-        return created;
+      await this.resolveConflict(path, async () => {
+        const local = this.conflicts.local(path) ?? conflict.local;
+        const { folder, name } = localCopyPlace(path, local.title);
+        copyPath = await this.deps.api.createNote(folder, name, serializeNote(local));
+        await this.copies.clear(path);
+        this.conflicts.settle(path);
+        return {};
       });
-      await this.loadVault(vault, copyPath);
+    } finally {
+      this.ownChanges--;
+    }
+    if (!copyPath) return;
+    try {
+      await this.load(vault, copyPath, since);
     } catch (error) {
       this.update({ errorText: errorText(error) });
-    } finally {
-      this.busy--;
     }
   };
 
-  /** Writes the local version over the disk version after the user confirms. */
+  /**
+   * Writes the local version over the disk version the user was shown, after
+   * a confirmation. A disk text that changed again since is shown instead of
+   * being overwritten unseen, and nothing is offered while it cannot be read.
+   */
   overwriteDisk = async (): Promise<void> => {
     const conflict = this.state.activeConflict;
-    if (!conflict) return;
-    const path = conflict.local.path;
-    const confirmed = await this.deps.confirm({
-      title: "覆盖磁盘版本？",
-      message: "当前本地内容将覆盖 Obsidian 中更新的版本，此操作无法自动撤销。",
-      confirmLabel: "保留并覆盖",
-      danger: true,
-      detail: path,
+    if (!conflict || conflict.diskContent === null) return;
+    const { path } = conflict.local;
+    if (!(await this.deps.confirm(overwriteConfirm(path)))) return;
+    await this.resolveConflict(path, async () => {
+      const { api } = this.deps;
+      const local = this.conflicts.local(path) ?? conflict.local;
+      const result = await api.writeChecked(path, serializeNote(local), this.conflicts.diskTime(path) ?? null, false);
+      if (result.status !== "saved") {
+        await this.readConflictDisk(path);
+        return undefined;
+      }
+      this.pipeline.times.set(path, result.modifiedAt);
+      await this.copies.clear(path);
+      this.conflicts.settle(path);
+      this.acceptEntries(await api.listEntries());
+      return {};
     });
-    if (!confirmed) return;
-    try {
-      await this.exclusive(async () => {
-        const { api } = this.deps;
-        const local = this.latestLocal.get(path) ?? conflict.local;
-        const result = await api.writeChecked(path, serializeNote(local), this.modifiedTimes.get(path) ?? null, true);
-        if (result.status === "saved") this.modifiedTimes.set(path, result.modifiedAt);
-        await api.clearBackup(path);
-        this.settleConflict(path);
-        this.update({ activeConflict: null, saveState: "saved" });
-        this.acceptEntries(await api.listEntries());
-      });
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
-    }
   };
+
+  /** Reads the conflicted note's disk text again, after it could not be read or changed again. */
+  rereadConflictDisk = async (): Promise<void> => {
+    const conflict = this.state.activeConflict;
+    if (conflict) await this.readConflictDisk(conflict.local.path);
+  };
+
+  private async readConflictDisk(path: string): Promise<void> {
+    let disk: DiskRead;
+    try {
+      const snapshot = await this.deps.api.readSnapshot(path);
+      disk = { content: snapshot.content, modifiedAt: snapshot.modifiedAt };
+    } catch (error) {
+      disk = { error: errorText(error) };
+    }
+    this.conflicts.setDisk(path, disk);
+    const shown = this.state.activeConflict;
+    if (shown?.local.path === path) this.update({ activeConflict: this.conflicts.view(path) });
+  }
 
   // ---- recovery copies and failed saves -------------------------------
 
-  /** Puts the offered copy's text back into its note and saves it. */
-  restoreRecovery = (): void => {
+  /**
+   * Puts the offered copy's text back into its note. When the note on disk
+   * changed since the copy's text was based on it (or that is not known),
+   * the restore goes to the conflict view with the disk text, never straight
+   * to disk; a copy that equals the disk text is only cleared.
+   */
+  restoreRecovery = async (): Promise<void> => {
     const copy = this.state.offeredRecovery;
-    if (!copy) return;
+    if (!copy || !this.state.vault) return;
+    const { path } = copy;
+    const listed = this.state.notes.find((note) => note.path === path);
+    let disk: NoteSnapshot | undefined;
+    try {
+      await this.pipeline.flush([path]);
+      disk = await this.deps.api.readSnapshot(path);
+    } catch (error) {
+      // A listed note that cannot be read is not restored over blind; an unlisted one is made anew.
+      if (listed) {
+        this.update({ errorText: errorText(error) });
+        return;
+      }
+    }
+    if (disk?.content === copy.content) {
+      await this.copies.clear(path).catch(() => undefined);
+      this.update({ offeredRecovery: null });
+      return;
+    }
     const now = this.now();
-    const existing = this.state.notes.find((note) => note.path === copy.path);
-    const base: NoteDocument = existing ?? {
-      path: copy.path,
-      title: stripMd(copy.path.slice(copy.path.lastIndexOf("/") + 1)) || "Recovered note",
-      kind: this.isDailyPath(copy.path) ? "daily" : "note",
-      updatedAt: now,
-      tags: [],
-      content: "",
-    };
-    const doc = { ...withParsed(base, parseByKind(copy.content, base.kind)), updatedAt: now };
+    const local = { ...readInto(listed ?? unlistedNote(path, this.dailyDirectory(), now), copy.content), updatedAt: now };
+    const notes = listed ? this.state.notes.map((note) => (note.path === path ? local : note)) : [local, ...this.state.notes];
+    this.readTexts.add(path);
+    const unchanged = disk === undefined || this.copies.base(path) === disk.modifiedAt;
+    if (unchanged) {
+      if (disk) this.pipeline.times.set(path, disk.modifiedAt);
+      this.update({ notes, activePath: path, offeredRecovery: null });
+      this.scheduleSave(local);
+      return;
+    }
+    this.conflicts.start(local, this.pipeline.version(path), { content: disk!.content, modifiedAt: disk!.modifiedAt });
     this.update({
-      notes: existing
-        ? this.state.notes.map((note) => (note.path === doc.path ? doc : note))
-        : [doc, ...this.state.notes],
-      activePath: doc.path,
+      notes,
+      activePath: path,
       offeredRecovery: null,
+      activeConflict: this.conflicts.view(path),
+      saveState: "error",
     });
-    this.scheduleSave(doc);
   };
 
   discardRecovery = async (): Promise<void> => {
     const copy = this.state.offeredRecovery;
     if (!copy) return;
-    const confirmed = await this.deps.confirm({
-      title: "丢弃恢复备份？",
-      message: "这份未完成的编辑将被永久丢弃。",
-      confirmLabel: "丢弃备份",
-      danger: true,
-      detail: copy.path,
-    });
-    if (!confirmed) return;
+    if (!(await this.deps.confirm(discardConfirm(copy.path)))) return;
     try {
-      await this.deps.api.clearBackup(copy.path);
+      await this.copies.clear(copy.path);
       if (this.state.offeredRecovery === copy) this.update({ offeredRecovery: null });
     } catch (error) {
       this.update({ errorText: errorText(error) });
@@ -765,7 +810,9 @@ export class VaultSession {
   /** Schedules the failed note again; an edit made since the failure is newer and goes instead. */
   retryFailedSave = (): void => {
     const failed = this.state.failedSave;
-    if (!failed) return;
-    this.scheduleSave(this.pendingDocs.get(failed.path) ?? failed);
+    if (!failed || !this.state.vault) return;
+    this.pipeline.schedule(this.pipeline.waiting(failed.path) ?? failed);
   };
 }
+
+export type { ConflictState } from "./conflicts";

@@ -26,9 +26,9 @@ import { useConfirmDialog } from "../dialogs/useConfirmDialog";
 import { useInputDialog } from "../dialogs/useInputDialog";
 import { MarkdownEditor, type MarkdownEditorHandle } from "../editor/MarkdownEditor";
 import { createTranslator, localeTags, resolveLanguage } from "../i18n/language";
-import { buildOutline, type OutlineNode } from "../model/note";
 import { loadSettings, type AppSettings } from "../model/settings";
 import { leftBounds, readLayout, rightBounds, writeLayout, formatShortDate, type RightPanelTab, type ViewMode } from "./layout";
+import { OutlineList } from "./OutlineList";
 import { ResizeHandle } from "./ResizeHandle";
 import { RightPanelTabs } from "./RightPanel";
 import { Toolbar, type ToolbarCategory } from "./Toolbar";
@@ -73,7 +73,7 @@ export function AppShell() {
   });
   const { vault } = state;
   const current = state.notes.find((note) => note.path === state.activePath) ?? state.notes[0]!;
-  const setErrorText = useCallback((text: string) => session.update({ errorText: text }), [session]);
+  const setErrorText = session.showError;
 
   const accountState = useAccount({
     confirm: confirmDialog.confirm,
@@ -137,7 +137,6 @@ export function AppShell() {
     setRightOpen(true);
   };
 
-  const outline = useMemo(() => buildOutline(current.content), [current.content]);
   const recent = useMemo(() => {
     if (vault) {
       const byPath = new Map(state.notes.map((note) => [note.path, note]));
@@ -146,9 +145,9 @@ export function AppShell() {
     return [...state.notes].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_LIMIT);
   }, [vault, state.notes, state.recentPaths]);
 
-  const jumpToHeading = (node: OutlineNode) => {
+  const jumpToHeading = (offset: number) => {
     if (viewMode === "preview") setViewMode("edit");
-    setTimeout(() => editorRef.current?.reveal(node.offset), 0);
+    setTimeout(() => editorRef.current?.reveal(offset), 0);
   };
 
   if (accountState.restoringAccount) return <AccountBootWaiting />;
@@ -259,21 +258,7 @@ export function AppShell() {
                 </button>
                 {outlineOpen && (
                   <div className="sidebar-outline">
-                    {outline.length === 0 ? (
-                      <small>暂无标题</small>
-                    ) : (
-                      outline.map((node) => (
-                        <button
-                          key={node.id}
-                          type="button"
-                          style={{ paddingLeft: 8 + (node.level - 1) * 10 }}
-                          onClick={() => jumpToHeading(node)}
-                        >
-                          <small>H{node.level}</small>
-                          {node.text}
-                        </button>
-                      ))
-                    )}
+                    <OutlineList content={current.content} onJump={jumpToHeading} />
                   </div>
                 )}
               </section>
@@ -340,6 +325,8 @@ export function AppShell() {
               <TitleInput
                 key={documentKey}
                 title={current.title}
+                readOnly={state.readOnly}
+                onDraft={session.draftTitle}
                 onCommit={(title) => void session.commitTitle(title)}
                 onDone={() => editorRef.current?.focus()}
               />
@@ -351,13 +338,14 @@ export function AppShell() {
                     type="button"
                     className="tag"
                     title="点击删除标签"
+                    disabled={state.readOnly}
                     onClick={() => session.setTags(current.tags.filter((other) => other !== tag))}
                   >
                     <Hash aria-hidden="true" />
                     {tag}
                   </button>
                 ))}
-                <button type="button" className="add-tag" onClick={() => void session.addTag()}>
+                <button type="button" className="add-tag" disabled={state.readOnly} onClick={() => void session.addTag()}>
                   <Plus aria-hidden="true" />
                   添加标签
                 </button>
@@ -385,6 +373,7 @@ export function AppShell() {
                     ref={editorRef}
                     documentKey={documentKey}
                     value={current.content}
+                    readOnly={state.readOnly}
                     shortcuts={settings.shortcuts}
                     onChange={session.editContent}
                   />
@@ -418,12 +407,15 @@ export function AppShell() {
 
 interface TitleInputProps {
   title: string;
+  readOnly: boolean;
+  /** Each change of the text, so closing the window can commit it. */
+  onDraft: (text: string) => void;
   onCommit: (title: string) => void;
   onDone: () => void;
 }
 
 /** The note's title: edited in place, committed when the field is left. */
-function TitleInput({ title, onCommit, onDone }: TitleInputProps) {
+function TitleInput({ title, readOnly, onDraft, onCommit, onDone }: TitleInputProps) {
   const [draft, setDraft] = useState(title);
   const doneRef = useRef(false);
   useEffect(() => setDraft(title), [title]);
@@ -438,7 +430,11 @@ function TitleInput({ title, onCommit, onDone }: TitleInputProps) {
       className="title-input"
       aria-label="笔记标题"
       value={draft}
-      onChange={(event) => setDraft(event.target.value)}
+      readOnly={readOnly}
+      onChange={(event) => {
+        setDraft(event.target.value);
+        onDraft(event.target.value);
+      }}
       onKeyDown={onKeyDown}
       onBlur={() => {
         onCommit(draft);

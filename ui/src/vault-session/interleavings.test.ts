@@ -1,0 +1,442 @@
+// Interleavings of edits with reloads, renames, note switches, conflicts,
+// closing and restarts on the in-memory vault. Each case holds or fails one
+// back-end answer at the moment that matters and checks what reaches disk.
+
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MemoryVault } from "./memoryVault";
+import { CLOSE_WAIT_MS } from "./session";
+import { defaultFiles, idle, setup } from "./sessionFixture";
+
+type Page = ReturnType<typeof setup>;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+/** Every state the page shows while `during` runs, as current path, content and whether it takes edits. */
+async function shownWhile(page: Page, during: () => Promise<void>) {
+  const shown: Array<{ path: string; content: string; editable: boolean }> = [];
+  const stop = page.session.subscribe(() => {
+    const note = page.session.currentNote()!;
+    shown.push({ path: note.path, content: note.content, editable: !page.state().readOnly });
+  });
+  await during();
+  await idle();
+  stop();
+  return shown;
+}
+
+interface Interleaving {
+  fault: string;
+  name: string;
+  files?: Record<string, string>;
+  run: (page: Page) => Promise<void>;
+}
+
+const interleavings: Interleaving[] = [
+  {
+    fault: "1",
+    name: "a reload never shows the listed copy of the current note as editable",
+    async run(page) {
+      await page.open("A.md");
+      const shown = await shownWhile(page, () => page.session.reloadVault());
+      expect(shown.filter((state) => state.editable && state.content === "")).toEqual([]);
+      expect(page.session.currentNote()!.content).toBe("alpha");
+    },
+  },
+  {
+    fault: "1",
+    name: "a title rename never shows an unread note as editable",
+    async run(page) {
+      await page.open("A.md");
+      const shown = await shownWhile(page, () => page.session.commitTitle("Better"));
+      expect(shown.filter((state) => state.editable && state.content === "")).toEqual([]);
+      expect(page.state()).toMatchObject({ activePath: "Better.md", readOnly: false });
+      expect(page.session.currentNote()!.content).toBe("alpha");
+    },
+  },
+  {
+    fault: "2",
+    name: "typing while the reload reads the note keeps the note's text",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("readSnapshot");
+      const reload = page.session.reloadVault();
+      await idle();
+      page.typeAtEnd(" typed");
+      page.vault.release("readSnapshot");
+      await reload;
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha typed\n");
+      expect(page.session.currentNote()!.content).toBe("alpha typed");
+    },
+  },
+  {
+    fault: "2",
+    name: "typing while the reload lists the vault keeps the note's text",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("list");
+      const reload = page.session.reloadVault();
+      await idle();
+      page.typeAtEnd(" typed");
+      page.vault.release("list");
+      await reload;
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha typed\n");
+    },
+  },
+  {
+    fault: "2",
+    name: "an edit of a listed note whose text was not read is refused, never written",
+    async run(page) {
+      // B's time is known from an earlier read, so only the session stands between the edit and the file.
+      await page.open("B.md");
+      await page.open("A.md");
+      const listed = page.state().notes.find((note) => note.path === "B.md")!;
+      page.session.scheduleSave({ ...listed, content: `${listed.content}dictated` });
+      await page.session.flushAll();
+      await page.pause();
+      expect(page.vault.text("B.md")).toBe("# B\n\nbeta\n");
+      expect(page.state().errorText).not.toBe("");
+    },
+  },
+  {
+    fault: "2",
+    name: "the built-in notes take no edits while the first vault loads",
+    async run(page) {
+      page.vault.hold("list");
+      const load = page.session.loadVault(page.vault.vault);
+      await idle();
+      page.typeAtEnd(" typed");
+      page.vault.release("list");
+      await load;
+      await page.pause();
+      await page.session.flushAll();
+      expect([...page.vault.files.keys()].sort()).toEqual(["A.md", "B.md"]);
+    },
+  },
+  {
+    fault: "3",
+    name: "a failed read during a reload keeps the previous text, and typing saves onto it",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.failing.set("readSnapshot", "读取失败");
+      await page.session.reloadVault();
+      page.vault.failing.clear();
+      expect(page.state().errorText).toBe("读取失败");
+      expect(page.session.currentNote()!.content).toBe("alpha");
+      page.typeAtEnd(" more");
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha more\n");
+    },
+  },
+  {
+    fault: "3",
+    name: "a failed read of another vault's first note shows the error with nothing editable",
+    async run(page) {
+      await page.open("A.md");
+      const other = new MemoryVault({ "C.md": "# C\n\ngamma\n" });
+      other.vault = { name: "other", path: "/home/u/other" };
+      other.failing.set("readSnapshot", "读取失败");
+      page.session.setDeps({ api: other.api });
+      await page.session.loadVault(other.vault);
+      expect(page.state()).toMatchObject({ activePath: "C.md", readOnly: true, errorText: "读取失败" });
+      page.type("typed over");
+      await page.pause();
+      expect(other.callsOf("writeChecked")).toHaveLength(0);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
+    },
+  },
+  {
+    fault: "4",
+    name: "keystrokes during a title rename follow the note to its new name",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("renameFromTitle");
+      const commit = page.session.commitTitle("Better");
+      await idle();
+      page.typeAtEnd(" typed");
+      page.vault.release("renameFromTitle");
+      await commit;
+      await page.pause();
+      expect(page.vault.text("A.md")).toBeUndefined();
+      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
+    },
+  },
+  {
+    fault: "4",
+    name: "a pause that ends during a title rename writes to the new name",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("renameFromTitle");
+      const commit = page.session.commitTitle("Better");
+      await idle();
+      page.typeAtEnd(" typed");
+      await page.pause();
+      page.vault.release("renameFromTitle");
+      await commit;
+      await page.pause();
+      expect(page.vault.text("A.md")).toBeUndefined();
+      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
+    },
+  },
+  {
+    fault: "4",
+    name: "keystrokes after the rename, before the renamed note is shown, go to the new name",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("list");
+      const commit = page.session.commitTitle("Better");
+      await idle();
+      page.typeAtEnd(" typed");
+      await page.pause();
+      page.vault.release("list");
+      await commit;
+      await page.pause();
+      expect(page.vault.text("A.md")).toBeUndefined();
+      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
+      expect(page.state().activePath).toBe("Better.md");
+    },
+  },
+  {
+    fault: "5",
+    name: "an edit made while reload-from-disk runs is never written",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      expect(page.state().activeConflict).not.toBeNull();
+      page.vault.hold("readSnapshot");
+      const resolution = page.session.reloadFromDisk();
+      await idle();
+      page.typeAtEnd(" more");
+      page.vault.release("readSnapshot");
+      await resolution;
+      await page.pause();
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(page.vault.callsOf("writeChecked")).toHaveLength(1);
+      expect(page.session.currentNote()!.content).toBe("outside");
+    },
+  },
+  {
+    fault: "5",
+    name: "edits made during the conflict are dropped with the local version on reload from disk",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      page.typeAtEnd(" more");
+      await page.session.reloadFromDisk();
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(page.vault.backups.has("A.md")).toBe(false);
+    },
+  },
+  {
+    fault: "6",
+    name: "an unreadable disk text is named in the conflict and not overwritten until it is read",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      page.vault.failing.set("readSnapshot", "读取失败");
+      page.vault.release("writeChecked");
+      await idle();
+      page.typeAtEnd(" more");
+      await page.pause();
+      expect(page.state().activeConflict).toMatchObject({ diskContent: null, diskError: "读取失败" });
+      await page.session.overwriteDisk();
+      expect(page.confirm).not.toHaveBeenCalled();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+
+      page.vault.failing.clear();
+      await page.session.rereadConflictDisk();
+      expect(page.state().activeConflict!.diskContent).toBe("# A\n\noutside\n");
+      await page.session.overwriteDisk();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha mine more\n");
+    },
+  },
+  {
+    fault: "6",
+    name: "a disk text that changed again after the diff was shown is shown, not overwritten",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      page.vault.put("A.md", "# A\n\noutside again\n");
+      await page.session.overwriteDisk();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside again\n");
+      expect(page.state().activeConflict!.diskContent).toBe("# A\n\noutside again\n");
+    },
+  },
+  {
+    fault: "7",
+    name: "closing while a write hangs leaves a recovery copy of every pending edit",
+    async run(page) {
+      page.session.start();
+      await page.open("B.md");
+      await page.session.openNote("A.md");
+      page.typeAtEnd(" a");
+      const b = page.state().notes.find((note) => note.path === "B.md")!;
+      page.session.scheduleSave({ ...b, content: "beta b" });
+      page.vault.hold("writeChecked");
+      const closing = page.close();
+      await vi.advanceTimersByTimeAsync(CLOSE_WAIT_MS);
+      await idle();
+      await closing;
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha a\n");
+      expect(page.vault.backups.get("B.md")?.content).toBe("# B\n\nbeta b\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "7",
+    name: "a save that lands after the close copy does not clear the newer copy",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" one");
+      await page.pause();
+      page.typeAtEnd(" two");
+      const closing = page.close();
+      await idle();
+      page.vault.release("writeChecked");
+      page.vault.hold("writeChecked");
+      await idle();
+      await vi.advanceTimersByTimeAsync(CLOSE_WAIT_MS);
+      await closing;
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one two\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "8",
+    name: "leaving a note and coming back inside one pause keeps what was typed in between",
+    async run(page) {
+      await page.open("A.md");
+      page.typeAtEnd(" one");
+      page.vault.hold("writeChecked");
+      const leave = page.session.openNote("B.md");
+      await idle();
+      page.typeAtEnd(" two");
+      page.vault.release("writeChecked");
+      await leave;
+      await page.session.openNote("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha one two");
+      page.typeAtEnd(" three");
+      await page.pause();
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two three\n");
+    },
+  },
+  {
+    fault: "9",
+    name: "restoring after a crash during an unresolved conflict goes to the conflict view",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha mine\n");
+
+      const restarted = setup(undefined, page.vault);
+      await restarted.open();
+      expect(restarted.state().offeredRecovery?.path).toBe("A.md");
+      await restarted.session.restoreRecovery();
+      await restarted.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(restarted.state().activeConflict).toMatchObject({
+        diskContent: "# A\n\noutside\n",
+        local: { content: "alpha mine" },
+      });
+    },
+  },
+  {
+    fault: "9",
+    name: "restoring after a crash in the pause over a note changed since goes to the conflict view",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      page.vault.put("A.md", "# A\n\nchanged later\n");
+
+      const restarted = setup(undefined, page.vault);
+      page.vault.release("writeChecked");
+      page.vault.calls.length = 0;
+      await restarted.open("A.md");
+      await restarted.session.restoreRecovery();
+      await restarted.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nchanged later\n");
+      expect(restarted.state().activeConflict!.diskContent).toBe("# A\n\nchanged later\n");
+    },
+  },
+  {
+    fault: "9",
+    name: "a copy that equals the disk text is cleared without an offer",
+    async run(page) {
+      page.vault.backups.set("A.md", { vaultPath: page.vault.vault.path, path: "A.md", content: "# A\n\nalpha\n", updatedAt: 5 });
+      await page.open("B.md");
+      expect(page.state().offeredRecovery).toBeNull();
+      expect(page.vault.backups.size).toBe(0);
+    },
+  },
+  {
+    fault: "10",
+    name: "a title typed and not yet committed is committed when the window closes",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.session.draftTitle("Better");
+      await page.close();
+      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha\n");
+      expect(page.vault.text("A.md")).toBeUndefined();
+      page.session.stop();
+    },
+  },
+  {
+    fault: "11",
+    name: "an edit without a vault is not reported as saved",
+    async run(page) {
+      page.typeAtEnd(" in memory");
+      await page.pause();
+      expect(page.vault.calls).toHaveLength(0);
+      expect(page.state().saveState).not.toBe("saved");
+    },
+  },
+  {
+    fault: "last click",
+    name: "a note clicked while a title rename runs ends up current",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("renameFromTitle");
+      const commit = page.session.commitTitle("Better");
+      await idle();
+      const click = page.session.openNote("B.md");
+      page.vault.release("renameFromTitle");
+      await Promise.all([commit, click]);
+      await idle();
+      expect(page.state().activePath).toBe("B.md");
+      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha\n");
+    },
+  },
+];
+
+describe("interleavings", () => {
+  it.each(interleavings)("fault $fault: $name", async ({ files, run }) => {
+    await run(setup(files ?? defaultFiles));
+  });
+});

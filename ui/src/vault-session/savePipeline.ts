@@ -1,0 +1,261 @@
+// The road of an edit to disk. Each edit waits for a pause of its note, then
+// joins the one ordered chain of writes; each write first stores a recovery
+// copy, so an edit that never reaches its note survives in the copy. A note
+// in conflict keeps its edits in the conflict and in its copy only. Edits are
+// numbered per note, so an older version never overtakes a newer one.
+
+import type { VaultEntry } from "../api/types";
+import { errorText } from "../api/bridge";
+import type { NoteDocument } from "../model/note";
+import { serializeNote } from "../model/note";
+import type { ConflictBook, DiskRead } from "./conflicts";
+import { movedPath } from "./noteTexts";
+import type { RecoveryCopies } from "./recoveryCopies";
+import { SaveScheduler } from "./saveScheduler";
+import type { SessionApi } from "./sessionApi";
+import { WriteChain } from "./writeChain";
+
+/** One version of a note on its way to disk. */
+interface Edit {
+  doc: NoteDocument;
+  version: number;
+  /** How many path moves had happened when the edit was made; later ones still apply to it. */
+  mark: number;
+}
+
+/** A note or folder the session moved (`to` its new path) or removed (`to` null). */
+interface PathMove {
+  from: string;
+  to: string | null;
+}
+
+export interface PipelineHooks {
+  /** An edit now waits for its pause. */
+  saving(): void;
+  saved(doc: NoteDocument): void;
+  failed(doc: NoteDocument, error: unknown): void;
+  /** A conflict was found for the note, or its local version or disk text changed. */
+  conflictChanged(path: string): void;
+  copyFailed(error: unknown): void;
+  entries(entries: VaultEntry[]): void;
+}
+
+export interface PipelineDeps {
+  api: () => SessionApi;
+  delay: () => number;
+  copies: RecoveryCopies;
+  conflicts: ConflictBook;
+  hooks: PipelineHooks;
+}
+
+export class SavePipeline {
+  readonly chain = new WriteChain();
+  /** The modification time the page last saw per note: from a read or from its own save. */
+  readonly times = new Map<string, number>();
+  private readonly versions = new Map<string, number>();
+  private readonly saves = new SaveScheduler<Edit>((edit) => void this.queueWrite(edit));
+  /** During a conflict the copies of a note's edits wait for a pause too, like saves. */
+  private readonly conflictCopies = new SaveScheduler<Edit>((edit) => void this.queueCopy(edit));
+  /** Queued edits whose recovery copy is not stored yet, newest per note. */
+  private readonly queued = new Map<string, Edit>();
+  private readonly moves: PathMove[] = [];
+
+  constructor(private readonly deps: PipelineDeps) {}
+
+  /** Starts or restarts the note's pause. */
+  schedule(doc: NoteDocument): void {
+    const edit = this.edit(doc);
+    if (this.deps.conflicts.routes(doc.path)) {
+      this.joinConflict(edit);
+      this.conflictCopies.schedule(doc.path, edit, this.deps.delay());
+      return;
+    }
+    this.deps.hooks.saving();
+    this.saves.schedule(doc.path, edit, this.deps.delay());
+  }
+
+  /** How many edits the note has had; a change tells that it was edited meanwhile. */
+  version(path: string): number {
+    return this.versions.get(path) ?? 0;
+  }
+
+  /** The note's newest version that still waits for its pause. */
+  waiting(path: string): NoteDocument | undefined {
+    return (this.saves.peek(path) ?? this.conflictCopies.peek(path))?.doc;
+  }
+
+  /** Writes the notes' waiting edits now, then waits for every write queued so far. */
+  async flush(paths: readonly string[]): Promise<void> {
+    for (const path of paths) this.release(path);
+    await this.chain.idle();
+  }
+
+  /** Writes every waiting edit, in the order the notes became pending, and waits for the chain. */
+  async flushAll(): Promise<void> {
+    for (const edit of this.saves.takeAll()) void this.queueWrite(edit);
+    for (const edit of this.conflictCopies.takeAll()) void this.queueCopy(edit);
+    await this.chain.idle();
+  }
+
+  /** Drops the note's waiting edits: a conflict resolution decides what becomes of them. */
+  drop(path: string): void {
+    this.saves.take(path);
+    this.conflictCopies.take(path);
+  }
+
+  /** Stores a recovery copy of every edit not yet on disk, whether it waits for its pause or its turn. */
+  async copyUnsaved(): Promise<void> {
+    const edits = [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values()].flatMap(
+      (edit) => this.current(edit) ?? [],
+    );
+    await Promise.all(edits.map((edit) => this.storeCopy(edit, serializeNote(edit.doc)).catch(() => undefined)));
+  }
+
+  /** How many moves have happened; edits made from records older than that follow the moves after it. */
+  mark(): number {
+    return this.moves.length;
+  }
+
+  /** The path after every move since `mark`, or null when one of them removed it. */
+  follow(path: string, mark: number): string | null {
+    let current: string | null = path;
+    for (const move of this.moves.slice(mark)) {
+      if (current === null) break;
+      const moved = movedPath(current, move.from, move.to ?? move.from);
+      if (moved !== undefined) current = move.to === null ? null : moved;
+    }
+    return current;
+  }
+
+  /**
+   * Records a move or removal made by the session; waiting edits and the
+   * known times follow the note to its new path, or are dropped with it, and
+   * writes already queued take the new path when their turn comes.
+   */
+  moved(from: string, to: string | null): void {
+    this.moves.push({ from, to });
+    for (const scheduler of [this.saves, this.conflictCopies]) {
+      for (const edit of scheduler.waiting()) {
+        const target = movedPath(edit.doc.path, from, to ?? from);
+        if (target === undefined) continue;
+        scheduler.take(edit.doc.path);
+        if (to !== null) scheduler.schedule(target, { ...edit, doc: { ...edit.doc, path: target } }, this.deps.delay());
+      }
+    }
+    for (const map of [this.times, this.versions]) {
+      for (const [path, value] of [...map]) {
+        const target = movedPath(path, from, to ?? from);
+        if (target === undefined) continue;
+        map.delete(path);
+        if (to !== null) map.set(target, value);
+      }
+    }
+  }
+
+  private edit(doc: NoteDocument): Edit {
+    const version = this.version(doc.path) + 1;
+    this.versions.set(doc.path, version);
+    return { doc, version, mark: this.mark() };
+  }
+
+  private release(path: string): void {
+    const edit = this.saves.take(path);
+    if (edit) void this.queueWrite(edit);
+    const copy = this.conflictCopies.take(path);
+    if (copy) void this.queueCopy(copy);
+  }
+
+  /** The edit with its note's path after the moves since it was made; undefined when its note was removed. */
+  private current(edit: Edit): Edit | undefined {
+    const path = this.follow(edit.doc.path, edit.mark);
+    if (path === null) return undefined;
+    return path === edit.doc.path ? edit : { ...edit, doc: { ...edit.doc, path }, mark: this.mark() };
+  }
+
+  /** Queues one write; its text is fixed now, later edits go to a later write. */
+  private queueWrite(edit: Edit): Promise<void> {
+    const text = serializeNote(edit.doc);
+    this.queued.set(edit.doc.path, edit);
+    return this.chain.enqueue(() => this.runWrite(edit, text));
+  }
+
+  private async runWrite(queued: Edit, text: string): Promise<void> {
+    const edit = this.current(queued);
+    this.unqueue(queued);
+    if (!edit) return;
+    const { doc } = edit;
+    if (this.deps.conflicts.routes(doc.path)) {
+      // Nothing reaches the note while it is in conflict; the copy keeps the edit.
+      this.joinConflict(edit);
+      await this.storeConflictCopy(edit, text);
+      return;
+    }
+    const api = this.deps.api();
+    try {
+      await this.storeCopy(edit, text);
+      const result = await api.writeChecked(doc.path, text, this.times.get(doc.path) ?? null, false);
+      if (result.status === "conflict") {
+        await this.startConflict(edit);
+        return;
+      }
+      if (result.status !== "saved") throw new Error(`未知的保存结果: ${String(result.status)}`);
+      this.times.set(doc.path, result.modifiedAt);
+      await this.deps.copies.clear(doc.path, edit.version);
+      this.deps.hooks.saved(doc);
+      this.deps.hooks.entries(await api.listEntries());
+    } catch (error) {
+      this.deps.hooks.failed(doc, error);
+    }
+  }
+
+  /** The write was refused: the note's edits go to the conflict from now on, the newest one as its local version. */
+  private async startConflict(edit: Edit): Promise<void> {
+    const { path } = edit.doc;
+    let disk: DiskRead;
+    try {
+      const snapshot = await this.deps.api().readSnapshot(path);
+      disk = { content: snapshot.content, modifiedAt: snapshot.modifiedAt };
+    } catch (error) {
+      disk = { error: errorText(error) };
+    }
+    const newer = this.saves.take(path);
+    const local = newer ?? edit;
+    this.deps.conflicts.start(local.doc, local.version, disk);
+    if (newer) this.conflictCopies.schedule(path, newer, this.deps.delay());
+    this.deps.hooks.conflictChanged(path);
+  }
+
+  private joinConflict(edit: Edit): void {
+    if (this.deps.conflicts.setLocal(edit.doc, edit.version)) this.deps.hooks.conflictChanged(edit.doc.path);
+  }
+
+  /** Queues the copy of an edit made during a conflict; the copy is skipped once that conflict is resolved. */
+  private queueCopy(edit: Edit): Promise<void> {
+    const { path } = edit.doc;
+    const conflict = this.deps.conflicts.idOf(path);
+    this.queued.set(path, edit);
+    return this.chain.enqueue(async () => {
+      const current = this.current(edit);
+      this.unqueue(edit);
+      if (!current || conflict === undefined || this.deps.conflicts.idOf(current.doc.path) !== conflict) return;
+      await this.storeConflictCopy(current, serializeNote(current.doc));
+    });
+  }
+
+  private async storeConflictCopy(edit: Edit, text: string): Promise<void> {
+    try {
+      await this.storeCopy(edit, text);
+    } catch (error) {
+      this.deps.hooks.copyFailed(error);
+    }
+  }
+
+  private storeCopy(edit: Edit, text: string): Promise<void> {
+    const { path } = edit.doc;
+    return this.deps.copies.store(path, text, edit.version, this.times.get(path) ?? null);
+  }
+
+  private unqueue(edit: Edit): void {
+    if (this.queued.get(edit.doc.path) === edit) this.queued.delete(edit.doc.path);
+  }
+}

@@ -1,0 +1,46 @@
+// The session's own texts: the dialogs it asks through and the messages it shows.
+
+import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
+import type { PromptRequest } from "../dialogs/useInputDialog";
+
+export const PLACEHOLDER_TITLE = "未命名笔记";
+export const RECOVERED_TITLE = "Recovered note";
+export const UNTITLED = "Untitled";
+export const LOCAL_COPY_SUFFIX = " - 本地副本";
+export const TAG_REFUSED = "标签不能包含空格、逗号或 #";
+/** Shown when an edit reaches a note whose text was never read, so nothing of it is written. */
+export const UNREAD_REFUSED = "笔记内容尚未读取，这次修改没有保存";
+/** The conflict view's notice while the disk version cannot be read, followed by the reason. */
+export const DISK_UNREADABLE = "无法读取磁盘版本：";
+export const REREAD_DISK = "重新读取磁盘版本";
+
+const tagRefused = /[\p{White_Space},#]/u;
+
+export const addTagPrompt: PromptRequest = {
+  title: "添加标签",
+  message: "标签会写入当前笔记的 Frontmatter。",
+  label: "标签名称",
+  placeholder: "例如：project",
+  confirmLabel: "添加",
+  validate: (value) => (tagRefused.test(value) ? TAG_REFUSED : undefined),
+};
+
+export function overwriteConfirm(path: string): ConfirmRequest {
+  return {
+    title: "覆盖磁盘版本？",
+    message: "当前本地内容将覆盖 Obsidian 中更新的版本，此操作无法自动撤销。",
+    confirmLabel: "保留并覆盖",
+    danger: true,
+    detail: path,
+  };
+}
+
+export function discardConfirm(path: string): ConfirmRequest {
+  return {
+    title: "丢弃恢复备份？",
+    message: "这份未完成的编辑将被永久丢弃。",
+    confirmLabel: "丢弃备份",
+    danger: true,
+    detail: path,
+  };
+}
