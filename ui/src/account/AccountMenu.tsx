@@ -1,7 +1,7 @@
 // The account menu at the bottom of the left rail: who is signed in, the AI
 // quota, the account settings and signing out.
 
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { ChevronUp, LogOut, Settings, UserRound } from "lucide-react";
 import type { AccountSnapshot } from "../api/types";
 
@@ -14,7 +14,7 @@ export interface AccountMenuProps {
 
 const STALE_NOTE = "额度可能已更新";
 
-export function AccountMenu({ account, usageStale, onOpenSettings, onLogout }: AccountMenuProps) {
+export const AccountMenu = memo(function AccountMenu({ account, usageStale, onOpenSettings, onLogout }: AccountMenuProps) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const { displayName, email } = account.user;
@@ -76,4 +76,4 @@ export function AccountMenu({ account, usageStale, onOpenSettings, onLogout }: A
       </button>
     </div>
   );
-}
+});

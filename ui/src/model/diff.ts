@@ -12,12 +12,13 @@ export interface DiffLine {
 /** Above this many line pairs the table would cost too much; compare by position instead. */
 export const DIFF_TABLE_LIMIT = 160_000;
 
-function splitLines(text: string): string[] {
-  return text.replace(/\r\n/g, "\n").split("\n");
+/** The lines of a text, carriage return plus line feed read as a line feed. */
+export function splitLines(text: string): string[] {
+  return (text.includes("\r") ? text.replace(/\r\n/g, "\n") : text).split("\n");
 }
 
 /** Position-by-position comparison; at each position the removal comes first. */
-export function positionalDiff(disk: string[], local: string[]): DiffLine[] {
+export function positionalDiff(disk: readonly string[], local: readonly string[]): DiffLine[] {
   const rows: DiffLine[] = [];
   const count = Math.max(disk.length, local.length);
   for (let k = 0; k < count; k++) {
@@ -35,8 +36,11 @@ export function positionalDiff(disk: string[], local: string[]): DiffLine[] {
 
 /** Longest-common-subsequence diff; ties go to the addition. */
 export function lineDiff(diskText: string, localText: string): DiffLine[] {
-  const disk = splitLines(diskText);
-  const local = splitLines(localText);
+  return diffLines(splitLines(diskText), splitLines(localText));
+}
+
+/** The comparison of two texts already split into lines, for a caller that keeps one side's lines. */
+export function diffLines(disk: readonly string[], local: readonly string[]): DiffLine[] {
   const m = disk.length;
   const n = local.length;
   if (m * n > DIFF_TABLE_LIMIT) return positionalDiff(disk, local);

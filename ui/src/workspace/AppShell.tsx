@@ -27,7 +27,7 @@ import { useInputDialog } from "../dialogs/useInputDialog";
 import { MarkdownEditor, type MarkdownEditorHandle } from "../editor/MarkdownEditor";
 import { createTranslator, localeTags, resolveLanguage } from "../i18n/language";
 import { loadSettings, type AppSettings } from "../model/settings";
-import { leftBounds, readLayout, rightBounds, writeLayout, formatShortDate, type RightPanelTab, type ViewMode } from "./layout";
+import { leftBounds, readLayout, rightBounds, writeLayout, formatShortDate, type RightPanelTab } from "./layout";
 import { OutlineList } from "./OutlineList";
 import { ResizeHandle } from "./ResizeHandle";
 import { RightPanelTabs } from "./RightPanel";
@@ -35,6 +35,8 @@ import { Toolbar, type ToolbarCategory } from "./Toolbar";
 import { SaveStatus, SessionBanners, SessionHeaderNotices, useVaultSession } from "../vault-session";
 
 const COLLAPSED_RAIL_WIDTH = 72;
+/** Inserting an image comes with the attachments; until then the button does nothing. */
+const insertImage = () => {};
 const RECENT_LIMIT = 5;
 
 function folderOf(path: string): string {
@@ -132,10 +134,23 @@ export function AppShell() {
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [focusSearch]);
 
-  const openRight = (tab: RightPanelTab) => {
+  // Stable handlers, so the toolbar and the tab list are not rendered again on every keystroke.
+  const openRight = useCallback((tab: RightPanelTab) => {
     setRightTab(tab);
     setRightOpen(true);
-  };
+  }, []);
+  const editorCommand = useCallback((id: string) => editorRef.current?.execute(id), []);
+  const editorFormat = useCallback((before: string, after: string) => editorRef.current?.format(before, after), []);
+  const editorInsert = useCallback((text: string) => editorRef.current?.insert(text), []);
+  const openAttachments = useCallback(() => openRight("attachments"), [openRight]);
+  const openLeft = useCallback(() => setLeftOpen(true), []);
+  const closeRight = useCallback(() => setRightOpen(false), []);
+  const openAccountSettings = useCallback(() => {
+    setSettingsSection("account");
+    setSettingsOpen(true);
+  }, []);
+  const { signOut: signOutAccount } = accountState;
+  const signOut = useCallback(() => void signOutAccount(), [signOutAccount]);
 
   const recent = useMemo(() => {
     if (vault) {
@@ -258,7 +273,7 @@ export function AppShell() {
                 </button>
                 {outlineOpen && (
                   <div className="sidebar-outline">
-                    <OutlineList content={current.content} onJump={jumpToHeading} />
+                    <OutlineList key={documentKey} content={current.content} onJump={jumpToHeading} />
                   </div>
                 )}
               </section>
@@ -270,11 +285,8 @@ export function AppShell() {
                 <AccountMenu
                   account={account}
                   usageStale={accountState.usageStale}
-                  onOpenSettings={() => {
-                    setSettingsSection("account");
-                    setSettingsOpen(true);
-                  }}
-                  onLogout={() => void accountState.signOut()}
+                  onOpenSettings={openAccountSettings}
+                  onLogout={signOut}
                 />
               </div>
             </>
@@ -355,16 +367,16 @@ export function AppShell() {
                 category={toolbarCategory}
                 onCategory={setToolbarCategory}
                 viewMode={viewMode}
-                onViewMode={(mode: ViewMode) => setViewMode(mode)}
+                onViewMode={setViewMode}
                 leftOpen={leftOpen}
                 rightOpen={rightOpen}
-                onCommand={(id) => editorRef.current?.execute(id)}
-                onFormat={(before, after) => editorRef.current?.format(before, after)}
-                onInsert={(text) => editorRef.current?.insert(text)}
-                onInsertImage={() => {}}
-                onOpenAttachments={() => openRight("attachments")}
+                onCommand={editorCommand}
+                onFormat={editorFormat}
+                onInsert={editorInsert}
+                onInsertImage={insertImage}
+                onOpenAttachments={openAttachments}
                 onSearch={focusSearch}
-                onOpenLeft={() => setLeftOpen(true)}
+                onOpenLeft={openLeft}
                 onOpenRight={openRight}
               />
               <div className={`document-body ${viewMode}`}>
@@ -396,7 +408,7 @@ export function AppShell() {
         {rightOpen && (
           <aside className="context-panel" style={{ width: rightWidth }} aria-label="Vault Explorer">
             <ResizeHandle side="right" width={rightWidth} bounds={rightBounds} onResize={setRightWidth} />
-            <RightPanelTabs active={rightTab} aiLabel={t("ai")} onSelect={setRightTab} onClose={() => setRightOpen(false)} />
+            <RightPanelTabs active={rightTab} aiLabel={t("ai")} onSelect={setRightTab} onClose={closeRight} />
             <div className="context-panel-content" role="tabpanel" />
           </aside>
         )}

@@ -1,6 +1,6 @@
 // The right panel's tab list with keyboard navigation, and its close button.
 
-import { useRef, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { FileText, Paperclip, Sparkles, X, Zap } from "lucide-react";
 import { rightPanelTabs, type RightPanelTab } from "./layout";
 
@@ -43,7 +43,7 @@ export function nextTab(from: RightPanelTab, key: string): RightPanelTab | null 
   }
 }
 
-export function RightPanelTabs({ active, aiLabel, onSelect, onClose }: RightPanelTabsProps) {
+export const RightPanelTabs = memo(function RightPanelTabs({ active, aiLabel, onSelect, onClose }: RightPanelTabsProps) {
   const buttons = useRef(new Map<RightPanelTab, HTMLButtonElement>());
 
   const onKeyDown = (tab: RightPanelTab) => (event: KeyboardEvent<HTMLButtonElement>) => {
@@ -84,4 +84,4 @@ export function RightPanelTabs({ active, aiLabel, onSelect, onClose }: RightPane
       </button>
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The editor's toolbar: a pinned row of common commands and one row of the
 // chosen category's buttons.
 
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import {
   Columns2,
   CodeXml,
@@ -89,7 +89,8 @@ const categories: { id: ToolbarCategory; text: string }[] = [
   { id: "workspace", text: "工作区" },
 ];
 
-export function Toolbar(props: ToolbarProps) {
+/** Rendered again only when one of its properties changes, not on every keystroke of the note. */
+export const Toolbar = memo(function Toolbar(props: ToolbarProps) {
   const { shortcuts, onCommand } = props;
   const tooltip = (text: string, shortcut?: string) => {
     const binding = shortcut ? shortcuts[shortcut] : undefined;
@@ -186,4 +187,4 @@ export function Toolbar(props: ToolbarProps) {
       <div className="toolbar-detail-row">{rows[props.category].map(render)}</div>
     </div>
   );
-}
+});
