@@ -145,7 +145,7 @@ async function typeIntoEmptyEditor(app, text) {
     `const content = document.querySelector(".cm-content");
      const observer = new MutationObserver(() => {
        // An empty text shows the placeholder, and only then.
-       if (!content.querySelector(".cm-placeholder") || content.getAttribute("contenteditable") !== "true") return;
+       if (!content.querySelector(".cm-placeholder") || content.getAttribute("aria-readonly") === "true") return;
        observer.disconnect();
        content.focus();
        document.execCommand("insertText", false, arguments[0]);

@@ -1,5 +1,5 @@
-import { render } from "@testing-library/react";
-import { DiffPanel } from "./DiffPanel";
+import { act, fireEvent, render } from "@testing-library/react";
+import { DIFF_ROW_HEIGHT, DiffPanel, visibleRows } from "./DiffPanel";
 
 describe("DiffPanel", () => {
   test("identical texts report no change", () => {
@@ -34,5 +34,44 @@ describe("DiffPanel", () => {
     const { container } = render(<DiffPanel disk="<b>x</b>" local="" />);
     expect(container.querySelector("b")).toBeNull();
     expect(container).toHaveTextContent("<b>x</b>");
+  });
+});
+
+describe("a long comparison", () => {
+  const lines = (count: number, mark: (k: number) => string) => Array.from({ length: count }, (_, k) => `line ${k}${mark(k)}`).join("\n");
+  const disk = lines(10_000, () => "");
+  const local = lines(10_000, (k) => (k % 1000 === 0 ? " changed" : ""));
+
+  test("renders only the rows near the visible part, counting every change", () => {
+    const { container } = render(<DiffPanel disk={disk} local={local} />);
+    expect(container.querySelector("header")).toHaveTextContent("20 行发生变化");
+    const rendered = container.querySelectorAll(".diff-row-pair").length;
+    expect(rendered).toBeGreaterThan(10);
+    expect(rendered).toBeLessThan(100);
+    const spacer = container.querySelector(".diff-spacer") as HTMLElement;
+    expect(spacer.style.height).toBe(`${(10_010 - rendered) * DIFF_ROW_HEIGHT}px`);
+  });
+
+  test("scrolling brings the rows there into view", () => {
+    const { container } = render(<DiffPanel disk={disk} local={local} />);
+    const grid = container.querySelector(".diff-columns") as HTMLElement;
+    Object.defineProperty(grid, "clientHeight", { value: 200, configurable: true });
+    act(() => {
+      grid.scrollTop = 5000 * DIFF_ROW_HEIGHT;
+      fireEvent.scroll(grid);
+    });
+    const numbers = [...container.querySelectorAll(".diff-row-pair pre:first-child > span")].map((cell) => cell.textContent);
+    expect(numbers).toContain("4996");
+    expect(numbers).not.toContain("1");
+    expect(container.querySelectorAll(".diff-spacer")).toHaveLength(2);
+  });
+
+  test.each([
+    [0, 0, { first: 0, last: 0 }],
+    [100, 0, { first: 0, last: 32 }],
+    [3000, 1800, { first: 80, last: 132 }],
+    [3000, 999_999, { first: 2968, last: 3000 }],
+  ])("of %i rows scrolled to %i px, rows %o are rendered", (count, scrollTop, rows) => {
+    expect(visibleRows(count, scrollTop, 200)).toEqual(rows);
   });
 });

@@ -13,11 +13,15 @@ const DEFAULT_VIEWPORT = 194;
 /** Rows rendered beyond each edge of the visible part, so a scroll step never shows a gap. */
 const OVERSCAN = 20;
 
-/** The rows to render for a scroll position: every row is at least one line high, so these always fill the view. */
+/**
+ * The rows to render for a scroll position: every row is at least one line
+ * high, so these always fill the view. A position past the end (the rows
+ * just became fewer) shows the last rows.
+ */
 export function visibleRows(count: number, scrollTop: number, viewport: number): { first: number; last: number } {
-  const first = Math.max(0, Math.floor(scrollTop / DIFF_ROW_HEIGHT) - OVERSCAN);
-  const last = Math.min(count, Math.ceil((scrollTop + viewport) / DIFF_ROW_HEIGHT) + OVERSCAN);
-  return { first, last: Math.max(first, last) };
+  const visible = Math.ceil(viewport / DIFF_ROW_HEIGHT);
+  const top = Math.min(Math.floor(scrollTop / DIFF_ROW_HEIGHT), Math.max(0, count - visible));
+  return { first: Math.max(0, top - OVERSCAN), last: Math.min(count, top + visible + OVERSCAN) };
 }
 
 function RowPair({ row }: { row: DiffLine }) {

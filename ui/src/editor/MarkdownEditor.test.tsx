@@ -188,3 +188,36 @@ test("a shortcut with an unknown id leaves the key to the other bindings", () =>
   view().contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true }));
   expect(view().state.doc.toString()).toBe("x");
 });
+
+test("a read-only document takes no typing, commands or handle edits", () => {
+  const { view, onChange, ref } = setup({ value: "shown", readOnly: true });
+  type(view(), "X");
+  act(() => ref.current!.execute("bold"));
+  act(() => ref.current!.insert("inserted"));
+  expect(view().state.doc.toString()).toBe("shown");
+  expect(onChange).not.toHaveBeenCalled();
+  expect(view().state.readOnly).toBe(true);
+});
+
+test("a text shown read-only is never an undo step: turning editable starts a fresh history", () => {
+  const { view, onChange, rerender, ref } = setup({ documentKey: "v:a.md", value: "", readOnly: true });
+  rerender({ value: "from disk", readOnly: false });
+  expect(view().state.doc.toString()).toBe("from disk");
+  act(() => ref.current!.execute("undo"));
+  expect(view().state.doc.toString()).toBe("from disk");
+  expect(onChange).not.toHaveBeenCalled();
+  type(view(), "typed ");
+  expect(onChange).toHaveBeenLastCalledWith("typed from disk");
+});
+
+test("turning read-only keeps the text and its history", () => {
+  const { view, rerender, ref } = setup({ value: "a" });
+  view().dispatch({ selection: { anchor: 1 } });
+  type(view(), "b");
+  rerender({ value: "ab", readOnly: true });
+  type(view(), "c");
+  expect(view().state.doc.toString()).toBe("ab");
+  rerender({ readOnly: false });
+  act(() => ref.current!.execute("undo"));
+  expect(view().state.doc.toString()).toBe("a");
+});

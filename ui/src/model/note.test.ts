@@ -237,6 +237,33 @@ describe("buildOutline", () => {
     expect(buildOutline(line)[0]?.text).toBe(text);
   });
 
+  // The outline jumps from one "#" line to the next; it must find what a walk over every line finds.
+  const lineByLine = (source: string) => {
+    const found: Array<{ id: string; offset: number; level: number; text: string }> = [];
+    let offset = 0;
+    source.split("\n").forEach((line, index) => {
+      const [node] = buildOutline(line);
+      if (node) found.push({ id: `${offset}-${index}`, offset, level: node.level, text: node.text });
+      offset += line.length + 1;
+    });
+    return found;
+  };
+  test.each([
+    "",
+    "#",
+    "\n#",
+    "# A",
+    "# A\n",
+    "x\n# A\r\n## B\n#no\n\n### C #\n",
+    "## first\n```\n# in code\n```\n#\n# last",
+    "no\nheadings\nat all",
+    "# A\n\n\n\n\n## B\n\n\n# C",
+  ])("finds in %j what a walk over every line finds", (source) => {
+    expect(flat(buildOutline(source)).map(({ id, offset, level, text }) => ({ id, offset, level, text }))).toEqual(
+      lineByLine(source),
+    );
+  });
+
   test.each(["####### seven", "#nospace", "#  ", "text # x", " # indented"])("%j is no heading", (line) => {
     expect(buildOutline(line)).toEqual([]);
   });

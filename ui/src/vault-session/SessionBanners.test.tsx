@@ -33,6 +33,7 @@ function fakeSession() {
     discardRecovery: vi.fn(async () => {}),
     retryFailedSave: vi.fn(),
     reloadVault: vi.fn(async () => {}),
+    rereadConflictDisk: vi.fn(async () => {}),
   };
 }
 
@@ -57,6 +58,21 @@ describe("SessionBanners", () => {
     expect(session.reloadFromDisk).toHaveBeenCalledTimes(1);
     expect(session.keepLocalCopy).toHaveBeenCalledTimes(1);
     expect(session.overwriteDisk).toHaveBeenCalledTimes(1);
+  });
+
+  it("says when the disk text cannot be read, offers to read it again and holds back the overwrite", () => {
+    const session = fakeSession();
+    const { container } = render(
+      <SessionBanners
+        state={state({ activeConflict: { local: note, diskContent: null, diskError: "读取失败" } })}
+        session={session as unknown as VaultSession}
+      />,
+    );
+    expect(container.querySelector(".diff-unreadable")).toHaveTextContent("无法读取磁盘版本：读取失败");
+    expect(container.querySelector(".diff-columns")).toBeNull();
+    expect(screen.getByRole("button", { name: "保留并覆盖" })).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "重新读取磁盘版本" }));
+    expect(session.rereadConflictDisk).toHaveBeenCalledTimes(1);
   });
 
   it("offers a recovery copy before a failed save", () => {
@@ -93,6 +109,7 @@ describe("header notices", () => {
     ["error", true, "saveFailed"],
     ["saved", true, "saved"],
     ["saved", false, "savedLocal"],
+    ["unstored", false, "notStored"],
   ] as const)("save state %s with vault=%s reads %s", (saveState, hasVault, key) => {
     const { container } = render(<SaveStatus saveState={saveState} hasVault={hasVault} label={(k) => `[${k}]`} />);
     expect(container.firstElementChild).toHaveClass("save-state", saveState);

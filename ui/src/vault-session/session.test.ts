@@ -3,6 +3,8 @@ import { POLL_INTERVAL_MS, entrySignature } from "./outsideChangePoll";
 import { readRecent } from "./recentNotes";
 import { CLOSE_WAIT_MS } from "./session";
 import { idle, setup } from "./sessionFixture";
+import type { MemoryVault } from "./memoryVault";
+import { deferred } from "../test/mockBridge";
 import { TAG_REFUSED } from "./texts";
 
 beforeEach(() => {
@@ -590,5 +592,70 @@ describe("titles and tags", () => {
     expect(session.currentNote()!.tags).toEqual(["x", "y", "z"]);
     await session.flushAll();
     expect(vault.text("A.md")).toBe('---\n\ntags: ["x", "y", "z"]\n---\n\n# A\n\nalpha\n');
+  });
+});
+
+describe("entry operations", () => {
+  function moveFile(vault: MemoryVault, from: string, to: string) {
+    const file = vault.files.get(from)!;
+    vault.files.delete(from);
+    vault.files.set(to, file);
+  }
+
+  it("edits typed while a folder moves follow the note to its new path", async () => {
+    const { vault, session, open, typeAtEnd, pause } = setup({ "Work/Plan.md": "# Plan\n\nsteps\n" });
+    await open("Work/Plan.md");
+    const gate = deferred<void>();
+    const move = session.changeEntries(
+      async () => {
+        await gate.promise;
+        moveFile(vault, "Work/Plan.md", "Jobs/Plan.md");
+        return "Jobs";
+      },
+      (to) => [{ from: "Work", to }],
+    );
+    await idle();
+    typeAtEnd(" more");
+    await pause();
+    gate.resolve();
+    await move;
+    await pause();
+    expect(vault.text("Work/Plan.md")).toBeUndefined();
+    expect(vault.text("Jobs/Plan.md")).toBe("# Plan\n\nsteps more\n");
+  });
+
+  it("edits of a note that is deleted meanwhile are dropped, never re-creating it", async () => {
+    const { vault, session, open, typeAtEnd, pause, state } = setup();
+    await open("A.md");
+    const gate = deferred<void>();
+    const removal = session.changeEntries(
+      async () => {
+        await gate.promise;
+        vault.files.delete("A.md");
+      },
+      () => [{ from: "A.md", to: null }],
+    );
+    await idle();
+    typeAtEnd(" lost");
+    gate.resolve();
+    await removal;
+    typeAtEnd(" again");
+    await pause();
+    expect(vault.text("A.md")).toBeUndefined();
+    expect(vault.callsOf("writeChecked")).toHaveLength(0);
+    expect(state().readOnly).toBe(true);
+  });
+
+  it("a conflicted note keeps its title until the conflict is settled", async () => {
+    const { vault, session, open, typeAtEnd, pause } = setup();
+    await open("A.md");
+    vault.put("A.md", "# A\n\noutside\n");
+    typeAtEnd(" mine");
+    await pause();
+    await session.commitTitle("Better");
+    await pause();
+    expect(vault.callsOf("renameFromTitle")).toHaveLength(0);
+    expect(vault.text("A.md")).toBe("# A\n\noutside\n");
+    expect(session.getState().activeConflict!.local.title).toBe("Better");
   });
 });

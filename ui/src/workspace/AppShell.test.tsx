@@ -1,4 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { EditorView } from "@codemirror/view";
+import { undo } from "@codemirror/commands";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
 import { AppShell } from "./AppShell";
 
@@ -302,6 +304,8 @@ describe("workspace", () => {
     act(() => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: "你好" } }));
     expect(document.querySelector(".statusbar")).toHaveTextContent("Markdown · 2");
     expect(bridge.invoke.mock.calls.map(([name]) => name)).not.toContain("write_note_checked");
+    // Nothing is stored without a vault, and the status does not claim otherwise.
+    expect(document.querySelector(".save-state")).toHaveTextContent("未保存：请先选择 Vault");
   });
 });
 
@@ -382,5 +386,50 @@ describe("account", () => {
         expect(screen.getByRole("button", { name: "Ann，剩余 97" })).toBeInTheDocument();
       }
     });
+  });
+});
+
+describe("a vault's note in the editor", () => {
+  const vault = { name: "Vault", path: "/home/ann/Vault" };
+  const note = "# Plans\n\nship it\n";
+  function openVault(read: () => unknown) {
+    bridge.handlers.restore_vault = () => vault;
+    bridge.handlers.list_notes = () => [{ path: "Plans.md", title: "Plans", updatedAt: 5, tags: [] }];
+    bridge.handlers.list_entries = () => [];
+    bridge.handlers.list_recovery_backups = () => [];
+    bridge.handlers.read_note_snapshot = read;
+    bridge.handlers.save_recovery_backup = () => null;
+    bridge.handlers.clear_recovery_backup = () => null;
+    bridge.handlers.write_note_checked = () => ({ status: "saved", modifiedAt: 6 });
+  }
+  const editor = () => EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+
+  afterEach(() => vi.useRealTimers());
+
+  test("one undo after a refresh never empties the note, and nothing empty is saved", async () => {
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    openVault(() => ({ content: note, modifiedAt: 5 }));
+    await renderShell();
+    expect(editor().state.doc.toString()).toBe("ship it");
+
+    // The read of the refresh answers a while later, so its text would be an undo step of its own.
+    const read = deferred<unknown>();
+    bridge.handlers.read_note_snapshot = () => read.promise;
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "刷新 Vault" })));
+    vi.setSystemTime(Date.now() + 2000);
+    await act(async () => read.resolve({ content: note, modifiedAt: 5 }));
+    act(() => void undo(editor()));
+    expect(editor().state.doc.toString()).toBe("ship it");
+    await act(async () => void vi.advanceTimersByTime(1000));
+    expect(bridge.calls("write_note_checked").map((call) => call.content)).not.toContain("# Plans\n");
+  });
+
+  test("a note whose text could not be read shows the error and takes no edits", async () => {
+    openVault(() => Promise.reject("读取失败"));
+    await renderShell();
+    expect(document.querySelector(".vault-error")).toHaveTextContent("读取失败");
+    expect(document.querySelector(".cm-content")).toHaveAttribute("aria-readonly", "true");
+    expect(screen.getByLabelText("笔记标题")).toHaveAttribute("readonly");
+    expect(screen.getByRole("button", { name: "添加标签" })).toBeDisabled();
   });
 });
