@@ -30,6 +30,14 @@ async function shownWhile(page: Page, during: () => Promise<void>) {
   return shown;
 }
 
+/** Note A changed by another program and typed in: its save meets the change. */
+async function conflicted(page: Page): Promise<void> {
+  await page.open("A.md");
+  page.vault.put("A.md", "# A\n\noutside\n");
+  page.typeAtEnd(" mine");
+  await page.pause();
+}
+
 interface Interleaving {
   fault: string;
   name: string;
@@ -59,37 +67,24 @@ const interleavings: Interleaving[] = [
       expect(page.session.currentNote()!.content).toBe("alpha");
     },
   },
-  {
-    fault: "2",
-    name: "typing while the reload reads the note keeps the note's text",
-    async run(page) {
-      await page.open("A.md");
-      page.vault.hold("readSnapshot");
-      const reload = page.session.reloadVault();
-      await idle();
-      page.typeAtEnd(" typed");
-      page.vault.release("readSnapshot");
-      await reload;
-      await page.pause();
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha typed\n");
-      expect(page.session.currentNote()!.content).toBe("alpha typed");
-    },
-  },
-  {
-    fault: "2",
-    name: "typing while the reload lists the vault keeps the note's text",
-    async run(page) {
-      await page.open("A.md");
-      page.vault.hold("list");
-      const reload = page.session.reloadVault();
-      await idle();
-      page.typeAtEnd(" typed");
-      page.vault.release("list");
-      await reload;
-      await page.pause();
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha typed\n");
-    },
-  },
+  ...(["readSnapshot", "list"] as const).map(
+    (held): Interleaving => ({
+      fault: "2",
+      name: `typing while the reload waits for ${held} keeps the note's text`,
+      async run(page) {
+        await page.open("A.md");
+        page.vault.hold(held);
+        const reload = page.session.reloadVault();
+        await idle();
+        page.typeAtEnd(" typed");
+        page.vault.release(held);
+        await reload;
+        await page.pause();
+        expect(page.vault.text("A.md")).toBe("# A\n\nalpha typed\n");
+        expect(page.session.currentNote()!.content).toBe("alpha typed");
+      },
+    }),
+  ),
   {
     fault: "2",
     name: "an edit of a listed note whose text was not read is refused, never written",
@@ -152,65 +147,39 @@ const interleavings: Interleaving[] = [
       expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
     },
   },
-  {
-    fault: "4",
-    name: "keystrokes during a title rename follow the note to its new name",
-    async run(page) {
-      await page.open("A.md");
-      page.vault.hold("renameFromTitle");
-      const commit = page.session.commitTitle("Better");
-      await idle();
-      page.typeAtEnd(" typed");
-      page.vault.release("renameFromTitle");
-      await commit;
-      await page.pause();
-      expect(page.vault.text("A.md")).toBeUndefined();
-      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
-    },
-  },
-  {
-    fault: "4",
-    name: "a pause that ends during a title rename writes to the new name",
-    async run(page) {
-      await page.open("A.md");
-      page.vault.hold("renameFromTitle");
-      const commit = page.session.commitTitle("Better");
-      await idle();
-      page.typeAtEnd(" typed");
-      await page.pause();
-      page.vault.release("renameFromTitle");
-      await commit;
-      await page.pause();
-      expect(page.vault.text("A.md")).toBeUndefined();
-      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
-    },
-  },
-  {
-    fault: "4",
-    name: "keystrokes after the rename, before the renamed note is shown, go to the new name",
-    async run(page) {
-      await page.open("A.md");
-      page.vault.hold("list");
-      const commit = page.session.commitTitle("Better");
-      await idle();
-      page.typeAtEnd(" typed");
-      await page.pause();
-      page.vault.release("list");
-      await commit;
-      await page.pause();
-      expect(page.vault.text("A.md")).toBeUndefined();
-      expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
-      expect(page.state().activePath).toBe("Better.md");
-    },
-  },
+  // The keystroke lands while the rename runs, or after it before the renamed note is shown;
+  // its pause ends at once or while the answer is still held.
+  ...(
+    [
+      ["keystrokes during a title rename follow the note to its new name", "renameFromTitle", false],
+      ["a pause that ends during a title rename writes to the new name", "renameFromTitle", true],
+      ["keystrokes after the rename, before the renamed note is shown, go to the new name", "list", true],
+    ] as const
+  ).map(
+    ([name, held, pauseWhileHeld]): Interleaving => ({
+      fault: "4",
+      name,
+      async run(page) {
+        await page.open("A.md");
+        page.vault.hold(held);
+        const commit = page.session.commitTitle("Better");
+        await idle();
+        page.typeAtEnd(" typed");
+        if (pauseWhileHeld) await page.pause();
+        page.vault.release(held);
+        await commit;
+        await page.pause();
+        expect(page.vault.text("A.md")).toBeUndefined();
+        expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha typed\n");
+        expect(page.state().activePath).toBe("Better.md");
+      },
+    }),
+  ),
   {
     fault: "5",
     name: "an edit made while reload-from-disk runs is never written",
     async run(page) {
-      await page.open("A.md");
-      page.vault.put("A.md", "# A\n\noutside\n");
-      page.typeAtEnd(" mine");
-      await page.pause();
+      await conflicted(page);
       expect(page.state().activeConflict).not.toBeNull();
       page.vault.hold("readSnapshot");
       const resolution = page.session.reloadFromDisk();
@@ -229,10 +198,7 @@ const interleavings: Interleaving[] = [
     fault: "5",
     name: "edits made during the conflict are dropped with the local version on reload from disk",
     async run(page) {
-      await page.open("A.md");
-      page.vault.put("A.md", "# A\n\noutside\n");
-      page.typeAtEnd(" mine");
-      await page.pause();
+      await conflicted(page);
       page.typeAtEnd(" more");
       await page.session.reloadFromDisk();
       await page.pause();
@@ -270,10 +236,7 @@ const interleavings: Interleaving[] = [
     fault: "6",
     name: "a disk text that changed again after the diff was shown is shown, not overwritten",
     async run(page) {
-      await page.open("A.md");
-      page.vault.put("A.md", "# A\n\noutside\n");
-      page.typeAtEnd(" mine");
-      await page.pause();
+      await conflicted(page);
       page.vault.put("A.md", "# A\n\noutside again\n");
       await page.session.overwriteDisk();
       expect(page.vault.text("A.md")).toBe("# A\n\noutside again\n");
@@ -346,10 +309,7 @@ const interleavings: Interleaving[] = [
     fault: "9",
     name: "restoring after a crash during an unresolved conflict goes to the conflict view",
     async run(page) {
-      await page.open("A.md");
-      page.vault.put("A.md", "# A\n\noutside\n");
-      page.typeAtEnd(" mine");
-      await page.pause();
+      await conflicted(page);
       expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha mine\n");
 
       const restarted = setup(undefined, page.vault);
