@@ -44,6 +44,23 @@ export function readInto(note: NoteDocument, text: string): NoteDocument {
   return next;
 }
 
+/**
+ * The note under a new title. A daily note keeps its file name and takes the
+ * title into the first "# " line of its prefix, when it has one; any other
+ * note gets the title as a level-1 heading above its text.
+ */
+export function retitled(note: NoteDocument, title: string): NoteDocument {
+  if (note.kind !== "daily") return { ...note, title, titleHeading: true };
+  const doc = { ...note, title };
+  const lines = note.dailyPrefix?.split("\n") ?? [];
+  const index = lines.findIndex((line) => line.startsWith("# "));
+  if (index >= 0) {
+    lines[index] = `# ${title}`;
+    doc.dailyPrefix = lines.join("\n");
+  }
+  return doc;
+}
+
 /** A note as the listing gives it: its text is read only when it is opened. */
 export function listedNote(summary: NoteSummary, dailyDirectory: string): NoteDocument {
   const kind = kindOf(summary.path, dailyDirectory);

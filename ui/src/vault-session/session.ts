@@ -5,20 +5,22 @@
 // recovery copies are resolved.
 
 import type { NoteDocument } from "../model/note";
-import { serializeNote, trimWs } from "../model/note";
+import { trimWs } from "../model/note";
 import type { AppSettings } from "../model/settings";
 import type { NoteSnapshot, RecoveryBackup, VaultEntry, VaultInfo } from "../api/types";
 import { errorText, onCloseRequested } from "../api/bridge";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
-import { ConflictBook, type ConflictState, type DiskRead } from "./conflicts";
-import { listedNote, localCopyPlace, movedPath, placeholderNote, readInto, unlistedNote } from "./noteTexts";
+import { ConflictResolver } from "./conflictResolution";
+import { ConflictBook, type ConflictState } from "./conflicts";
+import { listedNote, movedPath, placeholderNote, readInto, retitled, unlistedNote } from "./noteTexts";
 import { OutsideChangePoll } from "./outsideChangePoll";
 import { readLastNote, readRecent, recordRecent, rememberLastNote } from "./recentNotes";
 import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
+import { RecoveryOffers } from "./recoveryOffers";
 import { SavePipeline } from "./savePipeline";
 import type { SessionApi } from "./sessionApi";
-import { UNREAD_REFUSED, UNTITLED, addTagPrompt, discardConfirm, overwriteConfirm } from "./texts";
+import { UNREAD_REFUSED, UNTITLED, addTagPrompt } from "./texts";
 
 /** "unstored": edits made while no vault is open live in memory only. */
 export type SaveState = "saving" | "saved" | "error" | "unstored";
@@ -90,6 +92,8 @@ export class VaultSession {
   private readonly copies: RecoveryCopies;
   private readonly pipeline: SavePipeline;
   private readonly poll: OutsideChangePoll;
+  private readonly resolver: ConflictResolver;
+  private readonly offers: RecoveryOffers;
 
   /** Notes whose shown record holds text read from disk or made here: only they take edits. */
   private readTexts: Set<string>;
@@ -143,6 +147,43 @@ export class VaultSession {
       changed: () => {
         if (!this.state.externalChange) this.update({ externalChange: true });
       },
+    });
+    const shared = {
+      api: () => this.deps.api,
+      confirm: (request: ConfirmRequest) => this.deps.confirm(request),
+      state: () => this.state,
+      update: (patch: Partial<SessionState>) => this.update(patch),
+      pipeline: this.pipeline,
+      copies: this.copies,
+      conflicts: this.conflicts,
+      markRead: (path: string) => void this.readTexts.add(path),
+      now: () => this.now(),
+    };
+    this.resolver = new ConflictResolver({
+      ...shared,
+      lock: (path) => {
+        this.resolving = path;
+        this.update({});
+      },
+      acceptEntries: (entries) => this.acceptEntries(entries),
+      ownChange: (run) => this.ownChange(run),
+      opener: () => {
+        const vault = this.state.vault;
+        const since = this.navSeq;
+        return async (path) => {
+          if (!vault) return;
+          try {
+            await this.load(vault, path, since);
+          } catch (error) {
+            this.update({ errorText: errorText(error) });
+          }
+        };
+      },
+    });
+    this.offers = new RecoveryOffers({
+      ...shared,
+      scheduleSave: (doc) => this.scheduleSave(doc),
+      dailyDirectory: () => this.dailyDirectory(),
     });
     this.state = {
       vault: null,
@@ -312,19 +353,25 @@ export class VaultSession {
    * which paths went where. Edits of a moved note follow it, edits of a
    * removed one are dropped: no write re-creates a path the page moved away.
    */
-  changeEntries = async <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> => {
-    this.ownChanges++;
-    try {
+  changeEntries = <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> =>
+    this.ownChange(async () => {
       await this.pipeline.flushAll();
-      return await this.pipeline.chain.exclusive(async () => {
+      return this.pipeline.chain.exclusive(async () => {
         const result = await operation();
         for (const change of changes(result)) this.followMove(change);
         return result;
       });
+    });
+
+  /** Runs a change the page makes to the vault's files; the outside-change poll waits until it is done. */
+  private async ownChange<T>(run: () => Promise<T>): Promise<T> {
+    this.ownChanges++;
+    try {
+      return await run();
     } finally {
       this.ownChanges--;
     }
-  };
+  }
 
   private followMove({ from, to }: PathChange): void {
     this.pipeline.moved(from, to);
@@ -384,7 +431,7 @@ export class VaultSession {
       if (!target || !known.has(target)) target = notes[0]!.path;
       await this.navigate(target, { notes, vaultPath: vault.path });
     }
-    if (ticket === this.loadTicket) await this.offerRecovery(backups, ticket);
+    if (ticket === this.loadTicket) await this.offers.offer(backups, () => ticket === this.loadTicket);
   }
 
   /** Shows a load's notes with one of them current; only that one's text is known, when it was read. */
@@ -395,21 +442,6 @@ export class VaultSession {
     this.navListing = null;
     const saveState = this.state.saveState === "unstored" ? "saved" : this.state.saveState;
     this.update({ notes: listing.notes, activePath, saveState, ...patch });
-  }
-
-  /** Offers the newest recovery copy that differs from its note on disk; the others that match are cleared. */
-  private async offerRecovery(backups: RecoveryBackup[], ticket: number): Promise<void> {
-    for (const copy of backups) {
-      const disk = await this.deps.api.readSnapshot(copy.path).catch(() => undefined);
-      if (ticket !== this.loadTicket) return;
-      if (disk?.content !== copy.content) {
-        this.update({ offeredRecovery: copy });
-        return;
-      }
-      // Version 0: a copy this page stored since the listing is newer and stays.
-      await this.copies.clear(copy.path, 0).catch(() => undefined);
-    }
-    this.update({ offeredRecovery: null });
   }
 
   /** Lets the user pick a folder and opens it as the vault. */
@@ -572,20 +604,7 @@ export class VaultSession {
     const title = trimWs(text) || UNTITLED;
     // Leaving the field unchanged must not rename the file or add a heading.
     if (title === note.title) return undefined;
-    let doc: NoteDocument;
-    if (note.kind === "daily") {
-      doc = { ...note, title, updatedAt: this.now() };
-      if (note.dailyPrefix !== undefined) {
-        const lines = note.dailyPrefix.split("\n");
-        const index = lines.findIndex((line) => line.startsWith("# "));
-        if (index >= 0) {
-          lines[index] = `# ${title}`;
-          doc.dailyPrefix = lines.join("\n");
-        }
-      }
-    } else {
-      doc = { ...note, title, titleHeading: true, updatedAt: this.now() };
-    }
+    const doc = { ...retitled(note, title), updatedAt: this.now() };
     this.replaceNote(doc);
     this.scheduleSave(doc);
     return doc;
@@ -617,195 +636,14 @@ export class VaultSession {
     return doc ? () => this.renameAfterTitle(doc, this.navSeq, false) : undefined;
   }
 
-  // ---- conflicts ------------------------------------------------------
+  // ---- conflicts and recovery copies ---------------------------------
 
-  /**
-   * Runs a resolution of the note's conflict in the chain, after every write
-   * queued before it; the note takes no edits meanwhile. `job` answers the
-   * state to show once resolved, or nothing when the conflict stays open.
-   */
-  private async resolveConflict(path: string, job: () => Promise<Partial<SessionState> | undefined>): Promise<boolean> {
-    this.resolving = path;
-    // Edits made in the conflict are part of its local version; those made after
-    // the note was opened again are written first.
-    if (this.conflicts.routes(path)) this.pipeline.drop(path);
-    else void this.pipeline.flush([path]);
-    this.update({});
-    try {
-      const patch = await this.pipeline.chain.exclusive(job);
-      if (!patch) return false;
-      const offered = this.state.offeredRecovery;
-      this.update({
-        ...patch,
-        activeConflict: null,
-        saveState: "saved",
-        // The resolution removed the note's copy; its offer goes with it.
-        offeredRecovery: offered?.path === path ? null : offered,
-      });
-      return true;
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
-      return false;
-    } finally {
-      this.resolving = null;
-      this.update({});
-    }
-  }
-
-  /** Takes the disk version; the local version is dropped. */
-  reloadFromDisk = async (): Promise<void> => {
-    const conflict = this.state.activeConflict;
-    if (!conflict) return;
-    const { path } = conflict.local;
-    await this.resolveConflict(path, async () => {
-      const snapshot = await this.deps.api.readSnapshot(path);
-      await this.copies.clear(path);
-      this.pipeline.times.set(path, snapshot.modifiedAt);
-      this.conflicts.settle(path);
-      this.readTexts.add(path);
-      const now = this.now();
-      const notes = this.state.notes.map((note) =>
-        note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note,
-      );
-      return { notes };
-    });
-  };
-
-  /** Saves the local version as a new note beside the conflicted one and opens it. */
-  keepLocalCopy = async (): Promise<void> => {
-    const conflict = this.state.activeConflict;
-    const vault = this.state.vault;
-    if (!conflict || !vault) return;
-    const { path } = conflict.local;
-    const since = this.navSeq;
-    let copyPath = "";
-    this.ownChanges++;
-    try {
-      await this.resolveConflict(path, async () => {
-        const local = this.conflicts.local(path) ?? conflict.local;
-        const { folder, name } = localCopyPlace(path, local.title);
-        copyPath = await this.deps.api.createNote(folder, name, serializeNote(local));
-        await this.copies.clear(path);
-        this.conflicts.settle(path);
-        return {};
-      });
-    } finally {
-      this.ownChanges--;
-    }
-    if (!copyPath) return;
-    try {
-      await this.load(vault, copyPath, since);
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
-    }
-  };
-
-  /**
-   * Writes the local version over the disk version the user was shown, after
-   * a confirmation. A disk text that changed again since is shown instead of
-   * being overwritten unseen, and nothing is offered while it cannot be read.
-   */
-  overwriteDisk = async (): Promise<void> => {
-    const conflict = this.state.activeConflict;
-    if (!conflict || conflict.diskContent === null) return;
-    const { path } = conflict.local;
-    if (!(await this.deps.confirm(overwriteConfirm(path)))) return;
-    await this.resolveConflict(path, async () => {
-      const { api } = this.deps;
-      const local = this.conflicts.local(path) ?? conflict.local;
-      const result = await api.writeChecked(path, serializeNote(local), this.conflicts.diskTime(path) ?? null, false);
-      if (result.status !== "saved") {
-        await this.readConflictDisk(path);
-        return undefined;
-      }
-      this.pipeline.times.set(path, result.modifiedAt);
-      await this.copies.clear(path);
-      this.conflicts.settle(path);
-      this.acceptEntries(await api.listEntries());
-      return {};
-    });
-  };
-
-  /** Reads the conflicted note's disk text again, after it could not be read or changed again. */
-  rereadConflictDisk = async (): Promise<void> => {
-    const conflict = this.state.activeConflict;
-    if (conflict) await this.readConflictDisk(conflict.local.path);
-  };
-
-  private async readConflictDisk(path: string): Promise<void> {
-    let disk: DiskRead;
-    try {
-      const snapshot = await this.deps.api.readSnapshot(path);
-      disk = { content: snapshot.content, modifiedAt: snapshot.modifiedAt };
-    } catch (error) {
-      disk = { error: errorText(error) };
-    }
-    this.conflicts.setDisk(path, disk);
-    const shown = this.state.activeConflict;
-    if (shown?.local.path === path) this.update({ activeConflict: this.conflicts.view(path) });
-  }
-
-  // ---- recovery copies and failed saves -------------------------------
-
-  /**
-   * Puts the offered copy's text back into its note. When the note on disk
-   * changed since the copy's text was based on it (or that is not known),
-   * the restore goes to the conflict view with the disk text, never straight
-   * to disk; a copy that equals the disk text is only cleared.
-   */
-  restoreRecovery = async (): Promise<void> => {
-    const copy = this.state.offeredRecovery;
-    if (!copy || !this.state.vault) return;
-    const { path } = copy;
-    const listed = this.state.notes.find((note) => note.path === path);
-    let disk: NoteSnapshot | undefined;
-    try {
-      await this.pipeline.flush([path]);
-      disk = await this.deps.api.readSnapshot(path);
-    } catch (error) {
-      // A listed note that cannot be read is not restored over blind; an unlisted one is made anew.
-      if (listed) {
-        this.update({ errorText: errorText(error) });
-        return;
-      }
-    }
-    if (disk?.content === copy.content) {
-      await this.copies.clear(path).catch(() => undefined);
-      this.update({ offeredRecovery: null });
-      return;
-    }
-    const now = this.now();
-    const local = { ...readInto(listed ?? unlistedNote(path, this.dailyDirectory(), now), copy.content), updatedAt: now };
-    const notes = listed ? this.state.notes.map((note) => (note.path === path ? local : note)) : [local, ...this.state.notes];
-    this.readTexts.add(path);
-    const unchanged = disk === undefined || this.copies.base(path) === disk.modifiedAt;
-    if (unchanged) {
-      if (disk) this.pipeline.times.set(path, disk.modifiedAt);
-      this.update({ notes, activePath: path, offeredRecovery: null });
-      this.scheduleSave(local);
-      return;
-    }
-    this.conflicts.start(local, this.pipeline.version(path), { content: disk!.content, modifiedAt: disk!.modifiedAt });
-    this.update({
-      notes,
-      activePath: path,
-      offeredRecovery: null,
-      activeConflict: this.conflicts.view(path),
-      saveState: "error",
-    });
-  };
-
-  discardRecovery = async (): Promise<void> => {
-    const copy = this.state.offeredRecovery;
-    if (!copy) return;
-    if (!(await this.deps.confirm(discardConfirm(copy.path)))) return;
-    try {
-      await this.copies.clear(copy.path);
-      if (this.state.offeredRecovery === copy) this.update({ offeredRecovery: null });
-    } catch (error) {
-      this.update({ errorText: errorText(error) });
-    }
-  };
+  reloadFromDisk = (): Promise<void> => this.resolver.reloadFromDisk();
+  keepLocalCopy = (): Promise<void> => this.resolver.keepLocalCopy();
+  overwriteDisk = (): Promise<void> => this.resolver.overwriteDisk();
+  rereadConflictDisk = (): Promise<void> => this.resolver.rereadDisk();
+  restoreRecovery = (): Promise<void> => this.offers.restore();
+  discardRecovery = (): Promise<void> => this.offers.discard();
 
   /** Schedules the failed note again; an edit made since the failure is newer and goes instead. */
   retryFailedSave = (): void => {

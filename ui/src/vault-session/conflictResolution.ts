@@ -1,0 +1,156 @@
+// The three ways out of a write conflict, and reading its disk text again.
+// Each runs in the write chain after every write queued before it; the note
+// takes no edits while it runs. Nothing is written over a disk text the user
+// was not shown.
+
+import type { VaultEntry } from "../api/types";
+import { errorText } from "../api/bridge";
+import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
+import { serializeNote } from "../model/note";
+import type { ConflictBook, DiskRead } from "./conflicts";
+import { localCopyPlace, readInto } from "./noteTexts";
+import type { RecoveryCopies } from "./recoveryCopies";
+import type { SavePipeline } from "./savePipeline";
+import type { SessionState } from "./session";
+import type { SessionApi } from "./sessionApi";
+import { overwriteConfirm } from "./texts";
+
+/** What a resolution needs of the session. */
+export interface ResolutionHost {
+  api: () => SessionApi;
+  confirm: (request: ConfirmRequest) => Promise<boolean>;
+  state: () => SessionState;
+  update: (patch: Partial<SessionState>) => void;
+  pipeline: SavePipeline;
+  copies: RecoveryCopies;
+  conflicts: ConflictBook;
+  /** The note that takes no edits while its conflict is resolved, or null once it is done. */
+  lock: (path: string | null) => void;
+  markRead: (path: string) => void;
+  acceptEntries: (entries: VaultEntry[]) => void;
+  /** Runs a change of the page's own to the vault's files, which the outside-change poll must not take for another's. */
+  ownChange: <T>(run: () => Promise<T>) => Promise<T>;
+  /** Starts opening a note the way a click does, answered with the opening. */
+  opener: () => (path: string) => Promise<void>;
+  now: () => number;
+}
+
+export class ConflictResolver {
+  constructor(private readonly host: ResolutionHost) {}
+
+  /** Takes the disk version; the local version is dropped. */
+  reloadFromDisk = async (): Promise<void> => {
+    const conflict = this.host.state().activeConflict;
+    if (!conflict) return;
+    const { path } = conflict.local;
+    await this.resolve(path, async () => {
+      const { host } = this;
+      const snapshot = await host.api().readSnapshot(path);
+      await host.copies.clear(path);
+      host.pipeline.times.set(path, snapshot.modifiedAt);
+      host.conflicts.settle(path);
+      host.markRead(path);
+      const now = host.now();
+      const notes = host
+        .state()
+        .notes.map((note) => (note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note));
+      return { notes };
+    });
+  };
+
+  /** Saves the local version as a new note beside the conflicted one and opens it. */
+  keepLocalCopy = async (): Promise<void> => {
+    const { host } = this;
+    const conflict = host.state().activeConflict;
+    if (!conflict || !host.state().vault) return;
+    const { path } = conflict.local;
+    const open = host.opener();
+    let copyPath = "";
+    await host.ownChange(() =>
+      this.resolve(path, async () => {
+        const local = host.conflicts.local(path) ?? conflict.local;
+        const { folder, name } = localCopyPlace(path, local.title);
+        copyPath = await host.api().createNote(folder, name, serializeNote(local));
+        await host.copies.clear(path);
+        host.conflicts.settle(path);
+        return {};
+      }),
+    );
+    if (copyPath) await open(copyPath);
+  };
+
+  /**
+   * Writes the local version over the disk version the user was shown, after
+   * a confirmation. A disk text that changed again since is shown instead of
+   * being overwritten unseen, and nothing is offered while it cannot be read.
+   */
+  overwriteDisk = async (): Promise<void> => {
+    const { host } = this;
+    const conflict = host.state().activeConflict;
+    if (!conflict || conflict.diskContent === null) return;
+    const { path } = conflict.local;
+    if (!(await host.confirm(overwriteConfirm(path)))) return;
+    await this.resolve(path, async () => {
+      const api = host.api();
+      const local = host.conflicts.local(path) ?? conflict.local;
+      const result = await api.writeChecked(path, serializeNote(local), host.conflicts.diskTime(path) ?? null, false);
+      if (result.status !== "saved") {
+        await this.readDisk(path);
+        return undefined;
+      }
+      host.pipeline.times.set(path, result.modifiedAt);
+      await host.copies.clear(path);
+      host.conflicts.settle(path);
+      host.acceptEntries(await api.listEntries());
+      return {};
+    });
+  };
+
+  /** Reads the conflicted note's disk text again, after it could not be read. */
+  rereadDisk = async (): Promise<void> => {
+    const conflict = this.host.state().activeConflict;
+    if (conflict) await this.readDisk(conflict.local.path);
+  };
+
+  private async readDisk(path: string): Promise<void> {
+    const { host } = this;
+    let disk: DiskRead;
+    try {
+      const snapshot = await host.api().readSnapshot(path);
+      disk = { content: snapshot.content, modifiedAt: snapshot.modifiedAt };
+    } catch (error) {
+      disk = { error: errorText(error) };
+    }
+    host.conflicts.setDisk(path, disk);
+    if (host.state().activeConflict?.local.path === path) host.update({ activeConflict: host.conflicts.view(path) });
+  }
+
+  /**
+   * Runs a resolution; `job` answers the state to show once resolved, or
+   * nothing when the conflict stays open. Edits made in the conflict are part
+   * of its local version; those made after the note was opened again are
+   * written first.
+   */
+  private async resolve(path: string, job: () => Promise<Partial<SessionState> | undefined>): Promise<void> {
+    const { host } = this;
+    host.lock(path);
+    if (host.conflicts.routes(path)) host.pipeline.drop(path);
+    else void host.pipeline.flush([path]);
+    try {
+      const patch = await host.pipeline.chain.exclusive(job);
+      if (!patch) return;
+      const offered = host.state().offeredRecovery;
+      host.update({
+        ...patch,
+        activeConflict: null,
+        saveState: "saved",
+        // The resolution removed the note's copy; its offer goes with it.
+        offeredRecovery: offered?.path === path ? null : offered,
+      });
+    } catch (error) {
+      host.update({ errorText: errorText(error) });
+    } finally {
+      host.lock(null);
+    }
+  }
+}

@@ -1,0 +1,104 @@
+// Recovery copies offered after a vault load, restored or discarded. A copy
+// whose text is already on disk is cleared without an offer; a restore over
+// a note that changed since the copy's text was based on it goes to the
+// conflict view, never straight to disk.
+
+import type { NoteSnapshot, RecoveryBackup } from "../api/types";
+import { errorText } from "../api/bridge";
+import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
+import type { NoteDocument } from "../model/note";
+import type { ConflictBook } from "./conflicts";
+import { readInto, unlistedNote } from "./noteTexts";
+import type { RecoveryCopies } from "./recoveryCopies";
+import type { SavePipeline } from "./savePipeline";
+import type { SessionState } from "./session";
+import type { SessionApi } from "./sessionApi";
+import { discardConfirm } from "./texts";
+
+/** What the offers need of the session. */
+export interface RecoveryHost {
+  api: () => SessionApi;
+  confirm: (request: ConfirmRequest) => Promise<boolean>;
+  state: () => SessionState;
+  update: (patch: Partial<SessionState>) => void;
+  pipeline: SavePipeline;
+  copies: RecoveryCopies;
+  conflicts: ConflictBook;
+  markRead: (path: string) => void;
+  scheduleSave: (doc: NoteDocument) => void;
+  dailyDirectory: () => string;
+  now: () => number;
+}
+
+export class RecoveryOffers {
+  constructor(private readonly host: RecoveryHost) {}
+
+  /** Offers the newest copy that differs from its note on disk; `current` turns false once a newer load has begun. */
+  async offer(backups: RecoveryBackup[], current: () => boolean): Promise<void> {
+    const { host } = this;
+    for (const copy of backups) {
+      const disk = await host.api().readSnapshot(copy.path).catch(() => undefined);
+      if (!current()) return;
+      if (disk?.content !== copy.content) {
+        host.update({ offeredRecovery: copy });
+        return;
+      }
+      // Version 0: a copy this page stored since the listing is newer and stays.
+      await host.copies.clear(copy.path, 0).catch(() => undefined);
+    }
+    host.update({ offeredRecovery: null });
+  }
+
+  /**
+   * Puts the offered copy's text back into its note: as an edit when the note
+   * is unchanged since the copy's text was based on it, else (or when that is
+   * not known) into the conflict view beside the disk text.
+   */
+  restore = async (): Promise<void> => {
+    const { host } = this;
+    const copy = host.state().offeredRecovery;
+    if (!copy || !host.state().vault) return;
+    const { path } = copy;
+    const listed = host.state().notes.find((note) => note.path === path);
+    let disk: NoteSnapshot | undefined;
+    try {
+      await host.pipeline.flush([path]);
+      disk = await host.api().readSnapshot(path);
+    } catch (error) {
+      // A listed note that cannot be read is not restored over blind; an unlisted one is made anew.
+      if (listed) {
+        host.update({ errorText: errorText(error) });
+        return;
+      }
+    }
+    if (disk?.content === copy.content) {
+      await host.copies.clear(path).catch(() => undefined);
+      host.update({ offeredRecovery: null });
+      return;
+    }
+    const now = host.now();
+    const local = { ...readInto(listed ?? unlistedNote(path, host.dailyDirectory(), now), copy.content), updatedAt: now };
+    const notes = listed ? host.state().notes.map((note) => (note.path === path ? local : note)) : [local, ...host.state().notes];
+    host.markRead(path);
+    if (disk === undefined || host.copies.base(path) === disk.modifiedAt) {
+      if (disk) host.pipeline.times.set(path, disk.modifiedAt);
+      host.update({ notes, activePath: path, offeredRecovery: null });
+      host.scheduleSave(local);
+      return;
+    }
+    host.conflicts.start(local, host.pipeline.version(path), { content: disk.content, modifiedAt: disk.modifiedAt });
+    host.update({ notes, activePath: path, offeredRecovery: null, activeConflict: host.conflicts.view(path), saveState: "error" });
+  };
+
+  discard = async (): Promise<void> => {
+    const { host } = this;
+    const copy = host.state().offeredRecovery;
+    if (!copy || !(await host.confirm(discardConfirm(copy.path)))) return;
+    try {
+      await host.copies.clear(copy.path);
+      if (host.state().offeredRecovery === copy) host.update({ offeredRecovery: null });
+    } catch (error) {
+      host.update({ errorText: errorText(error) });
+    }
+  };
+}
