@@ -393,6 +393,22 @@ const interleavings: Interleaving[] = [
       expect(page.vault.text("Better.md")).toBe("# Better\n\nalpha\n");
     },
   },
+  {
+    fault: "last click",
+    name: "a note clicked while the vault reloads ends up current",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("list");
+      const reload = page.session.reloadVault();
+      await idle();
+      const click = page.session.openNote("B.md");
+      page.vault.release("list");
+      await Promise.all([reload, click]);
+      await idle();
+      expect(page.state().activePath).toBe("B.md");
+      expect(page.session.currentNote()!.content).toBe("beta");
+    },
+  },
 ];
 
 describe("interleavings", () => {
