@@ -16,7 +16,8 @@ const classNames = `
   close-panel context-panel-content account-boot account-boot-actions search-results search-empty
   vault-explorer-panel native-tree root-drop native-folder tree-row selected drop-target tree-note tree-open
   vault-explorer-actions vault-explorer-target voice-button recording transcribing denied attachment-panel
-  attachment-list attachment-item attachment-icon attachment-name attachment-delete attachment-empty
+  attachment-panel-header attachment-upload attachment-list attachment-item attachment-icon attachment-name
+  attachment-delete attachment-empty
   markdown-editor cm-editor cm-placeholder cm-activeLine tok-heading tok-link tok-strong tok-emphasis
   markdown-preview wiki-link missing-image diff-panel diff-legend diff-columns diff-title diff-row-pair
   removed added empty confirm-backdrop confirm-dialog confirm-icon confirm-copy confirm-cancel confirm-primary

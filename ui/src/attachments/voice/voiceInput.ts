@@ -1,0 +1,309 @@
+// One voice input for the workspace's life: records from the microphone,
+// has the recording transcribed and puts the text where the cursor was when
+// the recording began, in the note it began in. No React here; the hook
+// subscribes to the state.
+
+import { errorText } from "../../api/bridge";
+import type { MarkdownEditorHandle } from "../../editor/MarkdownEditor";
+import { insertWithSpacing, type NoteDocument } from "../../model/note";
+import {
+  AUTO_STOP_MS,
+  canStart,
+  preferredRecordingType,
+  RECORDING_SLICE_MS,
+  startFailureKind,
+  startFailureText,
+  voiceTexts,
+  type VoiceState,
+} from "./voiceState";
+
+/** Where the transcription goes: a note of a vault, and an offset in its body (null: the end). */
+export interface VoiceInsertionTarget {
+  vault: string | null;
+  path: string;
+  position: number | null;
+}
+
+export interface VoiceWorkspace {
+  /** The open vault's path, or null while none is open. */
+  vaultPath(): string | null;
+  currentNote(): NoteDocument;
+  /** The note of the workspace's notes with this path, if any. */
+  findNote(path: string): NoteDocument | undefined;
+  /** The editor while it is mounted (not in the preview mode), else null. */
+  editor(): Pick<MarkdownEditorHandle, "captureInsertionPoint" | "insertAt"> | null;
+  /** Replaces the current note's content and schedules its save. */
+  editContent(content: string): void;
+  /** Puts a changed note into the notes in place of the one with its path. */
+  replaceNote(doc: NoteDocument): void;
+  scheduleSave(doc: NoteDocument): void;
+  errorText(): string;
+  showError(text: string): void;
+  /** The resolved interface language, sent with the recording. */
+  language(): string;
+  now?(): number;
+}
+
+export interface VoiceApi {
+  transcribe(audio: Blob, language: string): Promise<string>;
+  openMicrophoneSettings(): Promise<unknown>;
+}
+
+type RecorderClass = {
+  new (stream: MediaStream, options?: MediaRecorderOptions): MediaRecorder;
+  isTypeSupported?(type: string): boolean;
+};
+
+/** What the web view offers; either part may be missing. */
+export interface VoiceMedia {
+  getUserMedia?: (constraints: MediaStreamConstraints) => Promise<MediaStream>;
+  MediaRecorder?: RecorderClass;
+}
+
+export function browserMedia(): VoiceMedia {
+  const devices = typeof navigator === "undefined" ? undefined : navigator.mediaDevices;
+  return {
+    getUserMedia: devices?.getUserMedia ? (constraints) => devices.getUserMedia(constraints) : undefined,
+    MediaRecorder: typeof MediaRecorder === "undefined" ? undefined : MediaRecorder,
+  };
+}
+
+export interface VoiceDeps {
+  workspace: VoiceWorkspace;
+  api: VoiceApi;
+  media?: () => VoiceMedia;
+}
+
+function stopTracks(stream: MediaStream): void {
+  for (const track of stream.getTracks()) track.stop();
+}
+
+export class VoiceInput {
+  private state: VoiceState = "idle";
+  private readonly listeners = new Set<() => void>();
+  private deps: VoiceDeps;
+  private target: VoiceInsertionTarget | null = null;
+  private stream: MediaStream | null = null;
+  private recorder: MediaRecorder | null = null;
+  private stopTimer: ReturnType<typeof setTimeout> | undefined;
+  // Bumped by every start and by close, so answers of an attempt that was given up change nothing.
+  private attempt = 0;
+
+  constructor(deps: VoiceDeps) {
+    this.deps = deps;
+  }
+
+  setDeps = (deps: Partial<VoiceDeps>): void => {
+    this.deps = { ...this.deps, ...deps };
+  };
+
+  getState = (): VoiceState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private setState(state: VoiceState): void {
+    if (this.state === state) return;
+    this.state = state;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private get ws(): VoiceWorkspace {
+    return this.deps.workspace;
+  }
+
+  /**
+   * A press of the button (pointer down, or Enter or Space on it): the target
+   * is the current note at the editor's cursor. From a pointer the editor
+   * still has the focus, so its cursor counts; from the keyboard it has not,
+   * and the text goes to the end.
+   */
+  press = (): void => {
+    if (!canStart(this.state)) return;
+    const ws = this.ws;
+    this.target = {
+      vault: ws.vaultPath(),
+      path: ws.currentNote().path,
+      position: ws.editor()?.captureInsertionPoint() ?? null,
+    };
+  };
+
+  toggleVoiceInput = (): void => {
+    if (this.state === "recording") {
+      this.stopRecording();
+      return;
+    }
+    if (!canStart(this.state)) return;
+    if (!this.target) this.press();
+    void this.startRecording(this.state === "denied");
+  };
+
+  startRecording = async (wasDenied: boolean): Promise<void> => {
+    if (!canStart(this.state)) return;
+    const { getUserMedia, MediaRecorder: Recorder } = (this.deps.media ?? browserMedia)();
+    const ws = this.ws;
+    if (!getUserMedia || !Recorder) {
+      this.target = null;
+      ws.showError(voiceTexts.unsupported);
+      return;
+    }
+    this.setState("requesting");
+    if (ws.errorText().startsWith(voiceTexts.deniedPrefix)) ws.showError("");
+    const attempt = ++this.attempt;
+    try {
+      const stream = await getUserMedia({ audio: true, video: false });
+      if (attempt !== this.attempt) {
+        // The workspace went away while the user was asked: let go of the microphone at once.
+        stopTracks(stream);
+        return;
+      }
+      this.stream = stream;
+      const type = preferredRecordingType((candidate) => Recorder.isTypeSupported?.(candidate) ?? false);
+      const recorder = type ? new Recorder(stream, { mimeType: type }) : new Recorder(stream);
+      this.recorder = recorder;
+      const chunks: Blob[] = [];
+      let stopped = false;
+      recorder.ondataavailable = (event) => {
+        if (event.data.size > 0) chunks.push(event.data);
+      };
+      recorder.onstop = () => {
+        // Handled once, and only while this attempt is still the live one.
+        if (stopped || attempt !== this.attempt) return;
+        stopped = true;
+        this.recorderStopped(new Blob(chunks, { type: recorder.mimeType || type || "audio/webm" }));
+      };
+      recorder.start(RECORDING_SLICE_MS);
+      this.setState("recording");
+      this.stopTimer = setTimeout(() => {
+        if (recorder.state === "recording") recorder.stop();
+      }, AUTO_STOP_MS);
+    } catch (error) {
+      if (attempt !== this.attempt) return;
+      this.releaseRecorder();
+      this.target = null;
+      await this.startFailed(error, wasDenied);
+    }
+  };
+
+  private async startFailed(error: unknown, wasDenied: boolean): Promise<void> {
+    const ws = this.ws;
+    switch (startFailureKind(error)) {
+      case "denied":
+        this.setState("denied");
+        if (!wasDenied) {
+          ws.showError(voiceTexts.deniedFirst);
+          return;
+        }
+        try {
+          await this.deps.api.openMicrophoneSettings();
+          ws.showError(voiceTexts.settingsOpened);
+        } catch {
+          ws.showError(voiceTexts.settingsFailed);
+        }
+        return;
+      case "noDevice":
+        this.setState("idle");
+        ws.showError(voiceTexts.noDevice);
+        return;
+      default:
+        this.setState("idle");
+        ws.showError(startFailureText(error));
+    }
+  }
+
+  private recorderStopped(recording: Blob): void {
+    this.releaseRecorder();
+    // No target: the workspace was closed, and nothing is sent.
+    if (!this.target) return;
+    if (recording.size > 0) {
+      void this.transcribeAndInsert(recording);
+      return;
+    }
+    this.target = null;
+    this.setState("idle");
+    this.ws.showError(voiceTexts.empty);
+  }
+
+  stopRecording = (): void => {
+    if (this.state !== "recording") return;
+    if (this.recorder?.state === "recording") this.recorder.stop();
+  };
+
+  /** Lets go of the microphone and the recorder; the state stays as it is. */
+  releaseRecorder = (): void => {
+    clearTimeout(this.stopTimer);
+    this.stopTimer = undefined;
+    if (this.stream) stopTracks(this.stream);
+    this.stream = null;
+    this.recorder = null;
+  };
+
+  transcribeAndInsert = async (recording: Blob): Promise<void> => {
+    this.setState("transcribing");
+    const attempt = this.attempt;
+    const ws = this.ws;
+    try {
+      const text = await this.deps.api.transcribe(recording, ws.language());
+      if (this.target && attempt === this.attempt) this.land(this.target, text);
+    } catch (error) {
+      if (this.target && attempt === this.attempt) ws.showError(voiceTexts.transcribeFailedPrefix + errorText(error));
+    } finally {
+      if (attempt === this.attempt) {
+        this.target = null;
+        this.setState("idle");
+      }
+    }
+  };
+
+  /**
+   * Puts the text into the note the recording began in: through the editor
+   * when it shows that note, else into the note's content with an autosave.
+   * When that note is gone the text is never dropped: it goes to the end of
+   * the current note, and the error field says so.
+   */
+  private land(target: VoiceInsertionTarget, text: string): void {
+    const ws = this.ws;
+    const sameVault = ws.vaultPath() === target.vault;
+    if (sameVault && ws.currentNote().path === target.path) {
+      this.insertIntoCurrent(target.position, text);
+      return;
+    }
+    // A listed note that has not been opened since the last load carries an empty
+    // content, not its text; writing into it would replace the file with the insertion.
+    const note = sameVault ? ws.findNote(target.path) : undefined;
+    if (note && note.content !== "") {
+      const doc = {
+        ...note,
+        content: insertWithSpacing(note.content, target.position, text),
+        updatedAt: (ws.now ?? Date.now)(),
+      };
+      ws.replaceNote(doc);
+      ws.scheduleSave(doc);
+      return;
+    }
+    this.insertIntoCurrent(null, text);
+    ws.showError(voiceTexts.landedInCurrent);
+  }
+
+  private insertIntoCurrent(position: number | null, text: string): void {
+    const ws = this.ws;
+    const editor = ws.editor();
+    if (editor) editor.insertAt(position, text);
+    else ws.editContent(insertWithSpacing(ws.currentNote().content, position, text));
+  }
+
+  /**
+   * The workspace goes away: the target is dropped and the microphone let
+   * go. A running recorder is stopped; its stop handling then finds no target.
+   */
+  close = (): void => {
+    this.attempt += 1;
+    this.target = null;
+    const recorder = this.recorder;
+    this.releaseRecorder();
+    if (recorder?.state === "recording") recorder.stop();
+    this.setState("idle");
+  };
+}
