@@ -43,7 +43,7 @@ export const voiceTexts = {
   empty: "没有录到声音",
   transcribeFailedPrefix: "语音输入失败：",
   /** The note the recording began in is gone (deleted, renamed, another vault, or not read any more). */
-  landedInCurrent: "录音开始时的笔记已不在，转写文字已追加到当前笔记末尾",
+  landedInCurrent: "录音开始时的笔记已不可用，转写文字已追加到当前笔记末尾",
 };
 
 export type StartFailure = "denied" | "noDevice" | "other";
