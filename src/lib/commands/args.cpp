@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "commands/staged_bodies.h"
+
 namespace larkpen::arg {
 
 namespace {
@@ -49,6 +51,16 @@ Result<std::optional<uint64_t>> OptionalU64::take(const Source& source) const {
 
 Result<std::vector<uint8_t>> Bytes::take(const Source& source) const {
   const auto* value = TRY(require(source, key));
+  if (value->is_string() && value->as_string().starts_with(kBytesPrefix)) {
+    const std::string& text = value->as_string();
+    auto found = source.bodies.find(text.substr(kBytesPrefix.size()));
+    if (found == source.bodies.end()) {
+      return invalid_args(key, source.command, "no byte body `" + text + "`: unknown, expired or already used");
+    }
+    auto bytes = std::move(found->second);
+    source.bodies.erase(found);
+    return bytes;
+  }
   return convert<std::vector<uint8_t>>(source, key, *value);
 }
 

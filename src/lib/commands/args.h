@@ -17,11 +17,13 @@
 
 namespace larkpen::arg {
 
-// What taking an argument looks at: the command's name and the call's arguments.
+// What taking an argument looks at: the command's name, the call's arguments
+// and the byte bodies it took along.
 struct Source {
   App& app;
   std::string_view command;
   const Arguments& arguments;
+  CallBodies& bodies;
 };
 
 // One argument of a row as data, so the table can describe itself
@@ -105,6 +107,8 @@ struct OptionalU64 {
   Result<Type> take(const Source& source) const;
 };
 
+// An array of byte values, or the text "__BYTES__:" and the id of a body that
+// the call took along, which is then moved out of the call.
 struct Bytes {
   std::string_view key;
   using Type = std::vector<uint8_t>;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct RawBody {
 };
 
 using Arguments = std::variant<json::Value, RawBody>;
+
+// Byte bodies that the page sent ahead of the call and the call took along,
+// by the id that an argument names one with ("__BYTES__:" and the id). A
+// bytes argument moves its body out; what is left goes with the call.
+using CallBodies = std::unordered_map<std::string, std::vector<uint8_t>>;
 
 struct Answer {
   bool ok = false;
@@ -33,6 +39,7 @@ struct PageCall {
   std::string name;
   Arguments arguments;
   Responder respond;
+  CallBodies bodies;
 };
 
 }  // namespace larkpen

@@ -24,7 +24,7 @@ struct CommandRow {
   std::string_view name;
   Runs runs;
   std::vector<arg::Shape> arguments;  // in the row's order, framework values first
-  std::function<Answer(App&, const Arguments&)> run;
+  std::function<Answer(App&, const Arguments&, CallBodies&)> run;
 };
 
 namespace detail {
@@ -70,8 +70,9 @@ template <typename Body, typename... Kinds>
 CommandRow make_row(std::string_view name, Runs runs, Body body, Kinds... kinds) {
   static_assert(IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>::value,
                 "a command body returns Result<T>");
-  return CommandRow{name, runs, {kinds.shape()...}, [name, body, kinds...](App& app, const Arguments& arguments) {
-                      arg::Source source{app, name, arguments};
+  return CommandRow{name, runs, {kinds.shape()...},
+                    [name, body, kinds...](App& app, const Arguments& arguments, CallBodies& bodies) {
+                      arg::Source source{app, name, arguments, bodies};
                       return run_row(body, source, kinds...);
                     }};
 }

@@ -8,9 +8,9 @@ namespace {
 
 // Nothing that escapes a body may take the process down; it becomes the
 // call's error answer instead.
-Answer run_guarded(const CommandRow& row, App& app, const Arguments& arguments) {
+Answer run_guarded(const CommandRow& row, App& app, const Arguments& arguments, CallBodies& bodies) {
   try {
-    return row.run(app, arguments);
+    return row.run(app, arguments, bodies);
   } catch (const std::exception& e) {
     return Answer::failure(std::string("command ") + std::string(row.name) + " failed: " + e.what());
   } catch (...) {
@@ -32,11 +32,13 @@ bool dispatch_command(std::span<const CommandRow> table, App& app, PageCall& cal
   }
   if (row == nullptr) return false;
   if (row->runs == Runs::Sync) {
-    call.respond(run_guarded(*row, app, call.arguments));
+    call.respond(run_guarded(*row, app, call.arguments, call.bodies));
     return true;
   }
-  app.runtime().spawn([row, &app, arguments = std::move(call.arguments), respond = std::move(call.respond)] {
-    respond(run_guarded(*row, app, arguments));
+  // The task takes the call's arguments and bodies over; they go when it ends.
+  app.runtime().spawn([row, &app, arguments = std::move(call.arguments), bodies = std::move(call.bodies),
+                       respond = std::move(call.respond)]() mutable {
+    respond(run_guarded(*row, app, arguments, bodies));
   });
   return true;
 }
