@@ -40,7 +40,7 @@ endfunction()
 larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist)
 
 larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLUDE_AS platform/linux/shell
-  PUBLIC larkpen_commands PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
+  PUBLIC larkpen_commands PRIVATE larkpen_platform PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(larkpen ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(larkpen PRIVATE larkpen_shell larkpen_assembly larkpen_platform larkpen_assets)

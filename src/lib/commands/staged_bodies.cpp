@@ -6,9 +6,6 @@
 
 namespace larkpen {
 
-namespace {
-
-// 128 random bits as 32 hexadecimal digits.
 Result<std::string> random_id() {
   uint8_t bits[16];
   size_t filled = 0;
@@ -16,7 +13,7 @@ Result<std::string> random_id() {
     ssize_t got = getrandom(bits + filled, sizeof bits - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return make_error("no random bytes for a byte body id (os error " + std::to_string(errno) + ")");
+      return make_error("no random bytes for an id (os error " + std::to_string(errno) + ")");
     }
     filled += size_t(got);
   }
@@ -28,8 +25,6 @@ Result<std::string> random_id() {
   }
   return id;
 }
-
-}  // namespace
 
 StagedBodies::StagedBodies(std::string app_origin, size_t max_size, Clock::duration lifetime, Now now)
     : m_origin(std::move(app_origin)), m_max_size(max_size), m_lifetime(lifetime), m_now(std::move(now)) {}

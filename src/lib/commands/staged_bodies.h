@@ -23,6 +23,9 @@ namespace larkpen {
 
 inline constexpr std::string_view kBytesPrefix = "__BYTES__:";
 
+// 128 random bits as 32 hexadecimal digits, for ids that nobody can guess.
+Result<std::string> random_id();
+
 class StagedBodies {
  public:
   using Clock = std::chrono::steady_clock;

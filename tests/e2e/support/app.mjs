@@ -71,13 +71,16 @@ export function freshFolder(name) {
 }
 
 // One run of the program with its own data folder (kept across launch calls
-// that pass the same dataHome, as a restart does).
-export async function launch(driverUrl, { binary = testProgram, dataHome = freshFolder("data") } = {}) {
+// that pass the same dataHome, as a restart does) and env set in its environment.
+export async function launch(driverUrl, { binary = testProgram, dataHome = freshFolder("data"), env = {} } = {}) {
   const state = join(freshFolder("state"), "app");
   const openerLog = `${state}.opener`;
   writeFileSync(openerLog, "");
   const capabilities = new Capabilities({
-    "webkitgtk:browserOptions": { binary: runApp, args: [binary, dataHome, openerLog, state, "--automation"] },
+    "webkitgtk:browserOptions": {
+      binary: runApp,
+      args: [binary, dataHome, openerLog, state, ...Object.entries(env).map(([name, value]) => `${name}=${value}`), "--automation"],
+    },
   });
   const driver = WebDriver.createSession(new Executor(new HttpClient(driverUrl)), capabilities);
   await driver.getSession();

@@ -96,6 +96,13 @@ const char* const kBridgeScript = R"JS((() => {
     );
   }
 
+  // Byte data goes ahead of its call as the body of a request to the app's
+  // own scheme, and the call names it with the text this answers; null when
+  // the shell does not keep it (larger than any command takes).
+  function stageBytes(data) {
+    return fetch("/__larkpen/bytes", { method: "POST", body: data }).then((reply) => (reply.ok ? reply.text() : null));
+  }
+
   function registerChannel(onMessage) {
     const id = nextId++;
     channels.set(id, { onMessage, next: 0, held: new Map(), waiters: new Set(), released: false });
@@ -106,7 +113,7 @@ const char* const kBridgeScript = R"JS((() => {
     release(Number(id));
   }
 
-  const bridge = Object.freeze({ invoke, registerChannel, unregisterChannel });
+  const bridge = Object.freeze({ invoke, registerChannel, unregisterChannel, stageBytes });
   Object.defineProperty(window, "__larkpen", { value: bridge, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, "__larkpenDeliver", { value: deliver, enumerable: false, configurable: false, writable: false });
 })();)JS";
@@ -132,6 +139,127 @@ const char* const kLinkClickScript = R"JS((() => {
     event.preventDefault();
     window.__larkpen.invoke("plugin:opener|open_url", { url: url.href }).catch(() => {});
   });
+})();)JS";
+
+// The desktop's side of drags and pastes, which the shell reports because the
+// web view does not hand such files to the page: the page gets its own drag
+// events where a drag of files from outside is (drag answers whether the
+// element there takes a drop: it cancelled dragover or is editable), its
+// drop event with the files, and, when the clipboard holds an image, its
+// paste event with the image as a file beside the clipboard's text.
+const char* const kDesktopScript = R"JS((() => {
+  "use strict";
+  if (window.__larkpenDesktop) return;
+  let target = null;
+  let takes = false;
+  let clipboardImage = false;
+
+  const editable = (node) => {
+    const element = node instanceof Element ? node : node && node.parentElement;
+    return !!element && element.isContentEditable;
+  };
+
+  function transfer(files) {
+    const data = new DataTransfer();
+    for (const file of files) data.items.add(file);
+    data.effectAllowed = "copy";
+    data.dropEffect = "copy";
+    return data;
+  }
+
+  function fire(type, element, x, y, files, related) {
+    const event = new DragEvent(type, {
+      bubbles: true, cancelable: type !== "dragleave", composed: true, view: window,
+      clientX: x, clientY: y, screenX: window.screenX + x, screenY: window.screenY + y,
+      dataTransfer: transfer(files), relatedTarget: related || null,
+    });
+    return element.dispatchEvent(event);
+  }
+
+  function drag(x, y) {
+    const element = document.elementFromPoint(x, y) || document.documentElement;
+    if (element !== target) {
+      const previous = target;
+      target = element;
+      if (previous) fire("dragleave", previous, x, y, [], element);
+      fire("dragenter", element, x, y, [], previous);
+    }
+    takes = !fire("dragover", element, x, y, []) || editable(element);
+    return takes;
+  }
+
+  function leave() {
+    if (target) fire("dragleave", target, 0, 0, [], null);
+    target = null;
+    takes = false;
+  }
+
+  // A file too large to be stored from a drop comes without its bytes: its
+  // size is the file's, and reading it fails.
+  function unread(file) {
+    const stand = new File([], file.name, { type: file.type, lastModified: file.lastModified });
+    const refused = () => new Error("the dropped file " + file.name + " is too large to be read");
+    Object.defineProperty(stand, "size", { value: file.size });
+    for (const name of ["arrayBuffer", "text", "bytes"]) {
+      Object.defineProperty(stand, name, { value: () => Promise.reject(refused()) });
+    }
+    for (const name of ["stream", "slice"]) Object.defineProperty(stand, name, { value: () => { throw refused(); } });
+    return stand;
+  }
+
+  function read(file) {
+    if (file.url === null) return Promise.resolve(unread(file));
+    return fetch(file.url)
+      .then((reply) => (reply.ok ? reply.blob() : null))
+      .then((blob) => blob && new File([blob], file.name, { type: file.type, lastModified: file.lastModified }))
+      .catch(() => null);
+  }
+
+  function drop(x, y, files) {
+    const element = target;
+    const taken = takes;
+    target = null;
+    takes = false;
+    if (!element) return;
+    if (!taken) return void fire("dragleave", element, x, y, [], null);
+    Promise.all(files.map(read)).then((read) => {
+      const found = read.filter((file) => file !== null);
+      if (found.length === 0) fire("dragleave", element, x, y, [], null);
+      else fire("drop", element, x, y, found);
+    });
+  }
+
+  // Runs before the page's own listeners; only pastes into editable content
+  // while the clipboard holds an image are taken over.
+  window.addEventListener("paste", (event) => {
+    const data = event.clipboardData;
+    if (!event.isTrusted || !clipboardImage || !data || data.files.length > 0 || !editable(event.target)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const strings = [];
+    for (const type of ["text/plain", "text/html", "text/uri-list"]) {
+      const value = data.getData(type);
+      if (value) strings.push([type, value]);
+    }
+    const pastedOn = event.target;
+    fetch("/__larkpen/clipboard-image")
+      .then((reply) => (reply.ok ? reply.blob() : null))
+      .catch(() => null)
+      .then((image) => {
+        const files = image && image.size > 0 ? [new File([image], "image.png", { type: "image/png", lastModified: Date.now() })] : [];
+        const pasted = transfer(files);
+        for (const [type, value] of strings) pasted.setData(type, value);
+        pastedOn.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, cancelable: true, composed: true, clipboardData: pasted }));
+      });
+  }, true);
+
+  const desktop = Object.freeze({
+    drag,
+    leave,
+    drop,
+    clipboard: (holdsImage) => { clipboardImage = holdsImage === true; },
+  });
+  Object.defineProperty(window, "__larkpenDesktop", { value: desktop, enumerable: false, configurable: false, writable: false });
 })();)JS";
 
 }  // namespace larkpen::shell

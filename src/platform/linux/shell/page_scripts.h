@@ -3,12 +3,17 @@
 
 namespace larkpen::shell {
 
-// Defines window.__larkpen (invoke, registerChannel, unregisterChannel) over
-// the "larkpen" script-message handler.
+// Defines window.__larkpen (invoke, registerChannel, unregisterChannel,
+// stageBytes) over the "larkpen" script-message handler.
 extern const char* const kBridgeScript;
 
 // Hands clicks on external links that open in a new window, or with Ctrl or
 // Shift held, to the system's opener instead of the web view.
 extern const char* const kLinkClickScript;
+
+// Defines window.__larkpenDesktop, through which the shell gives the page its
+// own drag and paste events for files from the desktop (desktop_drops.h,
+// clipboard_images.h).
+extern const char* const kDesktopScript;
 
 }  // namespace larkpen::shell

@@ -5,7 +5,6 @@
 #include "platform/linux/shell/shell.h"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -28,28 +27,32 @@
 #include "commands/router.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "platform/linux/mock_capture.h"
+#include "platform/linux/shell/byte_uploads.h"
+#include "platform/linux/shell/clipboard_images.h"
+#include "platform/linux/shell/desktop_drops.h"
 #include "platform/linux/shell/gtk_ptr.h"
 #include "platform/linux/shell/page_scripts.h"
+#include "platform/linux/shell/scheme_reply.h"
 
 namespace larkpen::shell {
 
 namespace {
 
-constexpr const char* kScheme = "larkpen";
-constexpr std::string_view kOrigin = "larkpen://localhost";
 constexpr const char* kMessageHandler = "larkpen";
 constexpr std::string_view kCloseEvent = "larkpen://close-requested";
 constexpr std::string_view kListenCommand = "plugin:event|listen";
 
-bool is_app_uri(std::string_view uri) {
-  if (!uri.starts_with(kOrigin)) return false;
-  uri.remove_prefix(kOrigin.size());
-  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
-}
+// The shell's own addresses on the app's scheme; no asset lives there.
+constexpr std::string_view kShellPaths = "/__larkpen/";
+constexpr std::string_view kDroppedPath = "/__larkpen/dropped/";
+// How long a byte body waits for the call that names it.
+constexpr auto kByteBodyLifetime = std::chrono::seconds(30);
 
 struct Flags {
   bool automation = false;
   std::string first_paint_log;
+  platform::MockCapture mock_capture = platform::MockCapture::Off;
 };
 
 Flags read_flags([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -60,6 +63,7 @@ Flags read_flags([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   }
   if (const char* log = std::getenv("LARKPEN_FIRST_PAINT_LOG")) flags.first_paint_log = log;
 #endif
+  flags.mock_capture = platform::mock_capture();
   return flags;
 }
 
@@ -131,7 +135,13 @@ struct DialogRequest {
 class Shell {
  public:
   Shell(App& app, const AppContext& context, std::span<const CommandRow> commands, Flags flags)
-      : m_app(app), m_context(context), m_commands(commands), m_builtins(builtin_rows()), m_flags(std::move(flags)) {}
+      : m_app(app),
+        m_context(context),
+        m_commands(commands),
+        m_builtins(builtin_rows()),
+        m_flags(std::move(flags)),
+        m_bodies(std::string(kOrigin), kMaxByteBody, kByteBodyLifetime),
+        m_uploads(m_bodies) {}
 
   Result<void> open() {
     auto data_dir = TRY(m_app.app_data_dir());
@@ -157,6 +167,7 @@ class Shell {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     add_page_script(content, kBridgeScript);
     add_page_script(content, kLinkClickScript);
+    add_page_script(content, kDesktopScript);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
     g_signal_connect(content, "script-message-with-reply-received::larkpen", G_CALLBACK(&Shell::on_page_call),
                      this);
@@ -172,8 +183,7 @@ class Shell {
     WebKitSettings* settings = webkit_settings_new();
     // The embedded pages carry no charset; they are UTF-8.
     webkit_settings_set_default_charset(settings, "utf-8");
-    // Voice input records from the microphone.
-    webkit_settings_set_enable_media_stream(settings, TRUE);
+    enable_recording(settings);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
@@ -185,6 +195,8 @@ class Shell {
     g_signal_connect(m_view, "permission-request", G_CALLBACK(&Shell::on_permission_request), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&Shell::on_web_process_terminated), this);
+    m_drops = std::make_unique<DesktopDrops>(m_view);
+    m_clipboard = std::make_unique<ClipboardImages>(m_view);
 
     const WindowConfig& config = m_context.window;
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -259,12 +271,17 @@ class Shell {
     } else {
       GCharPtr text(jsc_value_to_string(value));
       auto parsed = json::parse(text.get());
+      text.reset();
       const json::Value* name = parsed.ok() ? parsed->find("cmd") : nullptr;
       if (name == nullptr || !name->is_string()) {
         refused = make_error("malformed page call");
       } else {
         pending.name = name->as_string();
-        if (const auto* args = parsed->find("args"); args != nullptr && args->is_object()) arguments = *args;
+        // Moved, not copied: a byte array can be large.
+        auto& members = parsed->as_object();
+        if (auto args = members.find("args"); args != members.end() && args->second.is_object()) {
+          arguments = std::move(args->second);
+        }
         if (const auto* channels = parsed->find("channels"); channels != nullptr && channels->is_array()) {
           for (const auto& channel : channels->as_array()) {
             if (channel.is_number() && channel.as_number().kind == json::Number::Kind::PositiveInteger &&
@@ -289,6 +306,7 @@ class Shell {
       m_app.runtime().main_queue().post([this, id, answer = std::move(answer)] { finish_call(id, answer); });
     };
     PageCall call{name, std::move(arguments), std::move(respond)};
+    m_bodies.attach(call);
     // The shell's own calls go through the same guarded dispatch as the
     // commands, so one that fails in any way is an error answer.
     if (name.starts_with("plugin:")) {
@@ -469,7 +487,9 @@ class Shell {
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(data)->forget_page();
+    auto* self = static_cast<Shell*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->forget_page();
+    if (event == WEBKIT_LOAD_FINISHED) self->m_clipboard->page_loaded();
   }
 
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
@@ -510,10 +530,30 @@ class Shell {
     return TRUE;
   }
 
-  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  // Voice input: the microphone and a media recorder for the app page. A
+  // development switch swaps the machine's devices for the web view's mock
+  // ones, so recording works on a display without a microphone.
+  void enable_recording(WebKitSettings* settings) {
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      if (std::string_view(webkit_feature_get_identifier(feature)) == "MediaRecorder") {
+        webkit_settings_set_feature_enabled(settings, feature, TRUE);
+      }
+    }
+    webkit_feature_list_unref(features);
+    if (m_flags.mock_capture != platform::MockCapture::Off) {
+      webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    }
+  }
+
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto* self = static_cast<Shell*>(data);
     // Only the app page's microphone use (voice input) is granted.
     const char* uri = webkit_web_view_get_uri(view);
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && uri != nullptr && is_app_uri(uri)) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && uri != nullptr && is_app_uri(uri) &&
+        self->m_flags.mock_capture != platform::MockCapture::Refused) {
       auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
       if (webkit_user_media_permission_is_for_audio_device(media) &&
           !webkit_user_media_permission_is_for_video_device(media)) {
@@ -532,6 +572,7 @@ class Shell {
   void serve(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path != nullptr && std::string_view(path).starts_with(kShellPaths)) return serve_shell_path(request, path);
     std::optional<ServedAsset> asset;
     guint status = 404;
     if (uri != nullptr && path != nullptr && is_app_uri(uri)) {
@@ -543,25 +584,18 @@ class Shell {
         status = 200;
       }
     }
-    auto* body = new std::string(asset ? std::move(asset->bytes) : std::string(status == 404 ? "Not Found" : "Error"));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer p) {
-      delete static_cast<std::string*>(p);
-    }, body);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    gsize size = g_bytes_get_size(bytes);
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), gint64(size)));
-    webkit_uri_scheme_response_set_status(response.get(), status,
-                                          status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error");
-    webkit_uri_scheme_response_set_content_type(response.get(),
-                                                asset ? std::string(asset->content_type).c_str() : "text/plain");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // The headers given here replace the response's own, so they name the type again.
-    soup_message_headers_append(headers, "Content-Type", asset ? std::string(asset->content_type).c_str() : "text/plain");
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                std::string(m_context.content_security_policy).c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    std::string body = asset ? std::move(asset->bytes) : std::string(status == 404 ? "Not Found" : "Error");
+    reply(request, status, std::move(body), asset ? asset->content_type : "text/plain",
+          m_context.content_security_policy);
+  }
+
+  // The shell's own addresses answer the app page only.
+  void serve_shell_path(WebKitURISchemeRequest* request, std::string_view path) {
+    if (!is_from_app_page(request, m_view)) return reply(request, 403, "Forbidden", "text/plain");
+    if (path == "/__larkpen/bytes") return m_uploads.receive(request);
+    if (path == "/__larkpen/clipboard-image") return m_clipboard->serve(request);
+    if (path.starts_with(kDroppedPath)) return m_drops->serve(request, path.substr(kDroppedPath.size()));
+    reply(request, 404, "Not Found", "text/plain");
   }
 
   static void add_page_script(WebKitUserContentManager* content, const char* source) {
@@ -602,11 +636,15 @@ class Shell {
   std::span<const CommandRow> m_commands;
   std::vector<CommandRow> m_builtins;
   Flags m_flags;
+  StagedBodies m_bodies;
+  ByteUploads m_uploads;
 
   GObjectPtr<WebKitWebsiteDataManager> m_data_manager;
   GObjectPtr<WebKitWebContext> m_web_context;
   GtkWidget* m_window = nullptr;  // owned by GTK until destroyed
   WebKitWebView* m_view = nullptr;  // owned by the window
+  std::unique_ptr<DesktopDrops> m_drops;
+  std::unique_ptr<ClipboardImages> m_clipboard;
 
   std::atomic<bool> m_drain_scheduled{false};
   uint64_t m_next_call = 1;

@@ -1,0 +1,87 @@
+#include "platform/linux/shell/byte_uploads.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/shell/gtk_ptr.h"
+#include "platform/linux/shell/scheme_reply.h"
+
+namespace larkpen::shell {
+
+namespace {
+
+constexpr gsize kPiece = 1 << 20;
+
+// One body on its way in; it owns itself until it is answered.
+struct Upload {
+  StagedBodies& bodies;
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> body;
+  std::string origin;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> piece = std::make_unique<uint8_t[]>(kPiece);
+};
+
+void answer(std::unique_ptr<Upload> upload) {
+  bool too_large = upload->bytes.size() > upload->bodies.max_size();
+  auto kept = upload->bodies.keep(upload->origin, std::move(upload->bytes));
+  if (kept.ok()) {
+    // A body that no call takes in time goes then, not at the next upload.
+    auto lifetime = std::chrono::ceil<std::chrono::seconds>(upload->bodies.lifetime()).count();
+    g_timeout_add_seconds(guint(lifetime) + 1, [](gpointer bodies) -> gboolean {
+      static_cast<StagedBodies*>(bodies)->expire();
+      return G_SOURCE_REMOVE;
+    }, &upload->bodies);
+    return reply(upload->request.get(), 200, std::move(kept).value(), "text/plain");
+  }
+  reply(upload->request.get(), too_large ? 413 : 500, kept.error().message, "text/plain");
+}
+
+void read_next(std::unique_ptr<Upload> upload);
+
+void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Upload> upload(static_cast<Upload*>(data));
+  GError* error = nullptr;
+  gssize read = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
+  if (read < 0) {
+    GErrorPtr owned(error);
+    return reply(upload->request.get(), 500, owned->message, "text/plain");
+  }
+  if (read == 0) return answer(std::move(upload));
+  upload->bytes.insert(upload->bytes.end(), upload->piece.get(), upload->piece.get() + read);
+  // Past the limit the rest is never read.
+  if (upload->bytes.size() > upload->bodies.max_size()) return answer(std::move(upload));
+  read_next(std::move(upload));
+}
+
+void read_next(std::unique_ptr<Upload> upload) {
+  GInputStream* body = upload->body.get();
+  uint8_t* piece = upload->piece.get();
+  g_input_stream_read_async(body, piece, kPiece, G_PRIORITY_DEFAULT, nullptr, &on_read, upload.release());
+}
+
+}  // namespace
+
+void ByteUploads::receive(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method == nullptr || std::string_view(method) != "POST") return reply(request, 405, "POST only", "text/plain");
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (origin == nullptr || !m_bodies.admits(origin)) return reply(request, 403, "not the app page", "text/plain");
+  goffset announced = headers != nullptr ? soup_message_headers_get_content_length(headers) : 0;
+  if (announced > goffset(m_bodies.max_size())) {
+    return reply(request, 413, "larger than " + std::to_string(m_bodies.max_size()) + " bytes", "text/plain");
+  }
+
+  auto upload = std::unique_ptr<Upload>(new Upload{
+      m_bodies, GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), origin, {}});
+  if (!upload->body) return answer(std::move(upload));
+  upload->bytes.reserve(size_t(announced));
+  read_next(std::move(upload));
+}
+
+}  // namespace larkpen::shell

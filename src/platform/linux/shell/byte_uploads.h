@@ -1,0 +1,31 @@
+// Receives the byte bodies that the app page posts ahead of its calls, so
+// that bytes reach a command without becoming a JSON array of numbers (see
+// commands/staged_bodies.h). A body is read in pieces on the main loop and
+// answered with the text that names it in the call, "__BYTES__:" and its id;
+// a body from another origin is refused unread (403), one larger than any
+// command takes is refused (413).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "commands/staged_bodies.h"
+
+namespace larkpen::shell {
+
+// The largest byte argument that any command takes (a dropped or pasted
+// file, a recording: 20 MiB). Larger data still goes as an array of byte
+// values and gets the command's own refusal.
+inline constexpr size_t kMaxByteBody = 20 * 1024 * 1024;
+
+class ByteUploads {
+ public:
+  explicit ByteUploads(StagedBodies& bodies) : m_bodies(bodies) {}
+
+  // For a request that is known to come from the app page.
+  void receive(WebKitURISchemeRequest* request);
+
+ private:
+  StagedBodies& m_bodies;
+};
+
+}  // namespace larkpen::shell
