@@ -174,6 +174,39 @@ describe("voiceApi.transcribe", () => {
   });
 });
 
+describe("bytes arguments", () => {
+  const file = () => new File([new Uint8Array([9, 8, 7])], "f.bin");
+
+  test("go ahead of the call as one body, which the argument then names", async () => {
+    const { calls } = installBridge();
+    const staged: unknown[] = [];
+    window.__larkpen!.stageBytes = async (data) => {
+      staged.push(data);
+      return "__BYTES__:abc";
+    };
+    const dropped = file();
+    const recording = new Blob([new Uint8Array([1])], { type: "audio/mp4; codecs=mp4a" });
+    await vaultApi.saveAttachmentBytes("a.md", "f.bin", dropped);
+    await voiceApi.transcribe(recording, "en");
+    expect(staged).toEqual([dropped, recording]);
+    expect(staged[0]).toBe(dropped);
+    expect(calls).toEqual([
+      ["save_attachment_bytes", { notePath: "a.md", name: "f.bin", data: "__BYTES__:abc" }],
+      ["transcribe_voice", { audio: "__BYTES__:abc", mimeType: "audio/mp4; codecs=mp4a", language: "en" }],
+    ]);
+  });
+
+  test.each([
+    ["keeps no body", async () => null],
+    ["fails to take it", async () => Promise.reject(new TypeError("Load failed"))],
+  ])("go as an array of byte values when the shell %s", async (_name, stage) => {
+    const { calls } = installBridge();
+    window.__larkpen!.stageBytes = stage;
+    await vaultApi.saveAttachmentBytes("a.md", "f.bin", file());
+    expect(calls).toEqual([["save_attachment_bytes", { notePath: "a.md", name: "f.bin", data: [9, 8, 7] }]]);
+  });
+});
+
 describe("window operations", () => {
   test("destroy and open_url", async () => {
     const { calls } = installBridge();

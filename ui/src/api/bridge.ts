@@ -24,6 +24,8 @@ export interface LarkpenBridge {
   invoke(command: string, args: object): Promise<unknown>;
   registerChannel(onMessage: (message: unknown) => void): number;
   unregisterChannel(id: number): void;
+  /** Sends byte data ahead of a call; answers the text that names it in the call, or null when the shell keeps none. */
+  stageBytes?(data: Blob | Uint8Array): Promise<string | null>;
 }
 
 declare global {
@@ -33,6 +35,9 @@ declare global {
 }
 
 type NoArgs = Record<string, never>;
+
+/** A bytes argument on the wire: an array of byte values, or the text that names a body sent ahead of the call. */
+type BytesArg = number[] | string;
 
 /** A channel of any message type, as an argument value. */
 type AnyChannel = Channel<never>;
@@ -64,7 +69,7 @@ export interface Commands {
   delete_entry: Command<{ path: string }, null>;
   list_attachments: Command<{ notePath: string }, AttachmentInfo[]>;
   import_attachment: Command<{ notePath: string; sourcePath: string }, AttachmentInfo>;
-  save_attachment_bytes: Command<{ notePath: string; name: string; data: number[] }, AttachmentInfo>;
+  save_attachment_bytes: Command<{ notePath: string; name: string; data: BytesArg }, AttachmentInfo>;
   delete_attachment: Command<{ notePath: string; name: string }, null>;
   read_vault_image: Command<{ notePath: string; reference: string }, string | null>;
   save_recovery_backup: Command<{ path: string; content: string }, null>;
@@ -76,7 +81,7 @@ export interface Commands {
   request_ai_response: Command<{ request: AiRequest }, unknown>;
   stream_ai_response: Command<{ requestId: string; request: AiRequest; onEvent: AnyChannel }, null>;
   cancel_ai_response: Command<{ requestId: string }, null>;
-  transcribe_voice: Command<{ audio: number[]; mimeType: string; language: string }, string>;
+  transcribe_voice: Command<{ audio: BytesArg; mimeType: string; language: string }, string>;
   open_microphone_settings: Command<NoArgs, null>;
   send_skyfolio_verification_code: Command<{ email: string; language: string }, VerificationResult>;
   register_skyfolio: Command<{ input: RegisterInput }, AccountSnapshot>;
@@ -140,6 +145,24 @@ export class Channel<T = unknown> {
   toJSON(): string {
     return `${CHANNEL_PREFIX}${this.id}`;
   }
+}
+
+async function blobBytes(blob: Blob): Promise<Uint8Array> {
+  const buffer = typeof blob.arrayBuffer === "function" ? await blob.arrayBuffer() : await new Response(blob).arrayBuffer();
+  return new Uint8Array(buffer);
+}
+
+/**
+ * Byte data as a bytes argument. The data goes ahead of its call as one
+ * request body, which a large file or recording crosses quickly and in
+ * little memory, and the argument names it; where the shell keeps no such
+ * body (larger than any command takes, or no shell road for it), the data
+ * goes as the array of byte values that the command equally takes.
+ */
+export async function bytesArgument(data: Blob | Uint8Array): Promise<BytesArg> {
+  const staged = await (bridge().stageBytes?.(data) ?? Promise.resolve(null)).catch(() => null);
+  if (typeof staged === "string") return staged;
+  return Array.from(data instanceof Uint8Array ? data : await blobBytes(data));
 }
 
 function wireArgs(args: object): Record<string, unknown> {

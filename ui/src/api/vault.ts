@@ -1,6 +1,6 @@
 // The vault facade: one call per operation, no caching or retrying.
 
-import { invoke, openDialog } from "./bridge";
+import { bytesArgument, invoke, openDialog } from "./bridge";
 import type {
   AttachmentInfo,
   NoteSnapshot,
@@ -39,8 +39,8 @@ export const vaultApi = {
   listAttachments: (notePath: string): Promise<AttachmentInfo[]> => invoke("list_attachments", { notePath }),
   importAttachment: (notePath: string, sourcePath: string): Promise<AttachmentInfo> =>
     invoke("import_attachment", { notePath, sourcePath }),
-  saveAttachmentBytes: (notePath: string, name: string, data: ArrayLike<number>): Promise<AttachmentInfo> =>
-    invoke("save_attachment_bytes", { notePath, name, data: Array.from(data) }),
+  saveAttachmentBytes: async (notePath: string, name: string, data: Blob | Uint8Array): Promise<AttachmentInfo> =>
+    invoke("save_attachment_bytes", { notePath, name, data: await bytesArgument(data) }),
   deleteAttachment: (notePath: string, name: string): Promise<null> => invoke("delete_attachment", { notePath, name }),
   write: (path: string, content: string): Promise<null> => invoke("write_note", { path, content }),
   writeChecked: (

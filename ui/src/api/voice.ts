@@ -1,19 +1,10 @@
-// The voice facade: the recording goes to the back end as an array of bytes.
+// The voice facade: the recording goes to the back end as a bytes argument.
 
-import { invoke } from "./bridge";
-
-async function blobBytes(blob: Blob): Promise<number[]> {
-  const buffer =
-    typeof blob.arrayBuffer === "function"
-      ? await blob.arrayBuffer()
-      : await new Response(blob).arrayBuffer();
-  return Array.from(new Uint8Array(buffer));
-}
+import { bytesArgument, invoke } from "./bridge";
 
 export const voiceApi = {
   async transcribe(audio: Blob, language: string): Promise<string> {
-    const bytes = await blobBytes(audio);
-    return invoke("transcribe_voice", { audio: bytes, mimeType: audio.type || "audio/webm", language });
+    return invoke("transcribe_voice", { audio: await bytesArgument(audio), mimeType: audio.type || "audio/webm", language });
   },
   openMicrophoneSettings: (): Promise<null> => invoke("open_microphone_settings"),
 };

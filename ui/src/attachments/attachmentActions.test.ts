@@ -138,7 +138,7 @@ describe("drop and paste", () => {
     return file;
   };
 
-  test("the bytes go as an array of byte values under the file's own name", async () => {
+  test("the file goes to the facade under its own name", async () => {
     const ws = workspace();
     await saveDroppedFiles(ws, [new File([new Uint8Array([0, 127, 255])], "tiny.bin")], "drop");
     expect(bridge.calls("save_attachment_bytes")).toEqual([{ notePath: NOTE, name: "tiny.bin", data: [0, 127, 255] }]);

@@ -119,8 +119,8 @@ export async function saveDroppedFiles(ws: AttachmentWorkspace, files: readonly 
     // Checked before a byte is read, so an oversized file costs nothing.
     if (file.size > DROP_LIMIT_BYTES) throw new Error(dropLimitMessage(file, index));
     const name = incomingFileName(file, index, source, now);
-    // The bytes go straight into the call, so no copy outlives it.
-    return ws.api.saveAttachmentBytes(notePath, name, new Uint8Array(await file.arrayBuffer()));
+    // The file itself goes to the facade, which sends its bytes without a copy of them in the page.
+    return ws.api.saveAttachmentBytes(notePath, name, file);
   });
 }
 

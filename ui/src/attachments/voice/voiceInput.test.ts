@@ -161,6 +161,7 @@ test("granted after a refusal, the old hint goes and other messages stay", async
 
 test.each([
   ["no microphone", refusal("NotFoundError"), voiceTexts.noDevice],
+  ["no microphone, as the web view says it", refusal("OverconstrainedError"), voiceTexts.noDevice],
   ["another failure", new TypeError("boom"), "无法开始录音：TypeError: boom"],
 ])("%s: back to idle with its message", async (_, error, message) => {
   setup([error]);

@@ -52,7 +52,8 @@ export type StartFailure = "denied" | "noDevice" | "other";
 export function startFailureKind(error: unknown): StartFailure {
   const name = (error as { name?: unknown } | null)?.name;
   if (name === "NotAllowedError" || name === "SecurityError" || name === "PermissionDeniedError") return "denied";
-  if (name === "NotFoundError" || name === "DevicesNotFoundError") return "noDevice";
+  // The web view answers a request for any microphone with OverconstrainedError when it has none.
+  if (name === "NotFoundError" || name === "DevicesNotFoundError" || name === "OverconstrainedError") return "noDevice";
   return "other";
 }
 
