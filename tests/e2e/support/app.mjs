@@ -1,6 +1,6 @@
 // Starts the shell's test program (or the product) under WebKitWebDriver and
 // gives the tests a driver, the program's pid, its exit code and opener log.
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -18,6 +18,7 @@ export const build = process.env.LARKPEN_BUILD_DIR ?? join(root, "build");
 export const testProgram = join(build, "tests", "e2e", "larkpen-shell-test");
 export const product = join(build, "larkpen");
 const xwinTool = join(build, "tests", "e2e", "xwin");
+const desktopTool = join(build, "tests", "e2e", "xdesktop");
 const runApp = join(here, "..", "tools", "run-app");
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -97,6 +98,20 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
         encoding: "utf8",
         stdio: ["ignore", "pipe", "pipe"],
       }).trim(),
+    // Drags the files from the desktop onto the window at x, y of its inside
+    // and drops them there; "dropped", or "refused" when the window would not take them.
+    dropFiles: (x, y, paths) => {
+      const run = spawnSync(desktopTool, ["drop", String(pid), String(Math.round(x)), String(Math.round(y)), ...paths], {
+        encoding: "utf8",
+        timeout: 30000,
+      });
+      return run.stdout.trim();
+    },
+    // Drags with the mouse inside the window, from x1, y1 to x2, y2.
+    pressDrag: (x1, y1, x2, y2) =>
+      execFileSync(desktopTool, ["press-drag", String(pid), ...[x1, y1, x2, y2].map((n) => String(Math.round(n)))], {
+        stdio: ["ignore", "ignore", "pipe"],
+      }),
     // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.
     invoke: (command, args) =>
       driver.executeAsyncScript(
@@ -144,6 +159,23 @@ export async function withApp(driverUrl, t, body, options = {}) {
   } finally {
     await app.stop();
   }
+}
+
+// Offers the file's bytes as type on the clipboard, as another program
+// would, until stop() is called.
+export async function offerOnClipboard(type, path) {
+  const owner = spawn(desktopTool, ["clip", type, path], { stdio: ["pipe", "pipe", "inherit"] });
+  let said = "";
+  owner.stdout.on("data", (chunk) => {
+    said += chunk;
+  });
+  await waitFor("the clipboard", () => said.includes("ready") || owner.exitCode !== null);
+  if (!said.includes("ready")) throw new Error("xdesktop could not take the clipboard");
+  return {
+    stop() {
+      owner.stdin.end();
+    },
+  };
 }
 
 export function removeFolder(path) {

@@ -1,6 +1,7 @@
 // The shell with a test command table: an echo, a failing command, a burst
 // of channel messages and a pause, so the bridge can be tested before the
-// product's own commands use channels; and an opener that throws for one
+// product's own commands use channels, and a digest of a bytes argument, so
+// a test sees that every byte arrived; and an opener that throws for one
 // address, so a test can show that a built-in call failing that way answers.
 #include <chrono>
 #include <memory>
@@ -36,6 +37,16 @@ Result<void> pause(std::optional<uint64_t> ms) {
   return {};
 }
 
+// The size and the FNV-1a digest (32 bits) of the bytes.
+Result<json::Value> digest(std::vector<uint8_t> data) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t byte : data) hash = (hash ^ byte) * 16777619u;
+  json::Object answer;
+  answer["size"] = json::Value(uint64_t(data.size()));
+  answer["fnv"] = json::Value(uint64_t(hash));
+  return json::Value(std::move(answer));
+}
+
 class ThrowingOpener final : public platform::Opener {
  public:
   explicit ThrowingOpener(std::unique_ptr<platform::Opener> system) : m_system(std::move(system)) {}
@@ -54,6 +65,7 @@ std::vector<CommandRow> test_table() {
   rows.push_back(sync_command("fail", &fail, arg::String{"message"}));
   rows.push_back(async_command("burst", &burst, arg::ChannelArg{"onEvent"}, arg::OptionalU64{"count"}));
   rows.push_back(async_command("pause", &pause, arg::OptionalU64{"ms"}));
+  rows.push_back(sync_command("digest", &digest, arg::Bytes{"data"}));
   return rows;
 }
 

@@ -3,14 +3,19 @@
 //                                   file manager does) onto the window of PID
 //                                   at X,Y inside it, and drops them there;
 //                                   prints "dropped" or "refused"
+//   xdesktop press-drag PID X1 Y1 X2 Y2
+//                                   drags with the mouse inside the window of
+//                                   PID, from X1,Y1 to X2,Y2, as a user would
 //   xdesktop clip TYPE FILE         offers FILE's bytes as TYPE on the
 //                                   clipboard; prints "ready" once it owns the
 //                                   clipboard and serves it until another
 //                                   program takes it or standard input closes
-// Exit code 0 when the drop was taken or the clipboard was served, 1 otherwise.
+// Exit code 0 when the drop was taken, the mouse moved or the clipboard was
+// served, 1 otherwise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -200,6 +205,33 @@ int drop(long pid, int x, int y, std::vector<std::string> paths) {
   return 0;
 }
 
+// The mouse moves in small steps with a short pause, so the program sees a
+// press, a drag and a release as from a hand.
+int press_drag(long pid, int x1, int y1, int x2, int y2) {
+  Window target = find_window(DefaultRootWindow(display), pid);
+  if (!target) {
+    std::fprintf(stderr, "xdesktop: no window of process %ld\n", pid);
+    return 1;
+  }
+  auto move = [&](int x, int y) {
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display, target, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XFlush(display);
+    usleep(20 * 1000);
+  };
+  move(x1, y1);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  const int steps = 20;
+  for (int i = 1; i <= steps; ++i) move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+  move(x2, y2);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  XSync(display, False);
+  return 0;
+}
+
 int clip(const char* type, const char* path) {
   Offer offer{atom("CLIPBOARD"), {atom(type)}, read_file(path)};
   Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -228,8 +260,9 @@ int clip(const char* type, const char* path) {
 int main(int argc, char** argv) {
   bool is_drop = argc >= 6 && std::strcmp(argv[1], "drop") == 0;
   bool is_clip = argc == 4 && std::strcmp(argv[1], "clip") == 0;
-  if (!is_drop && !is_clip) {
-    std::fprintf(stderr, "usage: xdesktop drop PID X Y FILE... | xdesktop clip TYPE FILE\n");
+  bool is_press_drag = argc == 7 && std::strcmp(argv[1], "press-drag") == 0;
+  if (!is_drop && !is_clip && !is_press_drag) {
+    std::fprintf(stderr, "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | clip TYPE FILE\n");
     return 2;
   }
   display = XOpenDisplay(nullptr);
@@ -237,9 +270,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xdesktop: cannot open display\n");
     return 1;
   }
-  int code = is_drop ? drop(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                            std::vector<std::string>(argv + 5, argv + argc))
-                     : clip(argv[2], argv[3]);
+  int code = 0;
+  if (is_drop) {
+    code = drop(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::vector<std::string>(argv + 5, argv + argc));
+  } else if (is_press_drag) {
+    code = press_drag(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+  } else {
+    code = clip(argv[2], argv[3]);
+  }
   XCloseDisplay(display);
   return code;
 }

@@ -42,6 +42,16 @@ void answer(std::unique_ptr<Upload> upload) {
 
 void read_next(std::unique_ptr<Upload> upload);
 
+// The origin of a request: its Origin header, which WebKit sends for a
+// request from another origin; one from the page's own origin carries none,
+// and its Referer names the page instead.
+std::string request_origin(SoupMessageHeaders* headers) {
+  if (headers == nullptr) return "";
+  if (const char* origin = soup_message_headers_get_one(headers, "Origin")) return origin;
+  const char* referer = soup_message_headers_get_one(headers, "Referer");
+  return referer != nullptr && is_app_uri(referer) ? std::string(kOrigin) : "";
+}
+
 void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Upload> upload(static_cast<Upload*>(data));
   GError* error = nullptr;
@@ -50,7 +60,10 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
     GErrorPtr owned(error);
     return reply(upload->request.get(), 500, owned->message, "text/plain");
   }
-  if (read == 0) return answer(std::move(upload));
+  if (read == 0) {
+    if (upload->bytes.capacity() - upload->bytes.size() > kPiece) upload->bytes.shrink_to_fit();
+    return answer(std::move(upload));
+  }
   upload->bytes.insert(upload->bytes.end(), upload->piece.get(), upload->piece.get() + read);
   // Past the limit the rest is never read.
   if (upload->bytes.size() > upload->bodies.max_size()) return answer(std::move(upload));
@@ -69,8 +82,8 @@ void ByteUploads::receive(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method == nullptr || std::string_view(method) != "POST") return reply(request, 405, "POST only", "text/plain");
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  if (origin == nullptr || !m_bodies.admits(origin)) return reply(request, 403, "not the app page", "text/plain");
+  std::string origin = request_origin(headers);
+  if (!m_bodies.admits(origin)) return reply(request, 403, "not the app page", "text/plain");
   goffset announced = headers != nullptr ? soup_message_headers_get_content_length(headers) : 0;
   if (announced > goffset(m_bodies.max_size())) {
     return reply(request, 413, "larger than " + std::to_string(m_bodies.max_size()) + " bytes", "text/plain");
@@ -78,9 +91,11 @@ void ByteUploads::receive(WebKitURISchemeRequest* request) {
 
   auto upload = std::unique_ptr<Upload>(new Upload{
       m_bodies, GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
-      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), origin, {}});
+      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), std::move(origin), {}});
   if (!upload->body) return answer(std::move(upload));
-  upload->bytes.reserve(size_t(announced));
+  // WebKit announces no length here; room for the largest body costs
+  // address space only until it is written.
+  upload->bytes.reserve(announced > 0 ? size_t(announced) : m_bodies.max_size() + 1);
   read_next(std::move(upload));
 }
 

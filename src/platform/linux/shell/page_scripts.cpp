@@ -98,9 +98,12 @@ const char* const kBridgeScript = R"JS((() => {
 
   // Byte data goes ahead of its call as the body of a request to the app's
   // own scheme, and the call names it with the text this answers; null when
-  // the shell does not keep it (larger than any command takes).
-  function stageBytes(data) {
-    return fetch("/__larkpen/bytes", { method: "POST", body: data }).then((reply) => (reply.ok ? reply.text() : null));
+  // the shell does not keep it (larger than any command takes). A blob goes
+  // as its bytes: the web view cannot hand the shell a blob body.
+  async function stageBytes(data) {
+    const body = data instanceof Blob ? await data.arrayBuffer() : data;
+    const reply = await fetch("/__larkpen/bytes", { method: "POST", body });
+    return reply.ok ? reply.text() : null;
   }
 
   function registerChannel(onMessage) {

@@ -86,6 +86,20 @@ constexpr const char* kFirstPaintScript = R"JS((() => {
 })();)JS";
 #endif
 
+#ifdef LARKPEN_DEV_OVERRIDES
+// Development switch (LARKPEN_MOCK_CAPTURE=refuse): every request for the
+// microphone is refused, as it is when the user says no.
+constexpr const char* kRefuseCaptureScript = R"JS((() => {
+  "use strict";
+  const devices = navigator.mediaDevices;
+  if (!devices) return;
+  const refuse = () => Promise.reject(new DOMException(
+    "The request is not allowed by the user agent or the platform in the current context, possibly because the user denied permission.",
+    "NotAllowedError"));
+  Object.defineProperty(devices, "getUserMedia", { value: refuse, configurable: false, writable: false });
+})();)JS";
+#endif
+
 // The reply to one page call, kept on the main thread until the answer comes.
 struct PendingCall {
   std::string name;
@@ -172,6 +186,9 @@ class Shell {
     g_signal_connect(content, "script-message-with-reply-received::larkpen", G_CALLBACK(&Shell::on_page_call),
                      this);
 #ifdef LARKPEN_DEV_OVERRIDES
+    // A window driven by WebDriver grants capture without asking the shell,
+    // so the refusing switch also refuses in the page itself.
+    if (m_flags.mock_capture == platform::MockCapture::Refused) add_page_script(content, kRefuseCaptureScript);
     if (!m_flags.first_paint_log.empty()) {
       add_page_script(content, kFirstPaintScript);
       webkit_user_content_manager_register_script_message_handler(content, "larkpenFirstPaint");
