@@ -170,19 +170,43 @@ describe("files dragged in from the desktop", () => {
       assert.deepEqual(await waitFor("the drop", () => app.driver.executeScript("return window.seen.length > 0 && window.seen")), ["a.md"]);
     }));
 
-  test("their one-time addresses serve each file once", (t) =>
+  test("a dropped file sent on unchanged is read from the disk once more, else from the page", (t) =>
     withApp(t, async (app) => {
+      const path = join(folder, "sent on.txt");
+      writeFileSync(path, "as it was dropped");
       await app.driver.executeScript(`
         window.urls = [];
         const real = window.fetch;
-        window.fetch = (url, ...rest) => { window.urls.push(String(url)); return real(url, ...rest); };`);
-      await addTarget(app, { cancels: true });
-      assert.equal(app.dropFiles(50, 50, [join(folder, "chart.png")]), "dropped");
-      await waitFor("the drop", () => app.driver.executeScript("return window.seen.some((e) => e.drop)"));
-      const again = await app.driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        Promise.all(window.urls.map((url) => fetch(url).then((r) => r.status))).then(done, (e) => done(String(e)));`);
-      assert.deepEqual(again, [404]);
+        window.fetch = (url, ...rest) => { window.urls.push(String(url).replace(/[0-9a-f]{32}/, "ID")); return real(url, ...rest); };
+        const target = document.createElement("div");
+        target.style = "position:fixed;inset:0";
+        target.addEventListener("dragover", (event) => event.preventDefault());
+        target.addEventListener("drop", (event) => { event.preventDefault(); window.dropped = event.dataTransfer.files[0]; });
+        document.body.append(target);`);
+      assert.equal(app.dropFiles(50, 50, [path]), "dropped");
+      await waitFor("the drop", () => app.driver.executeScript("return !!window.dropped"));
+      const send = () =>
+        app.driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          ${FNV}
+          const bridge = window.__larkpen;
+          window.urls = [];
+          (async () => {
+            const answer = await bridge.invoke("digest", { data: await bridge.stageBytes(window.dropped) });
+            const bytes = new Uint8Array(await window.dropped.arrayBuffer());
+            return { same: answer.fnv === fnv(bytes) && answer.size === bytes.length, urls: window.urls };
+          })().then(done, (e) => done(String(e)));`);
+      const fromDisk = "/__larkpen/bytes/dropped/ID";
+      assert.deepEqual(await send(), { same: true, urls: [fromDisk] });
+      assert.deepEqual(await send(), { same: true, urls: [fromDisk, "/__larkpen/bytes"] }, "its id is used");
+
+      writeFileSync(join(folder, "again.txt"), "as it was dropped");
+      const again = join(folder, "again.txt");
+      await app.driver.executeScript("window.dropped = null");
+      assert.equal(app.dropFiles(50, 50, [again]), "dropped");
+      await waitFor("the drop", () => app.driver.executeScript("return !!window.dropped"));
+      writeFileSync(again, "changed after the drop");
+      assert.deepEqual(await send(), { same: true, urls: [fromDisk, "/__larkpen/bytes"] }, "the disk holds other bytes now");
     }));
 });
 

@@ -3,6 +3,9 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { freshFolder, product, removeFolder, startDriver, waitFor, withApp } from "../support/app.mjs";
 
 let driver;
@@ -33,6 +36,36 @@ test("the window shows the embedded front end and the page calls the application
         Promise.all(local.map((u) => fetch(u.pathname).then((r) => (r.ok ? null : u.pathname))))
           .then((paths) => done(paths.filter(Boolean)), (e) => done([String(e)]));`);
       assert.deepEqual(failed, []);
+    },
+    { binary: product },
+  ));
+
+test("20 MiB of a file sent ahead of the call are stored whole by save_attachment_bytes", (t) =>
+  withApp(
+    driver.url,
+    t,
+    async (app) => {
+      const vault = freshFolder("vault");
+      try {
+        assert.equal((await app.invoke("choose_vault", { path: vault })).ok, true);
+        const note = await app.invoke("create_note", { directory: "", desiredName: "n", content: "" });
+        const outcome = await app.driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          const bytes = new Uint8Array(20 * 1024 * 1024);
+          for (let i = 0; i < bytes.length; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+          const bridge = window.__larkpen;
+          (async () => {
+            const data = await bridge.stageBytes(new File([bytes], "big.bin"));
+            const info = await bridge.invoke("save_attachment_bytes", { notePath: arguments[0], name: "big.bin", data });
+            const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+            return { data, info, digest: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("") };
+          })().then(done, (e) => done(String(e)));`, note.value);
+        assert.match(outcome.data, /^__BYTES__:/);
+        assert.deepEqual(outcome.info, { name: "big.bin", size: 20 * 1024 * 1024, isImage: false });
+        assert.equal(createHash("sha256").update(readFileSync(join(vault, "big.bin"))).digest("hex"), outcome.digest);
+      } finally {
+        removeFolder(vault);
+      }
     },
     { binary: product },
   ));

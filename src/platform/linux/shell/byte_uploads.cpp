@@ -1,6 +1,12 @@
 #include "platform/linux/shell/byte_uploads.h"
 
+#include <fcntl.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -22,7 +28,7 @@ struct Upload {
   GObjectPtr<GInputStream> body;
   std::string origin;
   std::vector<uint8_t> bytes;
-  std::unique_ptr<uint8_t[]> piece = std::make_unique<uint8_t[]>(kPiece);
+  std::unique_ptr<uint8_t[]> piece;
 };
 
 void answer(std::unique_ptr<Upload> upload) {
@@ -71,19 +77,64 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
 }
 
 void read_next(std::unique_ptr<Upload> upload) {
+  if (!upload->piece) upload->piece = std::make_unique<uint8_t[]>(kPiece);
   GInputStream* body = upload->body.get();
   uint8_t* piece = upload->piece.get();
   g_input_stream_read_async(body, piece, kPiece, G_PRIORITY_DEFAULT, nullptr, &on_read, upload.release());
 }
 
+// A whole file straight into the bytes a command takes; one byte more than
+// the limit is enough to be refused.
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, size_t limit) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::vector<uint8_t>> bytes;
+  if (fstat(fd, &info) == 0) {
+    bytes.emplace(std::min<size_t>(size_t(info.st_size), limit + 1));
+    size_t filled = 0;
+    while (filled < bytes->size()) {
+      ssize_t got = read(fd, bytes->data() + filled, bytes->size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      filled += size_t(got);
+    }
+    if (filled != bytes->size()) bytes.reset();
+  }
+  close(fd);
+  return bytes;
+}
+
 }  // namespace
 
-void ByteUploads::receive(WebKitURISchemeRequest* request) {
+std::optional<std::string> ByteUploads::admit(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method == nullptr || std::string_view(method) != "POST") return reply(request, 405, "POST only", "text/plain");
+  if (method == nullptr || std::string_view(method) != "POST") {
+    reply(request, 405, "POST only", "text/plain");
+    return std::nullopt;
+  }
+  std::string origin = request_origin(webkit_uri_scheme_request_get_http_headers(request));
+  if (!m_bodies.admits(origin)) {
+    reply(request, 403, "not the app page", "text/plain");
+    return std::nullopt;
+  }
+  return origin;
+}
+
+void ByteUploads::receive_file(WebKitURISchemeRequest* request, const std::optional<std::string>& path) {
+  auto origin = admit(request);
+  if (!origin) return;
+  auto bytes = path ? read_file(*path, m_bodies.max_size()) : std::nullopt;
+  if (!bytes) return reply(request, 404, "no such dropped file", "text/plain");
+  answer(std::unique_ptr<Upload>(new Upload{
+      m_bodies, GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), nullptr,
+      std::move(*origin), std::move(*bytes)}));
+}
+
+void ByteUploads::receive(WebKitURISchemeRequest* request) {
+  auto origin = admit(request);
+  if (!origin) return;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  std::string origin = request_origin(headers);
-  if (!m_bodies.admits(origin)) return reply(request, 403, "not the app page", "text/plain");
   goffset announced = headers != nullptr ? soup_message_headers_get_content_length(headers) : 0;
   if (announced > goffset(m_bodies.max_size())) {
     return reply(request, 413, "larger than " + std::to_string(m_bodies.max_size()) + " bytes", "text/plain");
@@ -91,7 +142,7 @@ void ByteUploads::receive(WebKitURISchemeRequest* request) {
 
   auto upload = std::unique_ptr<Upload>(new Upload{
       m_bodies, GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
-      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), std::move(origin), {}});
+      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), std::move(*origin), {}});
   if (!upload->body) return answer(std::move(upload));
   // WebKit announces no length here; room for the largest body costs
   // address space only until it is written.

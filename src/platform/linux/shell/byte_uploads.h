@@ -8,6 +8,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <string>
+
 #include "commands/staged_bodies.h"
 
 namespace larkpen::shell {
@@ -24,7 +27,15 @@ class ByteUploads {
   // For a request that is known to come from the app page.
   void receive(WebKitURISchemeRequest* request);
 
+  // The same for a file the page got from a drop and sends on unchanged: its
+  // bytes come from the disk (the path; none when the drop's id is unknown,
+  // used or the file has changed since), not once more through the page.
+  void receive_file(WebKitURISchemeRequest* request, const std::optional<std::string>& path);
+
  private:
+  // The request's origin when it may bring a body; otherwise it is answered.
+  std::optional<std::string> admit(WebKitURISchemeRequest* request);
+
   StagedBodies& m_bodies;
 };
 

@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "commands/staged_bodies.h"
 #include "json/writer.h"
-#include "platform/linux/shell/scheme_reply.h"
 
 namespace larkpen::shell {
 
 namespace {
 
 constexpr auto kDroppedLifetime = std::chrono::seconds(60);
+// A multiple of 3, so each piece is Base64 text of its own.
+constexpr size_t kPieceSize = 3 << 19;
+constexpr int kInFlight = 2;
 
 GdkAtom uri_list() { return gdk_atom_intern_static_string("text/uri-list"); }
 
@@ -142,13 +146,22 @@ gboolean DesktopDrops::on_drop(GtkWidget*, GdkDragContext* context, gint x, gint
 void DesktopDrops::deliver_drop(gint x, gint y) {
   auto now = Clock::now();
   std::erase_if(m_dropped, [now](const auto& entry) { return entry.second.deadline <= now; });
+  Delivery delivery{++m_generation, {}, 0, nullptr};
   json::Writer files;
   files.begin_array();
   for (const auto& path : m_paths) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    auto id = random_id();
+    if (!id.ok()) continue;
     GCharPtr name(g_filename_display_basename(path.c_str()));
+    bool delivered = uint64_t(info.st_size) <= kMaxByteBody;
+    int64_t modified_ns = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (delivered) m_dropped[*id] = Dropped{path, uint64_t(info.st_size), modified_ns, now + kDroppedLifetime};
+    delivery.paths.push_back(delivered ? path : std::string());
     files.begin_object();
+    files.key("id");
+    files.string(*id);
     files.key("name");
     files.string(name.get());
     files.key("type");
@@ -156,21 +169,96 @@ void DesktopDrops::deliver_drop(gint x, gint y) {
     files.key("size");
     files.unsigned_integer(uint64_t(info.st_size));
     files.key("lastModified");
-    files.unsigned_integer(uint64_t(info.st_mtim.tv_sec) * 1000 + uint64_t(info.st_mtim.tv_nsec) / 1000000);
-    files.key("url");
-    auto id = random_id();
-    if (uint64_t(info.st_size) <= kMaxByteBody && id.ok()) {
-      m_dropped[*id] = Dropped{path, now + kDroppedLifetime};
-      files.string("/__larkpen/dropped/" + *id);
-    } else {
-      files.null();
-    }
+    files.unsigned_integer(uint64_t(modified_ns / 1000000));
+    files.key("delivered");
+    files.boolean(delivered);
     files.end_object();
   }
   files.end_array();
-  std::string script = "window.__larkpenDesktop.drop(" + std::to_string(x) + "," + std::to_string(y) + "," +
+  std::string script = "window.__larkpenDesktop.dropStart(" + std::to_string(x) + "," + std::to_string(y) + "," +
                        std::move(files).text() + ")";
   webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_delivery = std::move(delivery);
+  send_pieces();
+}
+
+// Pieces of the files' bytes as Base64 text, kInFlight of them on their way
+// at a time: the next is read while the page takes one in.
+void DesktopDrops::send_pieces() {
+  while (m_delivery && m_delivery->in_flight < kInFlight) send_next_piece();
+}
+
+void DesktopDrops::send_next_piece() {
+  Delivery& delivery = *m_delivery;
+  std::string script;
+  GVariant* pending_arguments = nullptr;
+  while (script.empty()) {
+    if (delivery.file == delivery.paths.size()) {
+      webkit_web_view_evaluate_javascript(m_view, "window.__larkpenDesktop.dropEnd()", -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+      m_delivery.reset();
+      return;
+    }
+    const std::string& path = delivery.paths[delivery.file];
+    if (path.empty()) {
+      ++delivery.file;
+      continue;
+    }
+    if (!delivery.stream) {
+      GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+      delivery.stream.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, nullptr)));
+    }
+    std::string piece(kPieceSize, '\0');
+    gsize read = 0;
+    bool ok = delivery.stream &&
+              g_input_stream_read_all(delivery.stream.get(), piece.data(), piece.size(), &read, nullptr, nullptr);
+    if (!ok) {
+      script = "window.__larkpenDesktop.dropFailed(" + std::to_string(delivery.file) + ")";
+    } else if (read > 0) {
+      GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(piece.data()), read));
+      // As an argument, so the page gets the text without parsing it as script.
+      GVariantDict arguments;
+      g_variant_dict_init(&arguments, nullptr);
+      g_variant_dict_insert(&arguments, "index", "u", guint32(delivery.file));
+      g_variant_dict_insert_value(&arguments, "text", g_variant_new_take_string(text.release()));
+      pending_arguments = g_variant_dict_end(&arguments);
+      script = "window.__larkpenDesktop.dropPiece(index, text)";
+    }
+    if (!ok || read < piece.size()) {
+      delivery.stream.reset();
+      ++delivery.file;
+    }
+  }
+  struct Next {
+    DesktopDrops* drops;
+    uint64_t generation;
+  };
+  webkit_web_view_call_async_javascript_function(
+      m_view, script.c_str(), -1, pending_arguments, nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer data) {
+        std::unique_ptr<Next> next(static_cast<Next*>(data));
+        auto* drops = next->drops;
+        // A newer drop has taken over.
+        if (!drops->m_delivery || drops->m_delivery->generation != next->generation) return;
+        --drops->m_delivery->in_flight;
+        drops->send_pieces();
+      },
+      new Next{this, delivery.generation});
+  ++delivery.in_flight;
+}
+
+std::optional<std::string> DesktopDrops::take_dropped(std::string_view id) {
+  auto found = m_dropped.find(std::string(id));
+  if (found == m_dropped.end()) return std::nullopt;
+  Dropped dropped = std::move(found->second);
+  m_dropped.erase(found);
+  struct stat info {};
+  if (dropped.deadline <= Clock::now() || stat(dropped.path.c_str(), &info) != 0 ||
+      uint64_t(info.st_size) != dropped.size ||
+      int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec != dropped.modified_ns) {
+    return std::nullopt;
+  }
+  return dropped.path;
 }
 
 void DesktopDrops::forget() {
@@ -178,22 +266,6 @@ void DesktopDrops::forget() {
   m_ours = false;
   m_leave_pending = false;
   m_paths.clear();
-}
-
-void DesktopDrops::serve(WebKitURISchemeRequest* request, std::string_view id) {
-  auto found = m_dropped.find(std::string(id));
-  if (found == m_dropped.end() || found->second.deadline <= Clock::now()) {
-    return reply(request, 404, "Not Found", "text/plain");
-  }
-  std::string path = std::move(found->second.path);
-  m_dropped.erase(found);
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, nullptr));
-  GObjectPtr<GFileInfo> info(stream ? g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                                                     nullptr, nullptr)
-                                    : nullptr);
-  if (!info) return reply(request, 404, "Not Found", "text/plain");
-  reply_stream(request, G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get()), "application/octet-stream");
 }
 
 }  // namespace larkpen::shell

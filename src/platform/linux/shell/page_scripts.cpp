@@ -98,9 +98,16 @@ const char* const kBridgeScript = R"JS((() => {
 
   // Byte data goes ahead of its call as the body of a request to the app's
   // own scheme, and the call names it with the text this answers; null when
-  // the shell does not keep it (larger than any command takes). A blob goes
-  // as its bytes: the web view cannot hand the shell a blob body.
+  // the shell does not keep it (larger than any command takes). A file that
+  // came from a drop goes on from the disk, unless it changed there. A blob
+  // goes as its bytes: the web view cannot hand the shell a blob body.
   async function stageBytes(data) {
+    const desktop = window.__larkpenDesktop;
+    const dropped = desktop && desktop.droppedId(data);
+    if (dropped) {
+      const reply = await fetch("/__larkpen/bytes/dropped/" + dropped, { method: "POST" });
+      if (reply.ok) return reply.text();
+    }
     const body = data instanceof Blob ? await data.arrayBuffer() : data;
     const reply = await fetch("/__larkpen/bytes", { method: "POST", body });
     return reply.ok ? reply.text() : null;
@@ -210,26 +217,51 @@ const char* const kDesktopScript = R"JS((() => {
     return stand;
   }
 
-  function read(file) {
-    if (file.url === null) return Promise.resolve(unread(file));
-    return fetch(file.url)
-      .then((reply) => (reply.ok ? reply.blob() : null))
-      .then((blob) => blob && new File([blob], file.name, { type: file.type, lastModified: file.lastModified }))
-      .catch(() => null);
-  }
+  // The files of a drop: their bytes come in pieces, then the drop fires.
+  let dropping = null;
+  // Which dropped file each File is, so its bytes can go on from the disk.
+  const dropped = new WeakMap();
 
-  function drop(x, y, files) {
+  function dropStart(x, y, files) {
     const element = target;
     const taken = takes;
     target = null;
     takes = false;
+    dropping = null;
     if (!element) return;
     if (!taken) return void fire("dragleave", element, x, y, [], null);
-    Promise.all(files.map(read)).then((read) => {
-      const found = read.filter((file) => file !== null);
-      if (found.length === 0) fire("dragleave", element, x, y, [], null);
-      else fire("drop", element, x, y, found);
-    });
+    dropping = { element, x, y, parts: files.map((file) => ({ file, pieces: [], size: 0, failed: false })) };
+  }
+
+  // Each piece becomes a blob of its own as it comes; the file is made of
+  // them at the end without copying them again.
+  function dropPiece(index, text) {
+    const part = dropping && dropping.parts[index];
+    if (!part || !part.file.delivered) return;
+    const piece = new Blob([Uint8Array.fromBase64(text)]);
+    part.pieces.push(piece);
+    part.size += piece.size;
+  }
+
+  function dropFailed(index) {
+    const part = dropping && dropping.parts[index];
+    if (part) part.failed = true;
+  }
+
+  function dropEnd() {
+    const drop = dropping;
+    dropping = null;
+    if (!drop) return;
+    const files = [];
+    for (const { file, pieces, size, failed } of drop.parts) {
+      if (failed || (file.delivered && size !== file.size)) continue;
+      const options = { type: file.type, lastModified: file.lastModified };
+      const made = file.delivered ? new File(pieces, file.name, options) : unread(file);
+      dropped.set(made, file.id);
+      files.push(made);
+    }
+    if (files.length === 0) fire("dragleave", drop.element, drop.x, drop.y, [], null);
+    else fire("drop", drop.element, drop.x, drop.y, files);
   }
 
   // Runs before the page's own listeners; only pastes into editable content
@@ -259,7 +291,11 @@ const char* const kDesktopScript = R"JS((() => {
   const desktop = Object.freeze({
     drag,
     leave,
-    drop,
+    dropStart,
+    dropPiece,
+    dropFailed,
+    dropEnd,
+    droppedId: (file) => dropped.get(file),
     clipboard: (holdsImage) => { clipboardImage = holdsImage === true; },
   });
   Object.defineProperty(window, "__larkpenDesktop", { value: desktop, enumerable: false, configurable: false, writable: false });

@@ -45,7 +45,7 @@ constexpr std::string_view kListenCommand = "plugin:event|listen";
 
 // The shell's own addresses on the app's scheme; no asset lives there.
 constexpr std::string_view kShellPaths = "/__larkpen/";
-constexpr std::string_view kDroppedPath = "/__larkpen/dropped/";
+constexpr std::string_view kDroppedBytesPath = "/__larkpen/bytes/dropped/";
 // How long a byte body waits for the call that names it.
 constexpr auto kByteBodyLifetime = std::chrono::seconds(30);
 
@@ -611,7 +611,9 @@ class Shell {
     if (!is_from_app_page(request, m_view)) return reply(request, 403, "Forbidden", "text/plain");
     if (path == "/__larkpen/bytes") return m_uploads.receive(request);
     if (path == "/__larkpen/clipboard-image") return m_clipboard->serve(request);
-    if (path.starts_with(kDroppedPath)) return m_drops->serve(request, path.substr(kDroppedPath.size()));
+    if (path.starts_with(kDroppedBytesPath)) {
+      return m_uploads.receive_file(request, m_drops->take_dropped(path.substr(kDroppedBytesPath.size())));
+    }
     reply(request, 404, "Not Found", "text/plain");
   }
 
