@@ -52,6 +52,8 @@ struct PageQuestion {
 }  // namespace
 
 DesktopDrops::DesktopDrops(WebKitWebView* view) : m_view(view) {
+  // Pieces and answers still on their way when the window goes reach no page.
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_view));
   // Connected handlers run before the web view's own, and a motion or drop
   // that one of them handles never reaches the web view.
   g_signal_connect(view, "drag-motion", G_CALLBACK(&DesktopDrops::on_motion), this);
@@ -123,7 +125,7 @@ void DesktopDrops::on_leave(GtkWidget*, GdkDragContext* context, guint, gpointer
   g_idle_add(
       [](gpointer data) -> gboolean {
         auto* self = static_cast<DesktopDrops*>(data);
-        if (!self->m_leave_pending) return G_SOURCE_REMOVE;
+        if (!self->m_leave_pending || self->m_view == nullptr) return G_SOURCE_REMOVE;
         if (self->m_ours) {
           webkit_web_view_evaluate_javascript(self->m_view, "window.__larkpenDesktop.leave()", -1, nullptr, nullptr,
                                               nullptr, nullptr, nullptr);
@@ -185,6 +187,7 @@ void DesktopDrops::deliver_drop(gint x, gint y) {
 // Pieces of the files' bytes as Base64 text, kInFlight of them on their way
 // at a time: the next is read while the page takes one in.
 void DesktopDrops::send_pieces() {
+  if (m_view == nullptr) return m_delivery.reset();
   while (m_delivery && m_delivery->in_flight < kInFlight) send_next_piece();
 }
 
