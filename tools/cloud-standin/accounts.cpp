@@ -6,6 +6,7 @@
 
 #include "json/reader.h"
 #include "json/writer.h"
+#include "secrets.h"
 #include "standin.h"
 
 namespace larkpen::standin {
@@ -40,6 +41,16 @@ constexpr uint64_t kDailyQuota = 200;
 
 }  // namespace
 
+uint64_t days_since_epoch() { return now_seconds() / 86400; }
+
+void User::count_use(uint64_t day) {
+  if (day != usage_day) {
+    usage_day = day;
+    used_today = 0;
+  }
+  ++used_today;
+}
+
 uint64_t Server::next_random() {
   // splitmix64 over a seed from the system's random source.
   uint64_t z = (m_random_state += 0x9E3779B97F4A7C15ULL);
@@ -58,21 +69,29 @@ std::string Server::new_token() {
   return token;
 }
 
-Server::User& Server::user_for(const std::string& email) {
+User& Server::user_for(const std::string& email) {
   auto it = m_users.find(email);
   if (it != m_users.end()) return it->second;
+  // Accounts are never removed, so the count names the next one.
   User user;
-  user.id = "user-" + std::to_string(m_next_user++);
+  user.id = "user-" + std::to_string(m_users.size() + 1);
   user.email = email;
   user.display_name = email.substr(0, email.find('@'));
   user.created_at = iso_time(now_seconds());
   return m_users.emplace(email, std::move(user)).first->second;
 }
 
+std::string Server::open_session(const std::string& email) {
+  std::string token = new_token();
+  m_sessions[token_digest(token)] = email;
+  save_accounts();
+  return token;
+}
+
 std::optional<std::string> Server::bearer_user(const ReceivedRequest& request) const {
   auto header = request.header("authorization");
   if (!header || header->rfind("Bearer ", 0) != 0) return std::nullopt;
-  auto it = m_sessions.find(header->substr(7));
+  auto it = m_sessions.find(token_digest(header->substr(7)));
   if (it == m_sessions.end()) return std::nullopt;
   return it->second;
 }
@@ -115,6 +134,8 @@ void Server::add_account_routes() {
     std::string password = member(*body, "password");
     std::string name = member(*body, "displayName");
     std::string code = member(*body, "verificationCode");
+    // The hash is slow by design, so it is made before the lock.
+    std::string password_hash = hash_password(password);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_users.count(email) != 0) return error_reply(409, "该邮箱已注册");
     auto sent = m_codes.find(email);
@@ -124,10 +145,8 @@ void Server::add_account_routes() {
     m_codes.erase(sent);
     User& user = user_for(email);
     user.display_name = name;
-    user.password = password;
-    std::string token = new_token();
-    m_sessions[token] = email;
-    return json_reply(200, json::Object{{"sessionToken", token}});
+    user.password_hash = std::move(password_hash);
+    return json_reply(200, json::Object{{"sessionToken", open_session(email)}});
   });
 
   route("POST", "/api/auth/login", [this](const ReceivedRequest& request) {
@@ -135,20 +154,23 @@ void Server::add_account_routes() {
     if (!body.ok()) return error_reply(400, "请求格式无效");
     std::string email = member(*body, "email");
     std::string password = member(*body, "password");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_users.find(email);
-    if (it == m_users.end() || it->second.password.empty() || it->second.password != password) {
-      return error_reply(401, "邮箱或密码错误");
+    std::string password_hash;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (auto it = m_users.find(email); it != m_users.end()) password_hash = it->second.password_hash;
     }
-    std::string token = new_token();
-    m_sessions[token] = email;
-    return json_reply(200, json::Object{{"sessionToken", token}});
+    // Checked outside the lock, as it is slow; accounts are never removed.
+    if (!password_matches(password, password_hash)) return error_reply(401, "邮箱或密码错误");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return json_reply(200, json::Object{{"sessionToken", open_session(email)}});
   });
 
   route("POST", "/api/auth/logout", [this](const ReceivedRequest& request) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto header = request.header("authorization");
-    if (header && header->rfind("Bearer ", 0) == 0) m_sessions.erase(header->substr(7));
+    if (header && header->rfind("Bearer ", 0) == 0 && m_sessions.erase(token_digest(header->substr(7))) != 0) {
+      save_accounts();
+    }
     return json_reply(200, json::Object{{"ok", true}});
   });
 
@@ -168,7 +190,7 @@ void Server::add_account_routes() {
     auto email = bearer_user(request);
     if (!email) return error_reply(401, "登录已过期，请重新登录");
     const User& user = m_users.at(*email);
-    uint64_t used = std::min(user.used_today, kDailyQuota);
+    uint64_t used = std::min(user.used_on(days_since_epoch()), kDailyQuota);
     uint64_t tomorrow = (now_seconds() / 86400 + 1) * 86400;
     return json_reply(200, json::Object{{"usage", json::Object{{"quota", kDailyQuota},
                                                                {"usedToday", used},
@@ -202,9 +224,7 @@ void Server::add_account_routes() {
       std::string email = *it->second.completed_email;
       m_attempts.erase(it);
       user_for(email);
-      std::string token = new_token();
-      m_sessions[token] = email;
-      return json_reply(200, json::Object{{"sessionToken", token}});
+      return json_reply(200, json::Object{{"sessionToken", open_session(email)}});
     }
     if (now_seconds() >= it->second.expires_at) return json_reply(400, json::Object{{"code", "expired"}});
     return json_reply(202, json::Object{{"status", "pending"}});

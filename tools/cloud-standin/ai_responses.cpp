@@ -115,11 +115,13 @@ void Server::add_ai_routes() {
       auto email = bearer_user(request);
       if (!email) return LocalReply{401, R"({"error":"登录已过期，请重新登录"})"};
       User& user = user_for(*email);
-      if (user.used_today >= kHostedDailyQuota) {
-        json::Object usage{{"quota", kHostedDailyQuota}, {"usedToday", user.used_today}, {"remaining", uint64_t{0}}};
+      uint64_t today = days_since_epoch();
+      if (user.used_on(today) >= kHostedDailyQuota) {
+        json::Object usage{{"quota", kHostedDailyQuota}, {"usedToday", user.used_on(today)}, {"remaining", uint64_t{0}}};
         return LocalReply{429, json::write(json::Object{{"error", "今日 AI 额度已用完"}, {"usage", usage}})};
       }
-      ++user.used_today;
+      user.count_use(today);
+      save_accounts();
       id = new_token().substr(0, 16);
     }
     if (!payload.ok() || !payload->is_object()) return LocalReply{400, R"({"error":"请求格式无效"})"};

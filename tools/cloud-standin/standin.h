@@ -1,8 +1,9 @@
 // A local stand-in for Larkpen Cloud on 127.0.0.1, for tests and for running
 // the app with no network. Every request is recorded. A scripted reply for
 // its method and path (set through script() or the control endpoint) wins;
-// otherwise the route's local behaviour answers (accounts kept in memory),
-// otherwise 404.
+// otherwise the route's local behaviour answers, otherwise 404. Accounts,
+// sessions and usage live in memory, and also in a file when one is given
+// (keep_accounts_in), so that a restart keeps them.
 //
 // Control endpoint, JSON in and out:
 //   POST   /__control/replies   {method, path, status, body, headers{}, contentType,
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/result.h"
 
 namespace larkpen::standin {
 
@@ -79,6 +83,22 @@ struct LocalReply {
 
 using LocalHandler = std::function<LocalReply(const ReceivedRequest&)>;
 
+// Days since the Unix epoch, the unit of the daily AI quota.
+uint64_t days_since_epoch();
+
+struct User {
+  std::string id;
+  std::string email;
+  std::string display_name;
+  std::string password_hash;  // empty for an account made by Google sign-in
+  std::string created_at;
+  uint64_t used_today = 0;
+  uint64_t usage_day = 0;  // the day that used_today counts
+
+  uint64_t used_on(uint64_t day) const { return day == usage_day ? used_today : 0; }
+  void count_use(uint64_t day);
+};
+
 class Server {
  public:
   // log receives one line per event worth showing (the mailed codes).
@@ -113,15 +133,13 @@ class Server {
   bool complete_google_attempt(const std::string& attempt_id, const std::string& email);
   void log(const std::string& line) const;
 
+  // Loads the accounts, sessions and usage kept in file (none when it does
+  // not exist yet) and writes every later change of them back to it. Call
+  // before start(). Fails with a message naming the file when it cannot be
+  // read or holds anything but what this stand-in writes.
+  Result<void> keep_accounts_in(const std::filesystem::path& file);
+
  private:
-  struct User {
-    std::string id;
-    std::string email;
-    std::string display_name;
-    std::string password;
-    std::string created_at;
-    uint64_t used_today = 0;
-  };
   struct GoogleAttempt {
     std::string poll_secret;
     uint64_t expires_at = 0;
@@ -137,6 +155,10 @@ class Server {
   uint64_t next_random();
   std::string new_token();
   User& user_for(const std::string& email);
+  // Starts a session for the account; answers its token.
+  std::string open_session(const std::string& email);
+  // Writes the accounts file, when there is one; the caller holds m_mutex.
+  void save_accounts();
 
   httplib::Server m_http;
   std::thread m_thread;
@@ -150,10 +172,10 @@ class Server {
   std::map<std::string, LocalHandler> m_routes;
   std::map<std::string, User> m_users;              // by e-mail address
   std::map<std::string, std::string> m_codes;       // e-mail -> last code
-  std::map<std::string, std::string> m_sessions;    // token -> e-mail
+  std::map<std::string, std::string> m_sessions;    // token digest -> e-mail
   std::map<std::string, GoogleAttempt> m_attempts;  // by attempt id
-  uint64_t m_next_user = 1;
   uint64_t m_random_state;
+  std::optional<std::filesystem::path> m_accounts_file;
 };
 
 // Reads the JSON text of a control request into a scripted reply.
