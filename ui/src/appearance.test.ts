@@ -24,10 +24,10 @@ const root = () => document.documentElement;
 
 describe("applyAppearance", () => {
   test.each([
-    ["serif", "Georgia, 'Noto Serif SC', serif"],
+    ["serif", "Georgia, 'Noto Serif SC', 'Noto Serif CJK SC', 'Noto Color Emoji', serif"],
     ["mono", "'SFMono-Regular', Consolas, monospace"],
-    ["sans", "'DM Sans', system-ui, sans-serif"],
-    ["other", "'DM Sans', system-ui, sans-serif"],
+    ["sans", "'DM Sans', 'Noto Sans CJK SC', 'Noto Color Emoji', system-ui, sans-serif"],
+    ["other", "'DM Sans', 'Noto Sans CJK SC', 'Noto Color Emoji', system-ui, sans-serif"],
   ])("font %s", (font, family) => {
     fakeSystem(false);
     applyAppearance({ ...base, theme: "light", editorFont: font as "sans", editorFontSize: 17, editorLineHeight: 2 });

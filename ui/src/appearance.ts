@@ -7,9 +7,9 @@ export type AppearanceSettings = Pick<AppSettings, "theme" | "editorFont" | "edi
 const DARK_QUERY = "(prefers-color-scheme: dark)";
 
 export function editorFontFamily(font: string): string {
-  if (font === "serif") return "Georgia, 'Noto Serif SC', serif";
+  if (font === "serif") return "Georgia, 'Noto Serif SC', 'Noto Serif CJK SC', 'Noto Color Emoji', serif";
   if (font === "mono") return "'SFMono-Regular', Consolas, monospace";
-  return "'DM Sans', system-ui, sans-serif";
+  return "'DM Sans', 'Noto Sans CJK SC', 'Noto Color Emoji', system-ui, sans-serif";
 }
 
 let stopFollowingSystem: (() => void) | undefined;

@@ -54,6 +54,15 @@ describe("style sheet", () => {
     expect(firstRule).toMatch(/^@import url\("https:\/\/[^"]+DM\+Sans:wght@400;500;600;700[^"]+Manrope:wght@500;600;700[^"]*display=swap"\);/);
   });
 
+  test("every text font is followed by the local CJK and emoji fonts, for a machine without network", () => {
+    const stacks = [...css.matchAll(/(?:font-family|--heading-font): ([^;]+);/g)].map((m) => m[1] ?? "");
+    const text = stacks.filter((stack) => /Manrope|"DM Sans"|Inter/.test(stack));
+    expect(text.length).toBeGreaterThan(10);
+    for (const stack of text) {
+      expect(stack).toMatch(/^(var\(--[\w-]+, )?(Manrope|"DM Sans"|Inter), "Noto Sans CJK SC", "Noto Color Emoji", /);
+    }
+  });
+
   test("the dark look hangs on the root attribute only", () => {
     expect(css).not.toMatch(/prefers-color-scheme/);
     expect(css).toMatch(/html\[data-theme="dark"\] \{\s*color-scheme: dark;\s*--line: #304652;\s*--muted: #8fa5b1;/);
