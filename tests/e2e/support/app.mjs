@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { WebDriver, Capabilities } = require("selenium-webdriver");
+const { By, WebDriver, Capabilities } = require("selenium-webdriver");
 const { Executor, HttpClient } = require("selenium-webdriver/http");
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -139,6 +139,27 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
   return app;
 }
 
+// The first element matching the selector, once there is one.
+export const find = (app, css) => waitFor(css, async () => (await app.driver.findElements(By.css(css)))[0]);
+
+// Replaces the text of the input with this autocomplete name.
+export async function typeInto(app, autocomplete, text) {
+  const field = await find(app, `input[autocomplete="${autocomplete}"]`);
+  await field.clear();
+  await field.sendKeys(text);
+}
+
+// Saves a screenshot of the window in the test output folder as NAME.png,
+// named in the test's output; answers the file's path.
+export async function saveScreenshot(app, t, name) {
+  const output = process.env.LARKPEN_E2E_OUTPUT ?? join(build, "e2e-output");
+  mkdirSync(output, { recursive: true });
+  const file = join(output, `${name.replace(/[^A-Za-z0-9]+/g, "-").slice(0, 80)}.png`);
+  writeFileSync(file, Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  t.diagnostic(`screenshot: ${file}`);
+  return file;
+}
+
 // Runs body with a fresh program; a failing test leaves a screenshot of the
 // window in the test output folder.
 export async function withApp(driverUrl, t, body, options = {}) {
@@ -147,11 +168,7 @@ export async function withApp(driverUrl, t, body, options = {}) {
     return await body(app);
   } catch (error) {
     try {
-      const output = process.env.LARKPEN_E2E_OUTPUT ?? join(build, "e2e-output");
-      mkdirSync(output, { recursive: true });
-      const file = join(output, `${t.name.replace(/[^A-Za-z0-9]+/g, "-").slice(0, 80)}.png`);
-      writeFileSync(file, Buffer.from(await app.driver.takeScreenshot(), "base64"));
-      t.diagnostic(`screenshot: ${file}`);
+      await saveScreenshot(app, t, t.name);
     } catch {
       // The window may be gone.
     }

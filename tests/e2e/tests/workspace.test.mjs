@@ -3,39 +3,12 @@
 // widths kept across restarts, and the sign-in screen's language.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { join } from "node:path";
 import { createRequire } from "node:module";
-import { build, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "../support/app.mjs";
+import { find, freshFolder, launch, product, removeFolder, startDriver, typeInto, waitFor } from "../support/app.mjs";
+import { startStandin } from "../support/standin.mjs";
 
 const require = createRequire(import.meta.url);
 const { By, Key } = require("selenium-webdriver");
-
-const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
-
-// The stand-in prints its address once ready and every mailed code.
-function startStandin() {
-  const child = spawn(standinProgram, [], { stdio: ["ignore", "pipe", "inherit"] });
-  let output = "";
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (chunk) => {
-    output += chunk;
-  });
-  return {
-    async base() {
-      return waitFor("the stand-in cloud", () => /listening on (\S+)/.exec(output)?.[1]);
-    },
-    code(email) {
-      return waitFor(`the code for ${email}`, () => {
-        const codes = [...output.matchAll(/verification code for (\S+): (\d{6})/g)].filter((m) => m[1] === email);
-        return codes.at(-1)?.[2];
-      });
-    },
-    stop() {
-      child.kill("SIGTERM");
-    },
-  };
-}
 
 let driver;
 let standin;
@@ -50,12 +23,6 @@ after(() => {
   standin?.stop();
 });
 
-const find = (app, css) => waitFor(css, async () => (await app.driver.findElements(By.css(css)))[0]);
-const typeInto = async (app, label, text) => {
-  const field = await find(app, `input[autocomplete="${label}"]`);
-  await field.clear();
-  await field.sendKeys(text);
-};
 const waitForWorkspace = (app) => find(app, ".app-shell .title-input");
 const waitForSignIn = (app) => find(app, ".desktop-auth-form");
 
