@@ -19,7 +19,7 @@ import { forceParsing } from "@codemirror/language";
 import { MarkdownEditor } from "../src/editor/MarkdownEditor";
 import { defaultShortcuts } from "../src/model/settings";
 import { installBridge, type CommandHandler } from "../src/test/mockBridge";
-import { AppShell } from "../src/workspace/AppShell";
+import { App } from "../src/app/App";
 
 /** About 1 MB of Markdown: a level-2 heading every 40 lines. */
 function bigNote(): string {
@@ -138,7 +138,7 @@ async function workspace(): Promise<Page> {
   };
   installBridge(handlers);
   const element = host();
-  createRoot(element).render(createElement(AppShell));
+  createRoot(element).render(createElement(App));
   await until("workspace", () => element.querySelector(".sidebar-section-toggle") !== null && element.textContent!.includes("Big.md"));
   const toggles = [...element.querySelectorAll<HTMLButtonElement>(".sidebar-section-toggle")];
   toggles.find((button) => button.textContent?.includes("大纲"))!.click();

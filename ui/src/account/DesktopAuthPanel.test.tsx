@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { installBridge, type MockBridge } from "../test/mockBridge";
+import type { UiLanguage } from "../i18n/language";
 import { DesktopAuthPanel } from "./DesktopAuthPanel";
 
 const account = {
@@ -16,10 +17,9 @@ beforeEach(() => {
   });
 });
 
-function renderPanel(language = "en") {
-  localStorage.setItem("larkpen-settings", JSON.stringify({ language }));
+function renderPanel(language: UiLanguage = "en") {
   const onAuthenticated = vi.fn();
-  render(<DesktopAuthPanel onAuthenticated={onAuthenticated} />);
+  render(<DesktopAuthPanel language={language} onAuthenticated={onAuthenticated} />);
   return onAuthenticated;
 }
 
@@ -27,7 +27,7 @@ const field = (label: string) => screen.getByLabelText(label) as HTMLInputElemen
 const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
 const submitButton = () => screen.getByRole("button", { name: "Sign in to Larkpen" });
 
-test("the screen speaks the stored language and marks the page with it", () => {
+test("the screen speaks its language and marks the page with it", () => {
   renderPanel("es");
   expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Bienvenido de nuevo");
   expect(screen.getByRole("button", { name: "Iniciar sesión con Google" })).toBeInTheDocument();
@@ -183,8 +183,7 @@ test("leaving the screen during a Google run drops the attempt", async () => {
     pollIntervalMs: 1000,
   });
   bridge.handlers.cancel_google_skyfolio_login = () => null;
-  localStorage.setItem("larkpen-settings", JSON.stringify({ language: "en" }));
-  const { unmount } = render(<DesktopAuthPanel onAuthenticated={vi.fn()} />);
+  const { unmount } = render(<DesktopAuthPanel language="en" onAuthenticated={vi.fn()} />);
   await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign in with Google" })));
   unmount();
   expect(bridge.calls("cancel_google_skyfolio_login")).toEqual([{ attemptId }]);

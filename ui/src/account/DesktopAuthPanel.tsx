@@ -5,14 +5,16 @@ import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { ArrowRight, Feather, LoaderCircle, Mail } from "lucide-react";
 import { accountApi } from "../api/account";
 import type { AccountSnapshot } from "../api/types";
-import { createTranslator, resolveLanguage } from "../i18n/language";
-import { CLOUD_API_BASE, loadSettings } from "../model/settings";
+import { createTranslator, type UiLanguage } from "../i18n/language";
+import { CLOUD_API_BASE } from "../model/settings";
 import { failureText } from "./failure";
 import { GoogleLoginRunner } from "./googleLogin";
 
 type Mode = "login" | "register";
 
 export interface DesktopAuthPanelProps {
+  /** The interface language when the screen is shown; it keeps it while it shows. */
+  language: UiLanguage;
   onAuthenticated: (account: AccountSnapshot) => void;
 }
 
@@ -26,9 +28,9 @@ function cloudHost(): string {
   }
 }
 
-export function DesktopAuthPanel({ onAuthenticated }: DesktopAuthPanelProps) {
+export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: DesktopAuthPanelProps) {
   // The language is resolved once, when the screen is shown.
-  const [language] = useState(() => resolveLanguage(loadSettings().language));
+  const [language] = useState(shownLanguage);
   const t = useMemo(() => createTranslator(language), [language]);
 
   const [mode, setMode] = useState<Mode>("login");

@@ -1,7 +1,7 @@
 // The workspace's account state: restoring the stored sign-in at start, the
 // usage refresh with its stale mark, and signing out.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { accountApi } from "../api/account";
 import type { AccountSnapshot } from "../api/types";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
@@ -134,16 +134,31 @@ export function useAccount(options: AccountOptions): AccountState {
     return () => window.removeEventListener("focus", onFocus);
   }, [account, lastUsageRefresh, refreshAccountUsage]);
 
-  return {
-    restoringAccount,
-    account,
-    accountError,
-    usageStale,
-    lastUsageRefresh,
-    restoreAccount,
-    clearLocalSignIn,
-    authenticated,
-    refreshAccountUsage,
-    signOut,
-  };
+  // One object per change of the state, so what shows the account renders again only then.
+  return useMemo(
+    () => ({
+      restoringAccount,
+      account,
+      accountError,
+      usageStale,
+      lastUsageRefresh,
+      restoreAccount,
+      clearLocalSignIn,
+      authenticated,
+      refreshAccountUsage,
+      signOut,
+    }),
+    [
+      restoringAccount,
+      account,
+      accountError,
+      usageStale,
+      lastUsageRefresh,
+      restoreAccount,
+      clearLocalSignIn,
+      authenticated,
+      refreshAccountUsage,
+      signOut,
+    ],
+  );
 }

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { NoteDocument } from "../model/note";
-import { SaveStatus, SessionBanners, SessionHeaderNotices } from "./SessionBanners";
+import { ExternalChangeNotice, SaveStatus, SessionBanners } from "./SessionBanners";
 import type { SessionState, VaultSession } from "./session";
 
 const note: NoteDocument = { path: "A.md", title: "A", kind: "note", tags: [], updatedAt: 0, content: "mine", titleHeading: true };
@@ -14,7 +14,6 @@ function state(patch: Partial<SessionState>): SessionState {
     entries: [],
     recentPaths: [],
     saveState: "saved",
-    errorText: "",
     externalChange: false,
     activeConflict: null,
     failedSave: null,
@@ -116,16 +115,15 @@ describe("header notices", () => {
     expect(container).toHaveTextContent(`[${key}]`);
   });
 
-  it("offers the reload after an outside change except during a conflict, and shows the error", () => {
+  it("offers the reload after an outside change except during a conflict", () => {
     const session = fakeSession();
-    const { rerender, container } = render(
-      <SessionHeaderNotices state={state({ externalChange: true, errorText: "坏了" })} session={session as unknown as VaultSession} />,
+    const { rerender } = render(
+      <ExternalChangeNotice state={state({ externalChange: true })} session={session as unknown as VaultSession} />,
     );
     fireEvent.click(screen.getByRole("button", { name: "检测到外部变化" }));
     expect(session.reloadVault).toHaveBeenCalledTimes(1);
-    expect(container.querySelector(".vault-error")).toHaveAttribute("title", "坏了");
     rerender(
-      <SessionHeaderNotices
+      <ExternalChangeNotice
         state={state({ externalChange: true, activeConflict: { local: note, diskContent: "" } })}
         session={session as unknown as VaultSession}
       />,

@@ -4,6 +4,14 @@ import { DiffPanel } from "../components/DiffPanel";
 import { serializeNote } from "../model/note";
 import type { RecoveryBackup } from "../api/types";
 import type { ConflictState, SaveState, SessionState, VaultSession } from "./session";
+
+/** What the banners show of the session's state. */
+export type BannerState = Pick<SessionState, "activeConflict" | "offeredRecovery" | "failedSave">;
+
+type BannerActions = Pick<
+  VaultSession,
+  "reloadFromDisk" | "keepLocalCopy" | "overwriteDisk" | "rereadConflictDisk" | "discardRecovery" | "restoreRecovery" | "retryFailedSave"
+>;
 import { DISK_UNREADABLE, REREAD_DISK } from "./texts";
 
 export interface ConflictBannerProps {
@@ -97,7 +105,7 @@ export function FailedSaveBanner({ onRetry }: { onRetry: () => void }) {
 }
 
 /** The one banner the workspace shows: a conflict first, else a recovery offer, else a failed save. */
-export function SessionBanners({ state, session }: { state: SessionState; session: VaultSession }) {
+export function SessionBanners({ state, session }: { state: BannerState; session: BannerActions }) {
   if (state.activeConflict) {
     return (
       <ConflictBanner
@@ -149,21 +157,19 @@ export function SaveStatus({ saveState, hasVault, label }: SaveStatusProps) {
   );
 }
 
-/** The header's notices of the session: outside change (hidden during a conflict) and the error field. */
-export function SessionHeaderNotices({ state, session }: { state: SessionState; session: VaultSession }) {
+/** The header's offer to reload after an outside change; hidden during a conflict, whose banner comes first. */
+export function ExternalChangeNotice({
+  state,
+  session,
+}: {
+  state: Pick<SessionState, "externalChange" | "activeConflict">;
+  session: Pick<VaultSession, "reloadVault">;
+}) {
+  if (!state.externalChange || state.activeConflict) return null;
   return (
-    <>
-      {state.externalChange && !state.activeConflict ? (
-        <button type="button" className="external-change" onClick={() => void session.reloadVault()}>
-          <RefreshCw size={14} aria-hidden="true" />
-          检测到外部变化
-        </button>
-      ) : null}
-      {state.errorText ? (
-        <span className="vault-error" title={state.errorText}>
-          {state.errorText}
-        </span>
-      ) : null}
-    </>
+    <button type="button" className="external-change" onClick={() => void session.reloadVault()}>
+      <RefreshCw size={14} aria-hidden="true" />
+      检测到外部变化
+    </button>
   );
 }

@@ -11,7 +11,7 @@ import type { ConflictBook, DiskRead } from "./conflicts";
 import { localCopyPlace, readInto } from "./noteTexts";
 import type { RecoveryCopies } from "./recoveryCopies";
 import type { SavePipeline } from "./savePipeline";
-import type { SessionState } from "./session";
+import type { SessionState } from "./sessionState";
 import type { SessionApi } from "./sessionApi";
 import { overwriteConfirm } from "./texts";
 
@@ -21,6 +21,7 @@ export interface ResolutionHost {
   confirm: (request: ConfirmRequest) => Promise<boolean>;
   state: () => SessionState;
   update: (patch: Partial<SessionState>) => void;
+  showError: (text: string) => void;
   pipeline: SavePipeline;
   copies: RecoveryCopies;
   conflicts: ConflictBook;
@@ -148,7 +149,7 @@ export class ConflictResolver {
         offeredRecovery: offered?.path === path ? null : offered,
       });
     } catch (error) {
-      host.update({ errorText: errorText(error) });
+      host.showError(errorText(error));
     } finally {
       host.lock(null);
     }

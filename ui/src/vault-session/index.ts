@@ -3,15 +3,17 @@ export type {
   CloseEvent,
   CloseSubscriber,
   ConflictState,
+  ErrorSink,
   PathChange,
   SaveState,
   SessionDeps,
   SessionSettings,
   SessionState,
 } from "./session";
+export { currentNoteOf } from "./sessionState";
 export type { SessionApi } from "./sessionApi";
 export { entrySignature, POLL_INTERVAL_MS } from "./outsideChangePoll";
 export { sampleNotes } from "./samples";
 export { useVaultSession } from "./useVaultSession";
 export type { VaultSessionOptions } from "./useVaultSession";
-export { ConflictBanner, FailedSaveBanner, RecoveryBanner, SaveStatus, SessionBanners, SessionHeaderNotices } from "./SessionBanners";
+export { ConflictBanner, ExternalChangeNotice, FailedSaveBanner, RecoveryBanner, SaveStatus, SessionBanners } from "./SessionBanners";

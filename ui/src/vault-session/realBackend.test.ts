@@ -1,5 +1,6 @@
 // The road of one edit against the real vault commands: the session drives the
-// headless command console, which runs the same command table as the window.
+// headless command console, which runs the same command table as the window,
+// through the page's own command facades and bridge.
 
 import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
@@ -8,9 +9,10 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
 import { afterEach, describe, expect, it } from "vitest";
+import { vaultApi } from "../api/vault";
+import { createErrorField } from "../workspace/errorField";
 import { entrySignature } from "./outsideChangePoll";
 import { VaultSession } from "./session";
-import type { SessionApi } from "./sessionApi";
 
 const consolePath = resolve(
   process.env.LARKPEN_INVOKE ?? join(dirname(fileURLToPath(import.meta.url)), "../../../build/tools/larkpen-invoke/larkpen-invoke"),
@@ -44,27 +46,25 @@ class Backend {
   kill(): void {
     this.child.kill("SIGKILL");
   }
+}
 
-  api(vaultPath: string): SessionApi {
-    return {
-      choose: () => this.call("choose_vault", { path: vaultPath }),
-      list: () => this.call("list_notes"),
-      listEntries: () => this.call("list_entries"),
-      listBackups: () => this.call("list_recovery_backups"),
-      readSnapshot: (path) => this.call("read_note_snapshot", { path }),
-      writeChecked: (path, content, expectedModifiedAt, force = false) =>
-        this.call("write_note_checked", { path, content, expectedModifiedAt: expectedModifiedAt ?? null, force }),
-      saveBackup: (path, content) => this.call("save_recovery_backup", { path, content }),
-      clearBackup: (path) => this.call("clear_recovery_backup", { path }),
-      createNote: (directory, desiredName, content) => this.call("create_note", { directory, desiredName, content }),
-      renameFromTitle: (path, title) => this.call("rename_note_from_title", { path, title }),
-    };
-  }
+/**
+ * Puts the back end behind the page's bridge, so the session calls it
+ * through the page's own facades; the folder picker answers the vault.
+ */
+function bridgeTo(backend: Backend, vaultPath: string): void {
+  window.__larkpen = {
+    invoke: (command: string, args: object) =>
+      command === "plugin:dialog|open" ? Promise.resolve(vaultPath) : backend.call(command, args),
+    registerChannel: () => 1,
+    unregisterChannel: () => {},
+  };
 }
 
 const cleanups: Array<() => void> = [];
 afterEach(() => {
   while (cleanups.length > 0) cleanups.pop()!();
+  delete window.__larkpen;
 });
 
 function workspace(files: Record<string, string>) {
@@ -87,19 +87,21 @@ function workspace(files: Record<string, string>) {
   const start = async () => {
     const backend = new Backend(dataHome);
     backends.push(backend);
-    const confirm = async () => true;
+    bridgeTo(backend, vaultPath);
+    const errors = createErrorField();
     const session = new VaultSession(
       {
-        api: backend.api(vaultPath),
+        api: vaultApi,
         settings: () => ({ autosaveDelay: 10, dailyDirectory: "Daily", noteDirectory: "Notes" }),
-        confirm,
+        confirm: async () => true,
         prompt: async () => null,
+        errors,
         storage: null,
       },
       [],
     );
     await session.chooseVault();
-    return { backend, session };
+    return { backend, session, errors };
   };
   const disk = (path: string) => readFileSync(join(vaultPath, path), "utf8");
   /** Another program writes the note; its time is set well apart from the page's own save. */
@@ -114,8 +116,8 @@ function workspace(files: Record<string, string>) {
 describe.skipIf(!built)("the session against the real vault commands", () => {
   it("writes an edit to the file and leaves no recovery copy", async () => {
     const { start, disk } = workspace({ "Notes/A.md": "# A\n\nold\n" });
-    const { session, backend } = await start();
-    expect(session.getState().errorText).toBe("");
+    const { session, backend, errors } = await start();
+    expect(errors.getState()).toBe("");
     expect(session.getState().activePath).toBe("Notes/A.md");
     session.editContent("new words");
     await session.flushAll();
@@ -128,7 +130,7 @@ describe.skipIf(!built)("the session against the real vault commands", () => {
     "meets an outside change as a conflict and resolves it by %s",
     async (resolution) => {
       const { start, disk, changeOutside } = workspace({ "Notes/Ideas.md": "# Ideas\n\nfirst\n" });
-      const { session } = await start();
+      const { session, errors } = await start();
       changeOutside("Notes/Ideas.md", "# Ideas\n\nfrom outside\n");
       session.editContent("from the page");
       await session.flushAll();
@@ -139,7 +141,7 @@ describe.skipIf(!built)("the session against the real vault commands", () => {
       await session.flushAll();
       const state = session.getState();
       expect(state.activeConflict).toBeNull();
-      expect(state.errorText).toBe("");
+      expect(errors.getState()).toBe("");
       if (resolution === "reloadFromDisk") {
         expect(session.currentNote()!.content).toBe("from outside");
         session.editContent("after reload");

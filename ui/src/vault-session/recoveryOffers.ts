@@ -11,7 +11,7 @@ import type { ConflictBook } from "./conflicts";
 import { readInto, unlistedNote } from "./noteTexts";
 import type { RecoveryCopies } from "./recoveryCopies";
 import type { SavePipeline } from "./savePipeline";
-import type { SessionState } from "./session";
+import type { SessionState } from "./sessionState";
 import type { SessionApi } from "./sessionApi";
 import { discardConfirm } from "./texts";
 
@@ -21,6 +21,7 @@ export interface RecoveryHost {
   confirm: (request: ConfirmRequest) => Promise<boolean>;
   state: () => SessionState;
   update: (patch: Partial<SessionState>) => void;
+  showError: (text: string) => void;
   pipeline: SavePipeline;
   copies: RecoveryCopies;
   conflicts: ConflictBook;
@@ -67,7 +68,7 @@ export class RecoveryOffers {
     } catch (error) {
       // A listed note that cannot be read is not restored over blind; an unlisted one is made anew.
       if (listed) {
-        host.update({ errorText: errorText(error) });
+        host.showError(errorText(error));
         return;
       }
     }
@@ -98,7 +99,7 @@ export class RecoveryOffers {
       await host.copies.clear(copy.path);
       if (host.state().offeredRecovery === copy) host.update({ offeredRecovery: null });
     } catch (error) {
-      host.update({ errorText: errorText(error) });
+      host.showError(errorText(error));
     }
   };
 }

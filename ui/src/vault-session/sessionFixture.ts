@@ -4,6 +4,7 @@
 import { vi } from "vitest";
 import { MemoryVault } from "./memoryVault";
 import { sampleNotes } from "./samples";
+import { createErrorField } from "../workspace/errorField";
 import { VaultSession, type CloseEvent } from "./session";
 
 export const settings = { autosaveDelay: 500, dailyDirectory: "Larkpen Notes/Daily", noteDirectory: "Larkpen Notes" };
@@ -24,15 +25,17 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
     closeHandler = handler;
     return async () => {};
   });
+  const errors = createErrorField();
   const session = new VaultSession(
-    { api: vault.api, settings: () => settings, confirm, prompt, subscribeClose },
+    { api: vault.api, settings: () => settings, confirm, prompt, errors, subscribeClose },
     sampleNotes(0),
   );
   const open = async (path?: string) => {
     await session.loadVault(vault.vault, path);
     await idle();
   };
-  const state = () => session.getState();
+  /** What the page shows of the session, with the header's error field. */
+  const state = () => ({ ...session.getState(), errorText: errors.getState() });
   /** The editor's report of a whole new text. */
   const type = (content: string) => session.editContent(content);
   /** Typing at the end of what the editor shows now. */

@@ -1,6 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { StrictMode, type ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { useStore } from "../store/useStore";
+import { createErrorField } from "../workspace/errorField";
 import { MemoryVault } from "./memoryVault";
 import { useVaultSession } from "./useVaultSession";
 
@@ -11,16 +13,20 @@ describe("useVaultSession", () => {
     const vault = new MemoryVault({ "A.md": "# A\n\nalpha\n" });
     const unlisten = vi.fn(async () => {});
     const subscribeClose = vi.fn(async () => unlisten);
+    const errors = createErrorField();
     const wrapper = ({ children }: { children: ReactNode }) => <StrictMode>{children}</StrictMode>;
     const { result, rerender } = renderHook(
-      () =>
-        useVaultSession({
+      () => {
+        const session = useVaultSession({
           api: vault.api,
           settings: () => settings,
           confirm: async () => true,
           prompt: async () => null,
+          errors,
           subscribeClose,
-        }),
+        });
+        return { session, state: useStore(session) };
+      },
       { wrapper },
     );
     const first = result.current.session;
@@ -34,5 +40,25 @@ describe("useVaultSession", () => {
     expect(result.current.state.notes[0]!.content).toBe("alpha");
     const live = subscribeClose.mock.calls.length - unlisten.mock.calls.length;
     expect(live).toBe(1);
+  });
+
+  it("hands the session the helpers of the last committed render", async () => {
+    const vault = new MemoryVault({ "A.md": "# A\n\nalpha\n" });
+    const errors = createErrorField();
+    const prompts = [vi.fn(async () => null), vi.fn(async () => null)];
+    const { result, rerender } = renderHook(
+      ({ prompt }) =>
+        useVaultSession({ api: vault.api, settings: () => settings, confirm: async () => true, prompt, errors }),
+      { initialProps: { prompt: prompts[0]! } },
+    );
+    await act(async () => {
+      await result.current.loadVault(vault.vault);
+    });
+    rerender({ prompt: prompts[1]! });
+    await act(async () => {
+      await result.current.addTag();
+    });
+    expect(prompts[0]).not.toHaveBeenCalled();
+    expect(prompts[1]).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,8 +1,8 @@
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 import type { NoteDocument } from "../model/note";
 import { vaultApi } from "../api/vault";
 import { sampleNotes } from "./samples";
-import type { SessionDeps, SessionState } from "./session";
+import type { SessionDeps } from "./sessionDeps";
 import { VaultSession } from "./session";
 
 export type VaultSessionOptions = Omit<SessionDeps, "api"> & {
@@ -11,23 +11,23 @@ export type VaultSessionOptions = Omit<SessionDeps, "api"> & {
 };
 
 /**
- * The workspace's vault session: one store for the life of the shell. The
- * dialogs and settings passed in may change between renders; the session
- * always calls the latest ones.
+ * The workspace's vault session: one for the life of the component that
+ * holds it, started while it is mounted. Helpers passed anew on a render
+ * reach the session once that render is committed, never while rendering.
+ * Components read its state through `useStore`, each taking what it shows.
  */
-export function useVaultSession(options: VaultSessionOptions): { state: SessionState; session: VaultSession } {
+export function useVaultSession(options: VaultSessionOptions): VaultSession {
   const [session] = useState(() => {
     const { initialNotes, api, ...deps } = options;
     return new VaultSession({ api: api ?? vaultApi, ...deps }, (initialNotes ?? sampleNotes)());
   });
   const { initialNotes: _initial, api, ...deps } = options;
-  session.setDeps(api ? { ...deps, api } : deps);
+  useLayoutEffect(() => session.setDeps(api ? { ...deps, api } : deps));
 
   useEffect(() => {
     session.start();
     return () => session.stop();
   }, [session]);
 
-  const state = useSyncExternalStore(session.subscribe, session.getState, session.getState);
-  return { state, session };
+  return session;
 }

@@ -3,7 +3,13 @@
 export type ViewMode = "edit" | "split" | "preview";
 export type RightPanelTab = "notes" | "ai" | "outline" | "attachments";
 
+export const viewModes: readonly ViewMode[] = ["edit", "split", "preview"];
 export const rightPanelTabs: readonly RightPanelTab[] = ["notes", "ai", "outline", "attachments"];
+
+/** A stored text read as one of a closed set; anything else (an older or a hand-made value) gives the default. */
+function oneOf<T extends string>(stored: string | null, allowed: readonly T[], fallback: T): T {
+  return stored !== null && (allowed as readonly string[]).includes(stored) ? (stored as T) : fallback;
+}
 
 export interface PanelBounds {
   min: number;
@@ -14,13 +20,14 @@ export interface PanelBounds {
 export const leftBounds: PanelBounds = { min: 160, max: 360, initial: 176 };
 export const rightBounds: PanelBounds = { min: 200, max: 520, initial: 240 };
 
-export interface LayoutState {
+/** The layout the user last left, as it is stored. */
+export interface StoredLayout {
   leftOpen: boolean;
   rightOpen: boolean;
   leftWidth: number;
   rightWidth: number;
-  rightTab: string;
-  viewMode: string;
+  rightTab: RightPanelTab;
+  viewMode: ViewMode;
 }
 
 const KEYS = {
@@ -51,18 +58,18 @@ export function readPanelWidth(side: "left" | "right"): number {
   return Number.isFinite(value) && value > 0 ? value : fallback;
 }
 
-export function readLayout(): LayoutState {
+export function readLayout(): StoredLayout {
   return {
     leftOpen: read(KEYS.leftOpen) !== "false",
     rightOpen: read(KEYS.rightOpen) !== "false",
     leftWidth: readPanelWidth("left"),
     rightWidth: readPanelWidth("right"),
-    rightTab: read(KEYS.rightTab) ?? "notes",
-    viewMode: read(KEYS.viewMode) ?? "split",
+    rightTab: oneOf(read(KEYS.rightTab), rightPanelTabs, "notes"),
+    viewMode: oneOf(read(KEYS.viewMode), viewModes, "split"),
   };
 }
 
-export function writeLayout(layout: LayoutState): void {
+export function writeLayout(layout: StoredLayout): void {
   const entries: [string, string][] = [
     [KEYS.leftOpen, String(layout.leftOpen)],
     [KEYS.rightOpen, String(layout.rightOpen)],
@@ -84,7 +91,11 @@ export function clampWidth(width: number, bounds: PanelBounds): number {
   return Math.min(Math.max(width, bounds.min), bounds.max);
 }
 
-/** Month as a short name and the day, for the locale. */
+const shortDates = new Map<string, Intl.DateTimeFormat>();
+
+/** Month as a short name and the day, for the locale; one formatter per locale, as lists format many dates. */
 export function formatShortDate(time: number, locale = "zh-CN"): string {
-  return new Date(time).toLocaleDateString(locale, { month: "short", day: "numeric" });
+  let format = shortDates.get(locale);
+  if (!format) shortDates.set(locale, (format = new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" })));
+  return format.format(new Date(time));
 }

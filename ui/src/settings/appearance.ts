@@ -1,6 +1,6 @@
 // Applies the theme and the editor's font settings to the page's root element.
 
-import type { AppSettings } from "./model/settings";
+import type { AppSettings } from "../model/settings";
 
 export type AppearanceSettings = Pick<AppSettings, "theme" | "editorFont" | "editorFontSize" | "editorLineHeight">;
 

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { undo } from "@codemirror/commands";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
-import { AppShell } from "./AppShell";
+import { App } from "./App";
 
 const account = {
   user: { id: "u1", email: "ann@example.com", displayName: "Ann", createdAt: "" },
@@ -21,7 +21,7 @@ beforeEach(() => {
 });
 
 async function renderShell() {
-  const result = render(<AppShell />);
+  const result = render(<App />);
   await act(async () => {});
   return result;
 }
@@ -30,7 +30,7 @@ describe("boot", () => {
   test("no stored session: waiting screen, then the sign-in screen", async () => {
     const restore = deferred<null>();
     bridge.handlers.restore_skyfolio_session = () => restore.promise;
-    render(<AppShell />);
+    render(<App />);
     expect(screen.getByRole("status")).toHaveTextContent("正在恢复登录状态…");
     await act(async () => restore.resolve(null));
     expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
@@ -73,7 +73,7 @@ describe("boot", () => {
   test("an answer after the shell has gone changes nothing", async () => {
     const restore = deferred<typeof account>();
     bridge.handlers.restore_skyfolio_session = () => restore.promise;
-    const { unmount } = render(<AppShell />);
+    const { unmount } = render(<App />);
     unmount();
     await act(async () => restore.resolve(account));
     expect(bridge.calls("restore_vault")).toHaveLength(0);

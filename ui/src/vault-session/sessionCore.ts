@@ -1,0 +1,122 @@
+// The parts every piece of the vault session shares: its state, the helpers
+// it was handed, the save pipeline with its conflicts and recovery copies,
+// the outside-change poll, and which notes take edits.
+
+import type { VaultEntry } from "../api/types";
+import { errorText } from "../api/bridge";
+import type { NoteDocument } from "../model/note";
+import { ConflictBook } from "./conflicts";
+import { EditableNotes } from "./editableNotes";
+import { OutsideChangePoll } from "./outsideChangePoll";
+import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
+import { SavePipeline } from "./savePipeline";
+import { defaultStorage, type SessionDeps, type SessionSettings } from "./sessionDeps";
+import { currentNoteOf, SessionStore, type SessionState } from "./sessionState";
+
+export class SessionCore {
+  readonly store: SessionStore;
+  readonly conflicts = new ConflictBook();
+  readonly copies: RecoveryCopies;
+  readonly pipeline: SavePipeline;
+  readonly poll: OutsideChangePoll;
+  readonly editable: EditableNotes;
+  /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
+  private ownChanges = 0;
+
+  constructor(
+    public deps: SessionDeps,
+    initialNotes: NoteDocument[],
+  ) {
+    this.copies = new RecoveryCopies(
+      () => this.deps.api,
+      () => this.storage(),
+      () => this.state().vault?.path,
+    );
+    this.pipeline = new SavePipeline({
+      api: () => this.deps.api,
+      delay: () => this.settings().autosaveDelay,
+      copies: this.copies,
+      conflicts: this.conflicts,
+      hooks: {
+        saving: () => {
+          if (this.state().saveState !== "saving") this.update({ saveState: "saving" });
+        },
+        saved: () => this.update({ failedSave: null, saveState: "saved" }),
+        failed: (doc, error) => {
+          this.update({ failedSave: doc, saveState: "error" });
+          this.showError(errorText(error));
+        },
+        conflictChanged: (path) => this.update({ activeConflict: this.conflicts.view(path), saveState: "error" }),
+        copyFailed: (error) => {
+          this.update({ saveState: "error" });
+          this.showError(errorText(error));
+        },
+        entries: (entries) => this.acceptEntries(entries),
+      },
+    });
+    this.poll = new OutsideChangePoll({
+      listEntries: () => this.deps.api.listEntries(),
+      quiet: () => this.state().vault !== null && !this.pipeline.chain.busy && this.ownChanges === 0,
+      changed: () => {
+        if (!this.state().externalChange) this.update({ externalChange: true });
+      },
+    });
+    this.editable = new EditableNotes(
+      this.pipeline,
+      initialNotes.map((note) => note.path),
+    );
+    this.store = new SessionStore(initialNotes, (state) => {
+      const current = currentNoteOf(state);
+      return !current || this.editable.editablePath(current.path) === null;
+    });
+  }
+
+  state(): SessionState {
+    return this.store.getState();
+  }
+
+  update(patch: Partial<SessionState>): void {
+    this.store.update(patch);
+  }
+
+  current(): NoteDocument | undefined {
+    return this.store.current();
+  }
+
+  showError(text: string): void {
+    this.deps.errors.show(text);
+  }
+
+  clearError(): void {
+    this.deps.errors.clear();
+  }
+
+  settings(): SessionSettings {
+    return this.deps.settings();
+  }
+
+  now(): number {
+    return (this.deps.now ?? Date.now)();
+  }
+
+  storage(): PageStorage | undefined {
+    const { storage } = this.deps;
+    return storage === null ? undefined : (storage ?? defaultStorage());
+  }
+
+  /** A listing the page takes as its own: the explorer shows it and the poll compares with it. */
+  acceptEntries(entries: VaultEntry[]): void {
+    this.poll.accept(entries);
+    this.update({ entries, externalChange: false });
+  }
+
+  /** Runs a change the page makes to the vault's files; the outside-change poll waits until it is done. */
+  async ownChange<T>(run: () => Promise<T>): Promise<T> {
+    this.ownChanges++;
+    try {
+      return await run();
+    } finally {
+      this.ownChanges--;
+    }
+  }
+}

@@ -1,0 +1,86 @@
+// The note's title: typed in the title field, committed when the field is
+// left (or the window closes), and given to the file's name once the text
+// with the new title is written.
+
+import { errorText } from "../api/bridge";
+import type { NoteDocument } from "../model/note";
+import { trimWs } from "../model/note";
+import type { EntryChanges } from "./entryChanges";
+import type { Navigation } from "./navigation";
+import { movedPath, retitled } from "./noteTexts";
+import type { SessionCore } from "./sessionCore";
+import { UNTITLED } from "./texts";
+
+export class TitleCommits {
+  private draft: { path: string; text: string } | null = null;
+
+  constructor(
+    private readonly core: SessionCore,
+    private readonly navigation: Navigation,
+    private readonly entries: EntryChanges,
+    private readonly scheduleSave: (doc: NoteDocument) => void,
+  ) {}
+
+  /** The title field's text while it is typed, so closing the window can commit it. */
+  draftTitle = (text: string): void => {
+    const note = this.core.current();
+    this.draft = note ? { path: note.path, text } : null;
+  };
+
+  /** Renames the note after its title, when the title changed. */
+  commitTitle = async (text: string): Promise<void> => {
+    this.draft = null;
+    const since = this.navigation.mark();
+    const doc = this.applyTitle(text);
+    if (doc) await this.renameAfterTitle(doc, since, true);
+  };
+
+  /** Commits a title typed and not yet committed; answers the rename still to run. */
+  commitDraft(): (() => Promise<void>) | undefined {
+    const draft = this.draft;
+    this.draft = null;
+    if (!draft || draft.path !== this.core.current()?.path) return undefined;
+    const doc = this.applyTitle(draft.text);
+    return doc ? () => this.renameAfterTitle(doc, this.navigation.mark(), false) : undefined;
+  }
+
+  /** A draft of a note that moved or went away is dropped. */
+  moved(from: string, to: string | null): void {
+    if (this.draft && movedPath(this.draft.path, from, to ?? from) !== undefined) this.draft = null;
+  }
+
+  /** Puts a changed title into the current note and schedules its save; answers the note, or nothing when unchanged. */
+  private applyTitle(text: string): NoteDocument | undefined {
+    const { core } = this;
+    const note = core.current();
+    if (!note || core.editable.editablePath(note.path) === null) return undefined;
+    const title = trimWs(text) || UNTITLED;
+    // Leaving the field unchanged must not rename the file or add a heading.
+    if (title === note.title) return undefined;
+    const doc = { ...retitled(note, title), updatedAt: core.now() };
+    core.store.replaceNote(doc);
+    this.scheduleSave(doc);
+    return doc;
+  }
+
+  /** A note that is not a daily note takes its file name from the title once its text is written. */
+  private async renameAfterTitle(doc: NoteDocument, since: number, reload: boolean): Promise<void> {
+    const { core } = this;
+    const vault = core.state().vault;
+    if (doc.kind === "daily" || !vault) return;
+    const { path, title } = doc;
+    try {
+      const renamed = await this.entries.changeEntries(
+        // A write that met a conflict or failed left the file as it was: its name waits until that is settled.
+        async () =>
+          core.conflicts.routes(path) || core.state().failedSave?.path === path
+            ? path
+            : core.deps.api.renameFromTitle(path, title),
+        (to) => (to === path ? [] : [{ from: path, to }]),
+      );
+      if (renamed !== path && reload) await this.navigation.load(vault, renamed, since);
+    } catch (error) {
+      core.showError(errorText(error));
+    }
+  }
+}

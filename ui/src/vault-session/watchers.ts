@@ -1,0 +1,68 @@
+// While a vault is open: the outside-change poll, and the window's close
+// button, which writes every pending edit before the window goes.
+
+import { onCloseRequested } from "../api/bridge";
+import type { CloseSubscriber } from "./sessionDeps";
+import type { SessionCore } from "./sessionCore";
+
+/** Closing waits this long for pending writes; what is left stays in the recovery copies. */
+export const CLOSE_WAIT_MS = 5000;
+
+export class SessionWatchers {
+  private started = false;
+  private closeSubscription: Promise<(() => Promise<void>) | undefined> | undefined;
+
+  constructor(
+    private readonly core: SessionCore,
+    /** Commits a title still being typed; answers the rename still to run. */
+    private readonly commitTitleDraft: () => (() => Promise<void>) | undefined,
+  ) {}
+
+  /** Starts the outside-change poll and the close handling once a vault is open. */
+  start = (): void => {
+    this.started = true;
+    if (this.core.state().vault) this.vaultOpened();
+  };
+
+  /** Stops the poll and the close handling; pending saves keep running. */
+  stop = (): void => {
+    this.started = false;
+    this.core.poll.stop();
+    const subscription = this.closeSubscription;
+    this.closeSubscription = undefined;
+    void subscription?.then((unlisten) => unlisten?.()).catch(() => undefined);
+  };
+
+  vaultOpened(): void {
+    if (!this.started) return;
+    this.core.poll.start();
+    if (this.closeSubscription === undefined) {
+      const subscribe = this.core.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber);
+      this.closeSubscription = subscribe(() => this.flushBeforeClose()).catch(() => undefined);
+    }
+  }
+
+  /**
+   * Before the window goes: a title still being typed is committed, every
+   * edit not yet on disk gets its recovery copy, and then the writes are
+   * awaited, never for long.
+   */
+  flushBeforeClose = async (): Promise<void> => {
+    const { pipeline } = this.core;
+    const renameAfterTitle = this.commitTitleDraft();
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const limit = new Promise<void>((resolve) => {
+      timer = setTimeout(resolve, CLOSE_WAIT_MS);
+    });
+    const work = async () => {
+      await pipeline.copyUnsaved();
+      await renameAfterTitle?.();
+      await pipeline.flushAll();
+    };
+    try {
+      await Promise.race([work(), limit]);
+    } finally {
+      clearTimeout(timer);
+    }
+  };
+}

@@ -1,0 +1,54 @@
+// The workspace as it shows while someone is signed in: the dialogs first,
+// then the header, and below it the left rail, the workspace column and the
+// right panel. The frame reads no state itself; each region reads its own.
+
+import { memo, type ReactNode } from "react";
+import { shallowEqual } from "../store/store";
+import { SessionBanners, type SessionState } from "../vault-session";
+import { EditorPane } from "./EditorPane";
+import { Header } from "./Header";
+import { LeftRail } from "./LeftRail";
+import { RightPanel } from "./RightPanel";
+import { TopBar } from "./TopBar";
+import { useSession, useWorkspace } from "./workspace";
+
+const selectBanners = ({ activeConflict, offeredRecovery, failedSave }: SessionState) => ({
+  activeConflict,
+  offeredRecovery,
+  failedSave,
+});
+
+/** The session's one banner: a conflict with its diff, a recovery offer or a failed save. */
+const Banners = memo(function Banners() {
+  const { session } = useWorkspace();
+  return <SessionBanners state={useSession(selectBanners, shallowEqual)} session={session} />;
+});
+
+export interface WorkspaceFrameProps {
+  /** The confirmation that every region asks through, while one is open. */
+  confirmDialog: ReactNode;
+  /** The text prompt, likewise. */
+  inputDialog: ReactNode;
+}
+
+export const WorkspaceFrame = memo(function WorkspaceFrame({ confirmDialog, inputDialog }: WorkspaceFrameProps) {
+  return (
+    <div className="app-shell">
+      {confirmDialog}
+      {inputDialog}
+      {/* The settings dialog mounts here while the layout's settingsOpen is true. */}
+      <Header />
+      <div className="editor-shell">
+        <LeftRail />
+        <main className="workspace">
+          <TopBar />
+          <Banners />
+          <div className="content-area">
+            <EditorPane />
+          </div>
+        </main>
+        <RightPanel />
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,20 @@
+// The header's one error field, as a store that any part of the workspace
+// writes: a new text replaces the old one; loading a vault and opening a
+// note clear it.
+
+import { createStore, type Store } from "../store/store";
+
+export interface ErrorField extends Store<string> {
+  show(text: string): void;
+  clear(): void;
+}
+
+export function createErrorField(): ErrorField {
+  const store = createStore("");
+  return {
+    getState: store.getState,
+    subscribe: store.subscribe,
+    show: (text) => store.setState(text),
+    clear: () => store.setState(""),
+  };
+}

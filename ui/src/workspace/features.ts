@@ -1,0 +1,26 @@
+// The features the workspace hosts, each made by its hook in this one place.
+// The page calls `useWorkspaceFeatures` once for its life, so a feature's
+// state, timers and listeners outlive every change of screen; regions, the
+// right panel's tabs and the actions reach a feature through `useFeatures`
+// and the action context.
+
+import { createContext, useContext, useMemo } from "react";
+import { useAccount, type AccountState } from "../account/useAccount";
+import type { Workspace } from "./workspace";
+
+export interface WorkspaceFeatures {
+  account: AccountState;
+}
+
+export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
+  const account = useAccount({ confirm: ws.confirm, showError: ws.errors.show, onSignedOut: ws.layout.closeSettings });
+  return useMemo(() => ({ account }), [account]);
+}
+
+export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);
+
+export function useFeatures(): WorkspaceFeatures {
+  const features = useContext(FeaturesContext);
+  if (!features) throw new Error("a workspace region is rendered inside the features' provider");
+  return features;
+}

@@ -1,0 +1,8 @@
+// What each tab of the right panel shows. A feature hosts its tab by adding
+// its component here; the component reads the workspace and its features
+// through their hooks. A tab without an entry shows an empty panel.
+
+import type { ComponentType } from "react";
+import type { RightPanelTab } from "./layout";
+
+export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {};

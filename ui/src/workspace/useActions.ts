@@ -1,0 +1,34 @@
+import { useCallback, useEffect, useLayoutEffect, useRef } from "react";
+import { matchesKeys, workspaceAction, workspaceActions, type ActionContext, type WorkspaceAction, type WorkspaceActionId } from "./actions";
+import { useFeatures } from "./features";
+import { useWorkspace } from "./workspace";
+
+/** Runs an action with the workspace and its features as they are when it runs. */
+export function useRunAction(): (action: WorkspaceAction | WorkspaceActionId) => void {
+  const ws = useWorkspace();
+  const features = useFeatures();
+  return useCallback(
+    (action) => (typeof action === "string" ? workspaceAction(action) : action).run({ ws, features }),
+    [ws, features],
+  );
+}
+
+const keyed = workspaceActions.filter((action) => action.keys !== undefined);
+
+/** The window's key handler: one listener for the page's life, running the actions bound to keys. */
+export function useGlobalKeys(context: ActionContext): void {
+  const latest = useRef(context);
+  useLayoutEffect(() => {
+    latest.current = context;
+  });
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const action = keyed.find((candidate) => matchesKeys(candidate.keys!, event));
+      if (!action) return;
+      event.preventDefault();
+      action.run(latest.current);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
+}
