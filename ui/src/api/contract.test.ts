@@ -1,14 +1,19 @@
-// One contract for the commands: every facade in this folder calls a command
-// of the back end's table with exactly that command's argument keys. The
-// table comes from the built console (commands.json is the output of
-// `larkpen-invoke --describe`, and a core test keeps the two equal).
+// One contract for the commands: the `Commands` interface that types every
+// call names exactly the commands of the back end's table with their argument
+// keys and kinds, and every facade in this folder calls a command of the
+// table with exactly that command's argument keys. The table comes from the
+// built console (commands.json is the output of `larkpen-invoke --describe`,
+// and a core test keeps the two equal).
 
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import ts from "typescript";
 import description from "./commands.json";
 
 interface DescribedCommand {
   name: string;
   runs: "sync" | "async";
-  arguments: { key: string; kind: string }[];
+  arguments: { key: string; kind: string; type?: string }[];
 }
 
 const commands = new Map<string, DescribedCommand>(
@@ -88,4 +93,63 @@ describe("the command facades", () => {
     const missing = [...commands.keys()].filter((name) => !called.has(name));
     expect(missing.sort()).toEqual([...withoutFacade].sort());
   });
+});
+
+/** The commands of the `Commands` interface, each with its argument keys and their types as the checker writes them. */
+function typedCommands(): Map<string, Map<string, string>> {
+  const file = join(dirname(fileURLToPath(import.meta.url)), "bridge.ts");
+  const program = ts.createProgram([file], {
+    strict: true,
+    target: ts.ScriptTarget.ES2022,
+    module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.Bundler,
+    noEmit: true,
+    skipLibCheck: true,
+    types: [],
+  });
+  const checker = program.getTypeChecker();
+  const module = checker.getSymbolAtLocation(program.getSourceFile(file)!)!;
+  const commandsSymbol = checker.getExportsOfModule(module).find((symbol) => symbol.name === "Commands")!;
+  const typed = new Map<string, Map<string, string>>();
+  for (const command of checker.getDeclaredTypeOfSymbol(commandsSymbol).getProperties()) {
+    const args = checker.getTypeOfSymbol(checker.getTypeOfSymbol(command).getProperty("args")!);
+    const keys = new Map<string, string>();
+    for (const argument of args.getProperties()) keys.set(argument.name, checker.typeToString(checker.getTypeOfSymbol(argument)));
+    typed.set(command.name, keys);
+  }
+  return typed;
+}
+
+/** The type an argument of each kind of the table has in the interface. */
+function typeOfKind(argument: DescribedCommand["arguments"][number]): string {
+  switch (argument.kind) {
+    case "optional-u64":
+      return "number | null";
+    case "bytes":
+      // An array of byte values, or the text that names a body sent ahead of the call.
+      return "BytesArg";
+    case "record":
+      return argument.type!;
+    case "channel":
+      // The bridge's name for a channel of any message type.
+      return "AnyChannel";
+    default:
+      return argument.kind;
+  }
+}
+
+describe("the Commands interface", () => {
+  const typed = typedCommands();
+
+  test("names exactly the commands of the table", () => {
+    expect([...typed.keys()].sort()).toEqual([...commands.keys()].sort());
+  });
+
+  test.each([...commands.values()].map((command) => [command.name, command] as const))(
+    "%s takes the table's argument keys with types of their kinds",
+    (name, command) => {
+      const expected = Object.fromEntries(command.arguments.map((argument) => [argument.key, typeOfKind(argument)]));
+      expect(Object.fromEntries(typed.get(name) ?? [])).toEqual(expected);
+    },
+  );
 });

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { undo } from "@codemirror/commands";
+import { SettingsStore } from "../settings/settingsStore";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
 import { App } from "./App";
 
@@ -35,6 +36,13 @@ describe("boot", () => {
     await act(async () => restore.resolve(null));
     expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
     expect(bridge.calls("restore_vault")).toHaveLength(0);
+  });
+
+  test("the sign-in screen speaks the stored language", async () => {
+    localStorage.setItem("larkpen-settings", JSON.stringify({ language: "es" }));
+    bridge.handlers.restore_skyfolio_session = () => null;
+    await renderShell();
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Bienvenido de nuevo");
   });
 
   test("a stored session goes to the workspace with the sample notes", async () => {
@@ -155,6 +163,15 @@ describe("layout keys", () => {
     expect(handle).toHaveAttribute("aria-valuenow", "360");
     expect(localStorage.getItem("larkpen-plugin-left-width")).toBe("360");
     expect(localStorage.getItem("larkpen-left-width")).toBe("360");
+  });
+
+  test("a stored tab or view mode that is none of the known ones gives the default", async () => {
+    localStorage.setItem("larkpen-right-tab", "bogus");
+    localStorage.setItem("larkpen-view-mode", "bogus");
+    await renderShell();
+    expect(screen.getByRole("tab", { selected: true })).toHaveAttribute("data-tab", "notes");
+    expect(document.querySelector(".document-body")).toHaveClass("split");
+    expect(localStorage.getItem("larkpen-right-tab")).toBe("notes");
   });
 
   test("stored tab and view mode come back", async () => {
@@ -309,6 +326,66 @@ describe("workspace", () => {
   });
 });
 
+describe("a saved change of the settings", () => {
+  const press = (key: string, init: KeyboardEventInit) =>
+    document.querySelector(".cm-content")!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+
+  test("restyles, relabels and rebinds the workspace at once", async () => {
+    const settings = new SettingsStore();
+    render(<App settings={settings} />);
+    await act(async () => {});
+    const saved = settings.getState();
+    act(() =>
+      settings.save({
+        ...saved,
+        theme: "dark",
+        editorFont: "mono",
+        editorFontSize: 18,
+        editorLineHeight: 1.5,
+        language: "en",
+        shortcuts: { ...saved.shortcuts, bold: "Mod-j" },
+      }),
+    );
+    const root = document.documentElement;
+    expect(root).toHaveAttribute("data-theme", "dark");
+    expect(root.style.getPropertyValue("--editor-font")).toBe("'SFMono-Regular', Consolas, monospace");
+    expect(root.style.getPropertyValue("--editor-font-size")).toBe("18px");
+    expect(root.style.getPropertyValue("--editor-line-height")).toBe("1.5");
+    expect(document.querySelector(".save-state")).toHaveTextContent("Saved locally");
+    expect(screen.getByRole("button", { name: "Settings" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "粗体" })).toHaveAttribute("title", "粗体 (Ctrl+j)");
+    const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+    act(() => view.dispatch({ selection: { anchor: 0, head: 2 } }));
+    act(() => void press("b", { ctrlKey: true }));
+    expect(view.state.doc.toString()).toMatch(/^## 09:41/);
+    act(() => void press("j", { ctrlKey: true }));
+    expect(view.state.doc.toString()).toMatch(/^\*\*##\*\* 09:41/);
+  });
+
+  test("a new autosave delay holds for the next edit", async () => {
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    bridge.handlers.restore_vault = () => ({ name: "Vault", path: "/home/ann/Vault" });
+    bridge.handlers.list_notes = () => [{ path: "Plans.md", title: "Plans", updatedAt: 5, tags: [] }];
+    bridge.handlers.list_entries = () => [];
+    bridge.handlers.list_recovery_backups = () => [];
+    bridge.handlers.read_note_snapshot = () => ({ content: "# Plans\n\nship it\n", modifiedAt: 5 });
+    bridge.handlers.save_recovery_backup = () => null;
+    bridge.handlers.clear_recovery_backup = () => null;
+    bridge.handlers.write_note_checked = () => ({ status: "saved", modifiedAt: 6 });
+    const settings = new SettingsStore();
+    render(<App settings={settings} />);
+    await act(async () => {});
+    act(() => settings.save({ ...settings.getState(), autosaveDelay: 2000 }));
+    const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+    act(() => view.dispatch({ changes: { from: 0, insert: "x" } }));
+    await act(async () => void vi.advanceTimersByTime(1999));
+    expect(bridge.calls("write_note_checked")).toHaveLength(0);
+    await act(async () => void vi.advanceTimersByTime(1));
+    expect(bridge.calls("write_note_checked")).toHaveLength(1);
+    vi.useRealTimers();
+  });
+});
+
 describe("account", () => {
   test("the account menu shows the quota and opens upward", async () => {
     await renderShell();
@@ -334,6 +411,7 @@ describe("account", () => {
     bridge.handlers.logout_skyfolio = () => Promise.reject("无法删除登录状态: denied");
     await signOutWith(true);
     expect(document.querySelector(".vault-error")).toHaveTextContent("退出登录失败：无法删除登录状态: denied");
+    expect(document.querySelector(".vault-error")).toHaveAttribute("title", "退出登录失败：无法删除登录状态: denied");
     expect(document.querySelector(".app-shell")).not.toBeNull();
   });
 

@@ -9,7 +9,7 @@ import { markdown } from "@codemirror/lang-markdown";
 import { defaultHighlightStyle, foldGutter, foldKeymap, syntaxHighlighting } from "@codemirror/language";
 import { searchKeymap } from "@codemirror/search";
 import { spacedInsertion } from "../model/note";
-import { runEditorCommand, shortcutKeymap, wrapSelection } from "./commands";
+import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
 import { editorTheme, foldMarker } from "./theme";
 import { editorViewStates } from "./viewStates";
@@ -17,7 +17,7 @@ import { editorViewStates } from "./viewStates";
 export type FileSource = "drop" | "paste";
 
 export interface MarkdownEditorHandle {
-  execute(id: string): void;
+  execute(id: EditorCommandId): void;
   format(before: string, after?: string): void;
   insert(text: string): void;
   captureInsertionPoint(): number | null;
