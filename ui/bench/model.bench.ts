@@ -2,7 +2,8 @@
 // the line diff at its table limit and past it, and outlining a long note.
 import { bench, describe } from "vitest";
 import { lineDiff } from "../src/model/diff";
-import { buildOutline, parseNote, serializeNote } from "../src/model/note";
+import { parseNote, serializeNote } from "../src/model/note";
+import { buildOutline } from "../src/model/outline";
 
 const note = (lines: number, salt: string) =>
   Array.from({ length: lines }, (_, k) => (k % 25 === 0 ? `## Section ${k}` : `line ${k} ${k % 7 === 0 ? salt : ""}`)).join("\n");

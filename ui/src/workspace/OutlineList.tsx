@@ -5,7 +5,7 @@
 // heading stayed the same is not rendered again.
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { buildOutline, type OutlineNode } from "../model/note";
+import { buildOutline, type OutlineNode } from "../model/outline";
 
 /** How long typing must pause before the rows follow the text. */
 export const OUTLINE_PAUSE_MS = 200;
