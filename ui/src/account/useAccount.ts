@@ -134,31 +134,18 @@ export function useAccount(options: AccountOptions): AccountState {
     return () => window.removeEventListener("focus", onFocus);
   }, [account, lastUsageRefresh, refreshAccountUsage]);
 
-  // One object per change of the state, so what shows the account renders again only then.
-  return useMemo(
-    () => ({
-      restoringAccount,
-      account,
-      accountError,
-      usageStale,
-      lastUsageRefresh,
-      restoreAccount,
-      clearLocalSignIn,
-      authenticated,
-      refreshAccountUsage,
-      signOut,
-    }),
-    [
-      restoringAccount,
-      account,
-      accountError,
-      usageStale,
-      lastUsageRefresh,
-      restoreAccount,
-      clearLocalSignIn,
-      authenticated,
-      refreshAccountUsage,
-      signOut,
-    ],
-  );
+  const state = {
+    restoringAccount,
+    account,
+    accountError,
+    usageStale,
+    lastUsageRefresh,
+    restoreAccount,
+    clearLocalSignIn,
+    authenticated,
+    refreshAccountUsage,
+    signOut,
+  };
+  // One object per change of a member (the callbacks keep theirs), so what shows the account renders again only then.
+  return useMemo(() => state, Object.values(state));
 }

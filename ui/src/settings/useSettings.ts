@@ -1,9 +1,10 @@
 // How components read the settings in use: the part each one shows, the
 // interface language with its texts, and the page's appearance.
 
-import { createContext, useContext, useEffect, useMemo, useSyncExternalStore } from "react";
+import { createContext, useEffect, useMemo, useSyncExternalStore } from "react";
 import { createTranslator, localeTags, type Translator, type UiLanguage } from "../i18n/language";
 import type { AppSettings } from "../model/settings";
+import { useRequiredContext } from "../store/requiredContext";
 import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
 import { applyAppearance, type AppearanceSettings } from "./appearance";
@@ -12,9 +13,7 @@ import type { SettingsStore } from "./settingsStore";
 export const SettingsContext = createContext<SettingsStore | null>(null);
 
 export function useSettingsStore(): SettingsStore {
-  const store = useContext(SettingsContext);
-  if (!store) throw new Error("settings are read inside the page's settings provider");
-  return store;
+  return useRequiredContext(SettingsContext, "the settings store");
 }
 
 /** The part of the settings a component shows; it renders again only when that part changes. */

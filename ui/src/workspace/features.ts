@@ -4,8 +4,9 @@
 // right panel's tabs and the actions reach a feature through `useFeatures`
 // and the action context.
 
-import { createContext, useContext, useMemo } from "react";
+import { createContext, useMemo } from "react";
 import { useAccount, type AccountState } from "../account/useAccount";
+import { useRequiredContext } from "../store/requiredContext";
 import type { Workspace } from "./workspace";
 
 export interface WorkspaceFeatures {
@@ -20,7 +21,5 @@ export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
 export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);
 
 export function useFeatures(): WorkspaceFeatures {
-  const features = useContext(FeaturesContext);
-  if (!features) throw new Error("a workspace region is rendered inside the features' provider");
-  return features;
+  return useRequiredContext(FeaturesContext, "the workspace's features");
 }

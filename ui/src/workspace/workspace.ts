@@ -4,11 +4,12 @@
 // region reaches them through one context and reads, through `useStore`,
 // only the part of a store that it shows.
 
-import { createContext, useContext, useRef, useState } from "react";
+import { createContext, useRef, useState } from "react";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
 import type { MarkdownEditorHandle } from "../editor/MarkdownEditor";
 import { SettingsStore } from "../settings/settingsStore";
+import { useRequiredContext } from "../store/requiredContext";
 import { useStore } from "../store/useStore";
 import { useVaultSession, type SessionState, type VaultSession } from "../vault-session";
 import { createErrorField, type ErrorField } from "./errorField";
@@ -52,9 +53,7 @@ export function useWorkspaceServices({ confirm, prompt, settings }: ServiceOptio
 export const WorkspaceContext = createContext<Workspace | null>(null);
 
 export function useWorkspace(): Workspace {
-  const workspace = useContext(WorkspaceContext);
-  if (!workspace) throw new Error("a workspace region is rendered inside the workspace's provider");
-  return workspace;
+  return useRequiredContext(WorkspaceContext, "the workspace");
 }
 
 /** The part of the vault session's state a region shows. */
