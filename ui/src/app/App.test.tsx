@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { undo } from "@codemirror/commands";
 import { SettingsStore } from "../settings/settingsStore";
+import { rightPanels } from "../workspace/rightPanels";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
 import { App } from "./App";
 
@@ -245,6 +246,19 @@ describe("right panel tabs", () => {
     expect(selected).toHaveAttribute("data-tab", to);
     expect(selected).toHaveAttribute("tabindex", "0");
     expect(localStorage.getItem("larkpen-right-tab")).toBe(to);
+  });
+
+  test("the tab panel shows the component that the panel map names for the selected tab", async () => {
+    rightPanels.outline = () => <p>quick actions here</p>;
+    try {
+      localStorage.setItem("larkpen-right-tab", "outline");
+      await renderShell();
+      expect(screen.getByRole("tabpanel")).toHaveTextContent("quick actions here");
+      fireEvent.click(document.querySelector('[data-tab="notes"]')!);
+      expect(screen.getByRole("tabpanel")).toBeEmptyDOMElement();
+    } finally {
+      delete rightPanels.outline;
+    }
   });
 
   test("closing the panel shows the launchers and the reopen button", async () => {

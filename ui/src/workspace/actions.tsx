@@ -44,7 +44,9 @@ export const CODE_BLOCK_AFTER = "\n```";
 export const HORIZONTAL_RULE = "\n---\n";
 
 export type WorkspaceActionId =
-  | EditorCommandId
+  | ShortcutCommandId
+  | "taskList"
+  | "quote"
   | "codeBlock"
   | "table"
   | "horizontalRule"
@@ -101,7 +103,7 @@ const button = (
   more: Partial<WorkspaceAction> = {},
 ): WorkspaceAction => ({ id, label: { text }, icon, toolbar, run, ...more });
 
-const editor = (id: EditorCommandId, text: string, icon: ReactNode, toolbar: ToolbarPlace, shortcut?: ShortcutCommandId) =>
+const editor = (id: EditorCommandId & WorkspaceActionId, text: string, icon: ReactNode, toolbar: ToolbarPlace, shortcut?: ShortcutCommandId) =>
   button(id, text, icon, toolbar, ({ ws }) => ws.editor.current?.execute(id), { shortcut });
 
 const viewMode = (id: WorkspaceActionId, mode: ViewMode, text: string, icon: ReactNode) =>
