@@ -1,8 +1,8 @@
 #include "json/reader.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <system_error>
 
 #include "json/writer.h"
 #include "text/text.h"
@@ -52,6 +52,30 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // A plain integer from 0 to 255, the only elements a packed byte array holds.
 bool is_byte(const Number& n) { return n.kind == Number::Kind::PositiveInteger && n.positive <= 255; }
+
+// Whether a well-formed number token that from_chars finds out of range is
+// too large for a double rather than too small (which reads as zero). The
+// decimal order of its first significant digit tells them apart: at least
+// 308 for the first, at most -324 for the second.
+bool is_above_double_range(std::string_view token) {
+  if (token.front() == '-') token.remove_prefix(1);
+  size_t exponent_at = std::min(token.find_first_of("eE"), token.size());
+  std::string_view mantissa = token.substr(0, exponent_at);
+  size_t dot = std::min(mantissa.find('.'), mantissa.size());
+  int64_t order = 0;
+  if (mantissa.substr(0, dot) != "0") {
+    order = static_cast<int64_t>(dot) - 1;
+  } else {
+    // An out-of-range number has a nonzero digit, here in the fraction.
+    order = -static_cast<int64_t>(mantissa.find_first_not_of('0', dot + 1) - dot);
+  }
+  std::string_view exponent = token.substr(std::min(exponent_at + 1, token.size()));
+  bool negative_exponent = !exponent.empty() && exponent.front() == '-';
+  if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
+  int64_t e = 0;
+  for (char digit : exponent) e = std::min<int64_t>(e * 10 + (digit - '0'), int64_t{1} << 40);
+  return order + (negative_exponent ? -e : e) > 0;
+}
 
 }  // namespace
 
@@ -143,9 +167,14 @@ Result<Number> ByteReader::number() {
       return Number{Number::Kind::NegativeInteger, 0, static_cast<int64_t>(0 - significand), 0};
     }
   }
-  std::string token(m_text.substr(start, m_pos - start));
-  double value = std::strtod(token.c_str(), nullptr);
-  if (std::isinf(value)) return fail("number out of range");
+  // from_chars, unlike strtod, ignores the process locale, which the window
+  // sets from the user's environment (a comma-decimal locale read 0.7 as 0).
+  std::string_view token = m_text.substr(start, m_pos - start);
+  double value = 0;
+  if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc::result_out_of_range) {
+    if (is_above_double_range(token)) return fail("number out of range");
+    value = negative ? -0.0 : 0.0;
+  }
   return Number::from_double(value);
 }
 

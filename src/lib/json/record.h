@@ -243,7 +243,11 @@ Result<T> read_record_value(const Value& v) {
   T record{};
   if (v.is_object()) {
     std::array<bool, n> seen{};
-    for (const auto& [name, member_value] : v.as_object()) {
+    // Plain references rather than a structured binding: clang 14 cannot
+    // capture a binding in the lambda below.
+    for (const auto& entry : v.as_object()) {
+      const std::string& name = entry.first;
+      const Value& member_value = entry.second;
       int index = member_index<T>(name);
       if (index < 0) continue;
       seen[static_cast<size_t>(index)] = true;

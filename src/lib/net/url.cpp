@@ -47,8 +47,8 @@ bool in_encode_set(char32_t c, EncodeSet set) {
     case EncodeSet::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
     case EncodeSet::Path:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
-             c == '}';
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' || c == '`' ||
+             c == '{' || c == '}';
     case EncodeSet::Userinfo:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
              c == '}' || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
@@ -652,6 +652,10 @@ class UrlParser {
         } else if (c == '#') {
           m_url.m_fragment = std::string();
           m_state = State::Fragment;
+        } else if (c == ' ' && (remaining_starts_with('?') || remaining_starts_with('#'))) {
+          // Encoded, so that the space stays in the path when the text is read
+          // again without its query and fragment (reading trims trailing spaces).
+          *m_url.m_opaque_path += "%20";
         } else if (c != kEof) {
           percent_encode(*m_url.m_opaque_path, c, EncodeSet::C0Control);
         }

@@ -170,7 +170,6 @@ TEST(Router, ChannelMessagesPrecedeTheAnswerAndEscapesBecomeErrors) {
 
 TEST(Router, AsynchronousCommandsAnswerFromTheRuntime) {
   testing::TestApp test_app;
-  std::atomic<int> runs{0};
   std::vector<CommandRow> rows;
   std::atomic<bool> release{false};
   rows.push_back(async_command("slow", [&]() -> Result<std::string> {

@@ -1,9 +1,10 @@
-// Prints, for each input of the table file named on the command line, what
-// Node's URL makes of it: one JSON object per input, or {"failure": true}.
+// Prints, for each row of the URL table file named on the command line, what
+// Node's URL makes of its input: the same members as the row's expectation,
+// or {"failure": true}. Comment rows (plain strings) are left out.
 import { readFileSync } from 'node:fs';
 
-const inputs = JSON.parse(readFileSync(process.argv[2], 'utf8'));
-const results = inputs.map((input) => {
+const rows = JSON.parse(readFileSync(process.argv[2], 'utf8')).filter((row) => typeof row === 'object');
+const results = rows.map(({ input }) => {
   try {
     const u = new URL(input);
     return {

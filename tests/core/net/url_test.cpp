@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "json/reader.h"
@@ -29,40 +30,102 @@ std::string run_node(const std::string& command) {
   return out;
 }
 
-// Every input of the shared table must give exactly what Node's URL gives.
-TEST(UrlTest, MatchesNodeOnTheSharedTable) {
-  const std::string dir = std::string(LARKPEN_SOURCE_DIR) + "/tests/core/net/";
-  auto inputs = json::parse(read_file(dir + "url_cases.json"));
-  ASSERT_TRUE(inputs.ok()) << inputs.error().message;
-  auto node_out = run_node("node '" + dir + "node_url.mjs' '" + dir + "url_cases.json'");
-  auto expected = json::parse(node_out);
-  ASSERT_TRUE(expected.ok()) << "node gave: " << node_out;
-  const auto& cases = inputs->as_array();
-  const auto& results = expected->as_array();
-  ASSERT_EQ(cases.size(), results.size());
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string& input = cases[i].as_string();
-    const json::Value& want = results[i];
-    auto url = Url::parse(input);
-    SCOPED_TRACE("input " + json::write(cases[i]));
-    if (want.find("failure") != nullptr) {
-      EXPECT_FALSE(url.ok()) << "parsed as " << url->href();
+// The table of URL cases, in the layout of the URL Standard's own test data
+// (urltestdata.json): comment strings between rows {input, base, href,
+// protocol, …} or {input, base, failure}. Every row is an absolute URL (base
+// null): this parser reads no relative references.
+const std::string kTableDir = std::string(LARKPEN_SOURCE_DIR) + "/tests/core/net/";
+const std::string kTable = kTableDir + "url_test_data.json";
+
+const char* const kParts[] = {"href", "protocol", "username", "password", "host",
+                              "hostname", "port", "pathname", "search", "hash"};
+
+std::vector<json::Value> table_rows() {
+  auto table = json::parse(read_file(kTable));
+  EXPECT_TRUE(table.ok()) << table.error().message;
+  std::vector<json::Value> rows;
+  if (!table.ok()) return rows;
+  for (const auto& row : table->as_array()) {
+    if (row.is_object()) rows.push_back(row);
+  }
+  return rows;
+}
+
+// What a row or a parser's result says: the parts as one text, or "failure".
+std::string expectation(const json::Value& row) {
+  if (row.find("failure") != nullptr) return "failure";
+  json::Object parts;
+  for (const char* part : kParts) {
+    const json::Value* value = row.find(part);
+    parts[part] = value != nullptr ? *value : json::Value("<missing>");
+  }
+  return json::write(json::Value(parts));
+}
+
+std::string parsed(const std::string& input) {
+  auto url = Url::parse(input);
+  if (!url.ok()) return "failure";
+  json::Object parts;
+  parts["href"] = url->href();
+  parts["protocol"] = url->protocol();
+  parts["username"] = url->username();
+  parts["password"] = url->password();
+  parts["host"] = url->host_and_port();
+  parts["hostname"] = url->hostname();
+  parts["port"] = url->port_text();
+  parts["pathname"] = url->pathname();
+  parts["search"] = url->search();
+  parts["hash"] = url->hash();
+  return json::write(json::Value(parts));
+}
+
+TEST(UrlTest, ParsesEveryRowOfTheTable) {
+  auto rows = table_rows();
+  ASSERT_GT(rows.size(), 400u);
+  for (const auto& row : rows) {
+    const std::string& input = row.find("input")->as_string();
+    SCOPED_TRACE("input " + json::write(input));
+    ASSERT_TRUE(row.find("base")->is_null());
+    EXPECT_EQ(parsed(input), expectation(row));
+  }
+}
+
+// The rows where Node's URL (ada 2.9) gives another answer than the URL
+// Standard's rules. Node is checked against every other row, so the table
+// stays true to a second, independent reading of the standard.
+const std::set<std::string> kNodeDiffers = {
+    // The standard now percent-encodes "^" in paths; ada follows the older text.
+    "http://x/a^b", "sc://x/a^b", "sc:/a^b", "file:///a^b",
+    "http://x/!\"$%&'()*+,-.;<=>@[\\]^_`{|}~", "sc://x/!\"$%&'()*+,-.;<=>@[\\]^_`{|}~",
+    // The standard now writes a space right before "?" or "#" in an opaque
+    // path as "%20"; ada follows the older text.
+    "sc:a ?q", "sc:a #f", "sc:a  ?q", "sc:a ?q #f", "sc: ?", "sc: #", "data:a ?x#y", "sc:a \t?q",
+    "javascript:x ?y", "data:text/plain,a b #top", "sc:  \u0001 #",
+    // A ".." that empties a non-special path leaves the path "/" (one empty
+    // segment) by the path state's rule; ada leaves no path at all.
+    "sc://h/..", "sc://h/a/../../..", "sc:/..",
+    // Only a first segment of exactly a letter and ":" survives a ".."; ada
+    // also keeps a longer one that starts with a drive letter ("C:x").
+    "file:///C:x/../..",
+};
+
+TEST(UrlTest, NodeAgreesWithTheTableOutsideTheListedRows) {
+  auto rows = table_rows();
+  auto node_out = run_node("node '" + kTableDir + "node_url.mjs' '" + kTable + "'");
+  auto results = json::parse(node_out);
+  ASSERT_TRUE(results.ok()) << "node gave: " << node_out;
+  ASSERT_EQ(results->as_array().size(), rows.size());
+  size_t passed_over = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string& input = rows[i].find("input")->as_string();
+    if (kNodeDiffers.count(input) != 0) {
+      ++passed_over;
       continue;
     }
-    ASSERT_TRUE(url.ok()) << url.error().message << "; node: " << json::write(want);
-    json::Object got;
-    got["href"] = url->href();
-    got["protocol"] = url->protocol();
-    got["username"] = url->username();
-    got["password"] = url->password();
-    got["host"] = url->host_and_port();
-    got["hostname"] = url->hostname();
-    got["port"] = url->port_text();
-    got["pathname"] = url->pathname();
-    got["search"] = url->search();
-    got["hash"] = url->hash();
-    EXPECT_EQ(json::write(json::Value(got)), json::write(want));
+    SCOPED_TRACE("input " + json::write(input));
+    EXPECT_EQ(expectation(results->as_array()[i]), expectation(rows[i]));
   }
+  EXPECT_EQ(passed_over, kNodeDiffers.size()) << "every listed input is a row of the table";
 }
 
 TEST(UrlTest, KeepsAnEmptyQueryAndFragmentApartFromNone) {
