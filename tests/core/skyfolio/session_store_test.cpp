@@ -115,6 +115,11 @@ TEST_F(SessionStoreTest, ARenameFailureRemovesTheTemporaryFileAndKeepsTheSession
 }
 
 TEST_F(SessionStoreTest, ABrokenLockRefusesEveryOperation) {
+  // The broken lock stays broken for the process, so the check runs in a
+  // child. The fixture's stand-in has threads running: the child is started
+  // afresh (and runs the fixture again) instead of forking them mid-step,
+  // which hangs under the sanitizers.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto session = path();
   EXPECT_EXIT(
       {
