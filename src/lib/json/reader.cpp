@@ -53,28 +53,23 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // A plain integer from 0 to 255, the only elements a packed byte array holds.
 bool is_byte(const Number& n) { return n.kind == Number::Kind::PositiveInteger && n.positive <= 255; }
 
-// Whether a well-formed number token that from_chars finds out of range is
-// too large for a double rather than too small (which reads as zero). The
-// decimal order of its first significant digit tells them apart: at least
-// 308 for the first, at most -324 for the second.
-bool is_above_double_range(std::string_view token) {
+// The decimal exponent of the first significant digit of a well-formed
+// number token ("0.05e3" gives 1, "120" gives 2), or 0 for zero; it stops
+// growing far beyond any double's range.
+int64_t decimal_order(std::string_view token) {
   if (token.front() == '-') token.remove_prefix(1);
   size_t exponent_at = std::min(token.find_first_of("eE"), token.size());
-  std::string_view mantissa = token.substr(0, exponent_at);
-  size_t dot = std::min(mantissa.find('.'), mantissa.size());
-  int64_t order = 0;
-  if (mantissa.substr(0, dot) != "0") {
-    order = static_cast<int64_t>(dot) - 1;
-  } else {
-    // An out-of-range number has a nonzero digit, here in the fraction.
-    order = -static_cast<int64_t>(mantissa.find_first_not_of('0', dot + 1) - dot);
-  }
+  std::string_view digits = token.substr(0, exponent_at);
+  size_t dot = std::min(digits.find('.'), digits.size());
+  size_t first = digits.find_first_not_of("0.");
+  if (first == std::string_view::npos) return 0;
+  auto order = first < dot ? static_cast<int64_t>(dot - first) - 1 : -static_cast<int64_t>(first - dot);
   std::string_view exponent = token.substr(std::min(exponent_at + 1, token.size()));
-  bool negative_exponent = !exponent.empty() && exponent.front() == '-';
+  bool negative = !exponent.empty() && exponent.front() == '-';
   if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
   int64_t e = 0;
   for (char digit : exponent) e = std::min<int64_t>(e * 10 + (digit - '0'), int64_t{1} << 40);
-  return order + (negative_exponent ? -e : e) > 0;
+  return order + (negative ? -e : e);
 }
 
 }  // namespace
@@ -172,7 +167,9 @@ Result<Number> ByteReader::number() {
   std::string_view token = m_text.substr(start, m_pos - start);
   double value = 0;
   if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc::result_out_of_range) {
-    if (is_above_double_range(token)) return fail("number out of range");
+    // Out of range both above a double's largest value and below its
+    // smallest; the second reads as zero.
+    if (decimal_order(token) > 0) return fail("number out of range");
     value = negative ? -0.0 : 0.0;
   }
   return Number::from_double(value);

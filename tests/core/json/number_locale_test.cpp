@@ -49,13 +49,15 @@ TEST(JsonNumbers, ReadAndWriteTheSameUnderACommaDecimalLocale) {
 TEST(JsonNumbers, BeyondADoubleFailsAndBelowItReadsAsZero) {
   expect_numbers({{"1.7976931348623157e308", 1.7976931348623157e308, "1.7976931348623157e+308"},
                   {"0.00001e313", 1e308, "1e+308"},
+                  {"120e306", 1.2e308, "1.2e+308"},
                   {"5e-324", 5e-324, "5e-324"},
                   {"1e-400", 0.0, "0.0"},
                   {"-1e-400", -0.0, "-0.0"},
                   {"1000e-330", 0.0, "0.0"},
                   {"0.0000000001e-320", 0.0, "0.0"},
-                  {"0e99999", 0.0, "0.0"}});
-  for (const char* text : {"1e400", "-1e400", "1.8e308", "0.00001e314", "1e99999999999999999999"}) {
+                  {"0e99999", 0.0, "0.0"},
+                  {"-0.000e-99999", -0.0, "-0.0"}});
+  for (const char* text : {"1e400", "-1e400", "1.8e308", "0.00001e314", "0.05e310", "1e99999999999999999999"}) {
     auto value = json::parse(text);
     ASSERT_FALSE(value.ok()) << text;
     EXPECT_EQ(value.error().message.rfind("number out of range at line 1 column ", 0), 0u) << text;
