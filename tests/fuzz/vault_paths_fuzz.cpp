@@ -1,6 +1,6 @@
 // The vault's path rules on any text from the page: a resolved path lies
 // strictly inside the vault root, lexically and, for an existing entry, after
-// its links are resolved; the name rules give names without separators.
+// its links are resolved; the name rules give plain names.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +46,12 @@ bool strictly_inside(const fs::path& path, const fs::path& root) {
 
 bool has_separator(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
 
+// A name that stands for one entry of its folder: not empty, no separator,
+// neither "." nor "..".
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && !has_separator(name) && name != "." && name != "..";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!entry_name->empty() && !has_separator(*entry_name) && entry_name->front() != '.',
             "an accepted entry name is a plain name");
   }
-  std::string note = larkpen::sanitize_file_name(text);
-  require(!note.empty() && !has_separator(note), "a note's file stem is a plain name");
+  std::string cleaned = larkpen::sanitize_file_name(text);
+  require(is_plain_name(cleaned), "a cleaned name is a plain name");
+  std::string stem = larkpen::note_file_stem(text);
+  require(is_plain_name(stem) && stem.front() != '.', "a note's stem is a plain name the listings show");
   std::string attachment = larkpen::sanitize_attachment_name(text);
-  require(!attachment.empty() && !has_separator(attachment), "an attachment's name is a plain name");
+  require(is_plain_name(attachment), "an attachment's name is a plain name");
   (void)larkpen::split_name(text);
   (void)larkpen::attachment_name_candidate(attachment, 9999);
   return 0;
