@@ -1,14 +1,4 @@
 export { MarkdownPreview } from "./MarkdownPreview";
-export type { MarkdownPreviewHandle, MarkdownPreviewProps } from "./MarkdownPreview";
-export { VaultImage } from "./VaultImage";
-export type { VaultImageProps } from "./VaultImage";
-export { allowPreviewUrl } from "./links";
-export { rewriteVaultLinks } from "./prepass";
-export { openWikiLink, findWikiNote } from "./wikiLinks";
-export type { WikiLinkDeps } from "./wikiLinks";
-export { toggleTask, toggleTaskMarker } from "./tasks";
-export type { TaskToggleDeps } from "./tasks";
-export { jumpToHeading, openSearchHit, bodyLineOfHit } from "./jumps";
-export type { EditorJumpDeps, SearchHitDeps } from "./jumps";
-export { useSplitScroll, createScrollCoupling } from "./scrollCoupling";
-export type { SplitScrollHandlers } from "./scrollCoupling";
+export type { MarkdownPreviewHandle } from "./MarkdownPreview";
+export { usePreview } from "./usePreview";
+export type { PreviewFeature } from "./usePreview";

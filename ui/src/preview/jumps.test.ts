@@ -54,13 +54,16 @@ describe("editor jumps", () => {
   function hitDeps(overrides: Partial<SearchHitDeps>) {
     const editor = editorStub();
     const order: string[] = [];
+    let current = "Other.md";
     const deps: SearchHitDeps = {
       viewMode: "preview",
       setViewMode: () => order.push("edit"),
       editor: () => editor,
       openNote: async (path) => {
         order.push(`open ${path}`);
+        current = path;
       },
+      currentPath: () => current,
       clearSearch: () => order.push("clear"),
       kindOf: () => "note",
       ...overrides,
@@ -79,5 +82,13 @@ describe("editor jumps", () => {
     expect(editor.revealLine).not.toHaveBeenCalled();
     vi.runAllTimers();
     expect(editor.revealLine).toHaveBeenCalledExactlyOnceWith(line);
+  });
+
+  test("a hit whose note did not open leaves the cursor alone", async () => {
+    const { deps, editor, order } = hitDeps({ openNote: async () => {}, readFile: async () => "# Plans\n\nb1\nb2" });
+    await openSearchHit(hit, deps);
+    vi.runAllTimers();
+    expect(order).toEqual(["edit", "clear"]);
+    expect(editor.revealLine).not.toHaveBeenCalled();
   });
 });

@@ -4,7 +4,8 @@
 
 import type { SearchHit } from "../api/types";
 import type { MarkdownEditorHandle } from "../editor/MarkdownEditor";
-import { parseFrontMatter, parseNote, normalizeLineBreaks, type NoteKind, type OutlineNode } from "../model/note";
+import { parseFrontMatter, parseNote, normalizeLineBreaks, type NoteKind } from "../model/note";
+import type { OutlineNode } from "../model/outline";
 
 export interface EditorJumpDeps {
   viewMode: string;
@@ -51,6 +52,8 @@ export function bodyLineOfHit(fileText: string, kind: NoteKind, lineNumber: numb
 
 export interface SearchHitDeps extends EditorJumpDeps {
   openNote: (path: string) => Promise<unknown>;
+  /** The current note's path; when opening the hit's note failed, the cursor stays where it is. */
+  currentPath: () => string | undefined;
   /** Empties the search text, which closes the result list. */
   clearSearch: () => void;
   /**
@@ -76,6 +79,9 @@ export async function openSearchHit(hit: SearchHit, deps: SearchHitDeps): Promis
   leavePreview(deps);
   await deps.openNote(hit.path);
   deps.clearSearch();
+  if (deps.currentPath() !== hit.path) return;
   const line = await editorLineOfHit(hit, deps);
-  afterEvent(() => deps.editor()?.revealLine(line));
+  afterEvent(() => {
+    if (deps.currentPath() === hit.path) deps.editor()?.revealLine(line);
+  });
 }

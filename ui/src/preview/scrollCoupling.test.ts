@@ -1,5 +1,4 @@
-import { renderHook } from "@testing-library/react";
-import { createScrollCoupling, useSplitScroll } from "./scrollCoupling";
+import { createScrollCoupling } from "./scrollCoupling";
 
 function panes(mode = "split") {
   const frames: (() => void)[] = [];
@@ -46,19 +45,5 @@ describe("split scroll coupling", () => {
     handlers.onPreviewScroll(0.5);
     expect(editor.scrollToRatio).not.toHaveBeenCalled();
     expect(preview.scrollToRatio).not.toHaveBeenCalled();
-  });
-
-  test("the hook keeps its handlers and follows the latest view mode", () => {
-    const preview = { scrollToRatio: vi.fn() };
-    const { result, rerender } = renderHook(({ mode }) => useSplitScroll(mode, () => null, () => preview), {
-      initialProps: { mode: "edit" },
-    });
-    const first = result.current;
-    first.onEditorScroll(0.5);
-    expect(preview.scrollToRatio).not.toHaveBeenCalled();
-    rerender({ mode: "split" });
-    expect(result.current).toBe(first);
-    first.onEditorScroll(0.5);
-    expect(preview.scrollToRatio).toHaveBeenCalledWith(0.5);
   });
 });

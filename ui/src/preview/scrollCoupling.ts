@@ -3,8 +3,6 @@
 // cleared on the next animation frame, after the scroll event that the move
 // itself causes, so the panes never echo each other.
 
-import { useMemo, useRef } from "react";
-
 export interface ScrollTarget {
   scrollToRatio(ratio: number): void;
 }
@@ -36,23 +34,4 @@ export function createScrollCoupling(deps: ScrollCouplingDeps): SplitScrollHandl
     });
   };
   return { onEditorScroll: follow(deps.preview), onPreviewScroll: follow(deps.editor) };
-}
-
-/** `syncSplitScroll` for the workspace: the pair of handlers, stable for the component's life. */
-export function useSplitScroll(
-  viewMode: string,
-  editor: () => ScrollTarget | null,
-  preview: () => ScrollTarget | null,
-): SplitScrollHandlers {
-  const latest = useRef({ viewMode, editor, preview });
-  latest.current = { viewMode, editor, preview };
-  return useMemo(
-    () =>
-      createScrollCoupling({
-        isSplit: () => latest.current.viewMode === "split",
-        editor: () => latest.current.editor(),
-        preview: () => latest.current.preview(),
-      }),
-    [],
-  );
 }

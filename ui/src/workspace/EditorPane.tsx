@@ -6,10 +6,12 @@
 import { memo } from "react";
 import { FolderOpen, Hash, Plus, RefreshCw } from "lucide-react";
 import { MarkdownEditor } from "../editor/MarkdownEditor";
+import { MarkdownPreview } from "../preview";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
 import { currentOf, documentKeyOf } from "./currentNote";
+import { useFeatures } from "./features";
 import { TitleInput } from "./TitleInput";
 import { Toolbar } from "./Toolbar";
 import { useLayout, useSession, useWorkspace } from "./workspace";
@@ -101,6 +103,7 @@ const selectEditor = (state: SessionState) => ({
 
 function EditorHalf() {
   const { session, editor } = useWorkspace();
+  const { syncSplitScroll } = useFeatures().preview;
   const { key, content, readOnly } = useSession(selectEditor, shallowEqual);
   const shortcuts = useSettings((settings) => settings.shortcuts);
   return (
@@ -111,6 +114,27 @@ function EditorHalf() {
       readOnly={readOnly}
       shortcuts={shortcuts}
       onChange={session.editContent}
+      onScroll={syncSplitScroll.onEditorScroll}
+    />
+  );
+}
+
+const selectPreview = (state: SessionState) => {
+  const { path, content } = currentOf(state);
+  return { path, content };
+};
+
+function PreviewHalf() {
+  const preview = useFeatures().preview;
+  const { path, content } = useSession(selectPreview, shallowEqual);
+  return (
+    <MarkdownPreview
+      ref={preview.handle}
+      markdown={content}
+      notePath={path}
+      onOpenWiki={preview.openWikiLink}
+      onToggleTask={preview.toggleTask}
+      onScroll={preview.syncSplitScroll.onPreviewScroll}
     />
   );
 }
@@ -118,7 +142,12 @@ function EditorHalf() {
 /** The editor unless only the preview shows, then the preview unless only the editor shows. */
 function DocumentBody() {
   const viewMode = useLayout((layout) => layout.viewMode);
-  return <div className={`document-body ${viewMode}`}>{viewMode !== "preview" && <EditorHalf />}</div>;
+  return (
+    <div className={`document-body ${viewMode}`}>
+      {viewMode !== "preview" && <EditorHalf />}
+      {viewMode !== "edit" && <PreviewHalf />}
+    </div>
+  );
 }
 
 const selectStatus = (state: SessionState) => {

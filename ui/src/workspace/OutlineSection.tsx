@@ -1,11 +1,12 @@
 // The left rail's outline of the current note. Only while it is expanded does
 // it follow the note's text; a chosen heading is revealed in the editor.
 
-import { memo, useCallback } from "react";
+import { memo } from "react";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
 import { currentOf, documentKeyOf } from "./currentNote";
+import { useFeatures } from "./features";
 import { OutlineList } from "./OutlineList";
 import { RailSection } from "./RailSection";
 import { useLayout, useSession, useWorkspace } from "./workspace";
@@ -13,18 +14,11 @@ import { useLayout, useSession, useWorkspace } from "./workspace";
 const selectNote = (state: SessionState) => ({ key: documentKeyOf(state), content: currentOf(state).content });
 
 function OutlineBody() {
-  const { layout, editor } = useWorkspace();
+  const { jumpToHeading } = useFeatures().preview;
   const { key, content } = useSession(selectNote, shallowEqual);
-  const jumpToHeading = useCallback(
-    (offset: number) => {
-      if (layout.getState().viewMode === "preview") layout.set({ viewMode: "edit" });
-      setTimeout(() => editor.current?.reveal(offset), 0);
-    },
-    [layout, editor],
-  );
   return (
     <div className="sidebar-outline">
-      <OutlineList key={key} content={content} onJump={jumpToHeading} />
+      <OutlineList key={key} content={content} onJump={(offset) => jumpToHeading({ offset })} />
     </div>
   );
 }

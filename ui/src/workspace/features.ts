@@ -6,16 +6,19 @@
 
 import { createContext, useMemo } from "react";
 import { useAccount, type AccountState } from "../account/useAccount";
+import { usePreview, type PreviewFeature } from "../preview";
 import { useRequiredContext } from "../store/requiredContext";
 import type { Workspace } from "./workspace";
 
 export interface WorkspaceFeatures {
   account: AccountState;
+  preview: PreviewFeature;
 }
 
 export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
   const account = useAccount({ confirm: ws.confirm, showError: ws.errors.show, onSignedOut: ws.layout.closeSettings });
-  return useMemo(() => ({ account }), [account]);
+  const preview = usePreview(ws);
+  return useMemo(() => ({ account, preview }), [account, preview]);
 }
 
 export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);
