@@ -1,0 +1,204 @@
+// The preview in the real window against a real vault: the note rendered
+// beside the editor with its table, task list, code and vault images; a
+// ticked task reaching the file; note links; web links handed to the opener
+// with the page staying put; raw HTML shown as text; the outline jump and the
+// two panes scrolling together.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { utimesSync } from "node:fs";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+import { removeFolder, saveScreenshot, startDriver, waitFor } from "../support/app.mjs";
+import { startStandin } from "../support/standin.mjs";
+import { openVaultWindow, prepareVault } from "../support/vault.mjs";
+
+const require = createRequire(import.meta.url);
+const { By } = require("selenium-webdriver");
+
+const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+const filler = Array.from({ length: 120 }, (_, i) => `Paragraph ${i + 1} of the long part.`).join("\n\n");
+
+const TASKS = [
+  "# Tasks",
+  "",
+  "## Today",
+  "",
+  "- [ ] write the report",
+  "- [x] read the mail",
+  "",
+  "| Name | Count |",
+  "| --- | --- |",
+  "| apples | 3 |",
+  "",
+  "```js",
+  "const answer = 42;",
+  "```",
+  "",
+  "![[pixel.png]] ![[gone.png]]",
+  "",
+  "[[Plans|the plan]] and [[Nowhere]]",
+  "",
+  "[the site](https://example.com/page?q=1) and [a file](./report.pdf)",
+  "",
+  "<b>not bold</b>",
+  "",
+  filler,
+  "",
+  "## Later",
+  "",
+  "the end",
+  "",
+].join("\n");
+
+let standin;
+let apiBase;
+let driver;
+const folders = [];
+
+before(async () => {
+  standin = startStandin(["--port", "0"]);
+  apiBase = await standin.base();
+  // The driver starts the program with its own environment.
+  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
+  driver = await startDriver();
+});
+
+after(async () => {
+  driver?.stop();
+  await standin?.stop();
+  for (const folder of folders) removeFolder(folder);
+});
+
+/** A window on a vault whose newest note, shown first, is the task note. */
+async function openTasks(t, body) {
+  const { dataHome, vault, disk } = await prepareVault(
+    apiBase,
+    { "Notes/Tasks.md": TASKS, "Notes/pixel.png": PIXEL, "Notes/Plans.md": "# Plans\n\nthe plans themselves\n" },
+    folders,
+  );
+  const earlier = new Date(Date.now() - 3_600_000);
+  utimesSync(join(vault, "Notes/Plans.md"), earlier, earlier);
+  const app = await openVaultWindow(driver.url, dataHome, "Notes/Tasks.md");
+  try {
+    await waitFor("the preview", () => page(app, "return document.querySelector('article.markdown-preview h2') !== null"));
+    await body(app, disk);
+  } catch (error) {
+    await saveScreenshot(app, t, t.name).catch(() => {});
+    throw error;
+  } finally {
+    await app.stop();
+  }
+}
+
+const page = (app, script, ...args) => app.driver.executeScript(script, ...args);
+const preview = (app, css) => app.driver.findElement(By.css(`article.markdown-preview ${css}`));
+
+/** The editor line that holds the text cursor. */
+const cursorLine = (app) =>
+  page(
+    app,
+    `const node = getSelection().anchorNode;
+     const element = node instanceof Element ? node : node?.parentElement;
+     return element?.closest(".cm-line")?.textContent ?? null;`,
+  );
+
+describe("the preview in the window", () => {
+  test("split view renders the note beside the editor: headings, lists, table, code, vault images, raw HTML as text", (t) =>
+    openTasks(t, async (app) => {
+      const shown = await page(
+        app,
+        `const article = document.querySelector("article.markdown-preview");
+         return {
+           split: document.querySelector(".document-body.split .markdown-editor") !== null,
+           headings: [...article.querySelectorAll("h2")].map((h) => h.textContent),
+           tasks: [...article.querySelectorAll("li input[type=checkbox]")].map((box) => box.checked),
+           cells: [...article.querySelectorAll("td")].map((cell) => cell.textContent),
+           code: article.querySelector("pre code")?.textContent,
+           bold: article.querySelector("b"),
+           text: article.textContent,
+         };`,
+      );
+      assert.equal(shown.split, true);
+      assert.deepEqual(shown.headings, ["Today", "Later"]);
+      assert.deepEqual(shown.tasks, [false, true]);
+      assert.deepEqual(shown.cells, ["apples", "3"]);
+      assert.equal(shown.code, "const answer = 42;\n");
+      assert.equal(shown.bold, null);
+      assert.match(shown.text, /<b>not bold<\/b>/);
+      // The vault image loads through the back end; the one the vault lacks shows its text.
+      await waitFor("the vault image", () =>
+        page(app, `const img = document.querySelector("article.markdown-preview img[alt='pixel.png']");
+                   return img !== null && img.src.startsWith("data:image/png;base64,") && img.complete && img.naturalWidth === 1;`),
+      );
+      assert.equal(await (await preview(app, ".missing-image")).getText(), "图片不可用：gone.png");
+    }));
+
+  test("ticking a task box changes the file on disk after the autosave", (t) =>
+    openTasks(t, async (app, disk) => {
+      await (await preview(app, "li input[type=checkbox]")).click();
+      await waitFor("the tick on disk", () => disk("Notes/Tasks.md").includes("- [x] write the report\n- [x] read the mail\n"));
+      assert.equal(disk("Notes/Tasks.md"), TASKS.replace("- [ ] write the report", "- [x] write the report"));
+      assert.equal(await page(app, "return document.querySelector('.cm-content').textContent.includes('- [x] write the report')"), true);
+    }));
+
+  test("a note link opens the other note; one that names no note shows the error text", (t) =>
+    openTasks(t, async (app) => {
+      await (await app.driver.findElement(By.linkText("Nowhere"))).click();
+      await waitFor("the error text", () =>
+        page(app, "return document.querySelector('.vault-error')?.textContent === '未找到链接笔记：Nowhere'"),
+      );
+      await (await app.driver.findElement(By.linkText("the plan"))).click();
+      await waitFor("the linked note", () =>
+        page(app, "return document.querySelector('.statusbar-path')?.textContent.trim() === 'Notes/Plans.md'"),
+      );
+      assert.equal(await page(app, "return document.querySelector('article.markdown-preview').textContent"), "the plans themselves");
+    }));
+
+  test("a web link goes to the system opener and no link navigates the page", (t) =>
+    openTasks(t, async (app) => {
+      const address = await page(app, "return location.href");
+      await (await app.driver.findElement(By.linkText("the site"))).click();
+      await waitFor("the opener", () => app.openerLog().length > 0);
+      await (await app.driver.findElement(By.linkText("a file"))).click();
+      // Each click has been handled once the page answers a later call.
+      await app.invoke("list_notes", {});
+      assert.deepEqual(app.openerLog(), ["https://example.com/page?q=1"]);
+      assert.equal(await page(app, "return location.href"), address);
+      assert.equal(await page(app, "return document.querySelector('article.markdown-preview') !== null"), true);
+    }));
+
+  test("an outline entry puts the editor's cursor on its heading", (t) =>
+    openTasks(t, async (app) => {
+      // The outline is the rail's last section, whatever the language names it.
+      const toggles = await app.driver.findElements(By.css(".rail .sidebar-section-toggle"));
+      await toggles.at(-1).click();
+      const entry = await waitFor("the outline", async () => {
+        for (const button of await app.driver.findElements(By.css(".sidebar-outline button"))) {
+          if ((await button.getText()).replace(/\s+/g, "") === "H2Later") return button;
+        }
+        return null;
+      });
+      await entry.click();
+      await waitFor("the cursor on the heading", async () => (await cursorLine(app)) === "## Later");
+    }));
+
+  test("in split view the editor follows the preview's scrolling, and the preview the editor's", (t) =>
+    openTasks(t, async (app) => {
+      const scrolled = () =>
+        page(app, `const scroller = document.querySelector(".cm-scroller");
+                   const article = document.querySelector("article.markdown-preview");
+                   return { editor: scroller.scrollTop, preview: article.scrollTop,
+                            editorRange: scroller.scrollHeight - scroller.clientHeight,
+                            previewRange: article.scrollHeight - article.clientHeight };`);
+      const start = await scrolled();
+      assert.ok(start.editorRange > 0 && start.previewRange > 0, `both panes scroll: ${JSON.stringify(start)}`);
+      await page(app, "const a = document.querySelector('article.markdown-preview'); a.scrollTop = a.scrollHeight;");
+      await waitFor("the editor to follow", async () => (await scrolled()).editor > start.editorRange * 0.9);
+      await page(app, "document.querySelector('.cm-scroller').scrollTop = 0;");
+      await waitFor("the preview to follow", async () => (await scrolled()).preview < 5);
+    }));
+});
