@@ -54,8 +54,7 @@ interface Timed {
   root: Root;
   element: (markdown: string) => ReactElement;
   turn: number;
-  total: number;
-  updates: number;
+  times: number[];
 }
 
 function mount(element: (markdown: string) => ReactElement): Timed {
@@ -63,15 +62,14 @@ function mount(element: (markdown: string) => ReactElement): Timed {
   document.body.append(host);
   const root = createRoot(host);
   flushSync(() => root.render(element(keystrokes[0]!)));
-  return { root, element, turn: 0, total: 0, updates: 0 };
+  return { root, element, turn: 0, times: [] };
 }
 
 function update(timed: Timed): void {
   timed.turn = 1 - timed.turn;
   const start = performance.now();
   flushSync(() => timed.root.render(timed.element(keystrokes[timed.turn]!)));
-  timed.total += performance.now() - start;
-  timed.updates++;
+  timed.times.push(performance.now() - start);
 }
 
 const noop = () => {};
@@ -92,14 +90,20 @@ beforeAll(async () => {
 });
 
 afterAll(() => {
-  const perUpdate = (timed: Timed) => timed.total / Math.max(1, timed.updates);
-  const ratio = perUpdate(preview) / perUpdate(bare);
+  const mean = (timed: Timed) => timed.times.reduce((sum, time) => sum + time, 0) / Math.max(1, timed.times.length);
+  // The median stands up better to a busy machine than the mean.
+  const median = (timed: Timed) => {
+    const sorted = [...timed.times].sort((a, b) => a - b);
+    return sorted[Math.floor(sorted.length / 2)] ?? 0;
+  };
+  const figures = (timed: Timed) =>
+    `${mean(timed).toFixed(1)} ms mean, ${median(timed).toFixed(1)} ms median (${timed.times.length} updates)`;
   console.log(
     [
       `note: ${(new TextEncoder().encode(text).length / 1024).toFixed(0)} KB, ${IMAGES} images, ${TASKS} tasks`,
-      `preview update: ${perUpdate(preview).toFixed(1)} ms (${preview.updates} updates)`,
-      `react-markdown alone: ${perUpdate(bare).toFixed(1)} ms (${bare.updates} updates)`,
-      `ratio: ${ratio.toFixed(2)} (goal at most 1.3)`,
+      `preview update: ${figures(preview)}`,
+      `react-markdown alone: ${figures(bare)}`,
+      `ratio: ${(mean(preview) / mean(bare)).toFixed(2)} of the means, ${(median(preview) / median(bare)).toFixed(2)} of the medians (goal at most 1.3)`,
       `read_vault_image: ${callsAfterMount} when first shown, ${imageCalls - callsAfterMount} during the updates (goal 0)`,
     ].join("\n"),
   );
