@@ -1,0 +1,61 @@
+// Whether a row of buttons shows their labels or only their icons: labels
+// while they fit the row's width, icons alone once they would overflow it.
+// The width the labels need can only be measured while they show, so it is
+// remembered for the way back.
+
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
+
+export interface LabelFit {
+  compact: boolean;
+  /** The row's width with its labels, as last measured; 0 before a measurement. */
+  labelledWidth: number;
+  /** The labels measured: other labels need another measurement. */
+  labels: string;
+}
+
+export interface RowMeasure {
+  /** The width the row has. */
+  available: number;
+  /** The width its content takes as it shows now. */
+  needed: number;
+}
+
+export const labelledFit = (labels: string): LabelFit => ({ compact: false, labelledWidth: 0, labels });
+
+/** The fit after a measurement of the row showing `fit`'s way, for these labels. */
+export function nextLabelFit(fit: LabelFit, labels: string, { available, needed }: RowMeasure): LabelFit {
+  if (fit.labels !== labels) return labelledFit(labels);
+  if (!fit.compact) return needed > available ? { compact: true, labelledWidth: needed, labels } : fit;
+  return available >= fit.labelledWidth ? { ...fit, compact: false } : fit;
+}
+
+/**
+ * The row's element and whether it shows icons alone. `labels` names the
+ * labels shown (a change measures again). It checks after every render and
+ * whenever the row's width changes.
+ */
+export function useLabelFit<T extends HTMLElement>(labels: string): [RefObject<T | null>, boolean] {
+  const row = useRef<T>(null);
+  const [fit, setFit] = useState(() => labelledFit(labels));
+  const labelsRef = useRef(labels);
+  labelsRef.current = labels;
+
+  useLayoutEffect(() => {
+    const element = row.current;
+    if (!element) return;
+    const check = () =>
+      setFit((current) => {
+        const next = nextLabelFit(current, labelsRef.current, { available: element.clientWidth, needed: element.scrollWidth });
+        return next.compact === current.compact && next.labelledWidth === current.labelledWidth && next.labels === current.labels
+          ? current
+          : next;
+      });
+    check();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(check);
+    observer.observe(element);
+    return () => observer.disconnect();
+  });
+
+  return [row, fit.compact && fit.labels === labels];
+}
