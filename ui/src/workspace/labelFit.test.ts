@@ -11,3 +11,8 @@ test.each<[string, LabelFit, string, number, number, LabelFit]>([
 ])("%s", (_, fit, labels, available, needed, next) => {
   expect(nextLabelFit(fit, labels, { available, needed })).toEqual(next);
 });
+
+test("an unchanged fit is the same object", () => {
+  const fit = compact(309);
+  expect(nextLabelFit(fit, "a", { available: 200, needed: 176 })).toBe(fit);
+});

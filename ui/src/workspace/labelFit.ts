@@ -22,7 +22,7 @@ export interface RowMeasure {
 
 export const labelledFit = (labels: string): LabelFit => ({ compact: false, labelledWidth: 0, labels });
 
-/** The fit after a measurement of the row showing `fit`'s way, for these labels. */
+/** The fit after a measurement of the row showing `fit`'s way, for these labels; `fit` itself when nothing changes. */
 export function nextLabelFit(fit: LabelFit, labels: string, { available, needed }: RowMeasure): LabelFit {
   if (fit.labels !== labels) return labelledFit(labels);
   if (!fit.compact) return needed > available ? { compact: true, labelledWidth: needed, labels } : fit;
@@ -37,19 +37,12 @@ export function nextLabelFit(fit: LabelFit, labels: string, { available, needed 
 export function useLabelFit<T extends HTMLElement>(labels: string): [RefObject<T | null>, boolean] {
   const row = useRef<T>(null);
   const [fit, setFit] = useState(() => labelledFit(labels));
-  const labelsRef = useRef(labels);
-  labelsRef.current = labels;
 
   useLayoutEffect(() => {
     const element = row.current;
     if (!element) return;
-    const check = () =>
-      setFit((current) => {
-        const next = nextLabelFit(current, labelsRef.current, { available: element.clientWidth, needed: element.scrollWidth });
-        return next.compact === current.compact && next.labelledWidth === current.labelledWidth && next.labels === current.labels
-          ? current
-          : next;
-      });
+    // An unchanged fit is the same object, so React renders nothing for it.
+    const check = () => setFit((current) => nextLabelFit(current, labels, { available: element.clientWidth, needed: element.scrollWidth }));
     check();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(check);
