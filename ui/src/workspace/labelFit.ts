@@ -31,8 +31,8 @@ export function nextLabelFit(fit: LabelFit, labels: string, { available, needed 
 
 /**
  * The row's element and whether it shows icons alone. `labels` names the
- * labels shown (a change measures again). It checks after every render and
- * whenever the row's width changes.
+ * labels shown (a change measures again). It checks after every render,
+ * whenever the row's width changes and when web fonts have loaded.
  */
 export function useLabelFit<T extends HTMLElement>(labels: string): [RefObject<T | null>, boolean] {
   const row = useRef<T>(null);
@@ -44,10 +44,15 @@ export function useLabelFit<T extends HTMLElement>(labels: string): [RefObject<T
     // An unchanged fit is the same object, so React renders nothing for it.
     const check = () => setFit((current) => nextLabelFit(current, labels, { available: element.clientWidth, needed: element.scrollWidth }));
     check();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(check);
-    observer.observe(element);
-    return () => observer.disconnect();
+    // A web font that arrives late changes the labels' width, not the row's.
+    const fonts = typeof document === "undefined" ? undefined : document.fonts;
+    fonts?.addEventListener("loadingdone", check);
+    const observer = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(check);
+    observer?.observe(element);
+    return () => {
+      fonts?.removeEventListener("loadingdone", check);
+      observer?.disconnect();
+    };
   });
 
   return [row, fit.compact && fit.labels === labels];
