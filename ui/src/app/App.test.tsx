@@ -102,6 +102,20 @@ describe("boot", () => {
     expect(screen.getByLabelText("笔记标题")).toHaveValue("Plans");
     expect(document.querySelector(".save-state")).toHaveTextContent("已保存到 Vault");
     expect(document.querySelector(".statusbar-path")).toHaveTextContent("Plans.md");
+    expect(localStorage.getItem("larkpen-last-vault")).toBe("/home/ann/Vault");
+  });
+
+  test.each([
+    ["a vault was open here before", "/home/ann/Gone", "无法打开上次的 Vault，请在设置中重新选择：/home/ann/Gone"],
+    ["none was open here before", null, null],
+  ])("when no vault is restored and %s, the error field says so or stays empty; the sample notes show", async (_, last, notice) => {
+    if (last) localStorage.setItem("larkpen-last-vault", last);
+    await renderShell();
+    expect(document.querySelector(".vault-error")?.textContent ?? null).toBe(notice);
+    expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
+    expect(document.querySelector(".save-state")).toHaveTextContent("已保存到本地");
+    expect(bridge.calls("list_notes")).toHaveLength(0);
+    expect(localStorage.getItem("larkpen-last-vault")).toBe(last);
   });
 
   test("a failed vault restore shows in the error field", async () => {

@@ -17,14 +17,18 @@ import { useGlobalKeys } from "../workspace/useActions";
 import { WorkspaceContext, useWorkspaceServices, type Workspace } from "../workspace/workspace";
 import { WorkspaceFrame } from "../workspace/WorkspaceFrame";
 
-/** Whenever a user signs in (or another one), the vault the back end remembers is loaded. */
+/** Whenever a user signs in (or another one), the vault the back end remembers is loaded, or its loss told. */
 function useVaultRestore(ws: Workspace, userId: string | undefined): void {
   useEffect(() => {
     if (!userId) return;
     let alive = true;
     vaultApi
       .restore()
-      .then((info) => (alive && info ? ws.session.loadVault(info) : undefined))
+      .then((info) => {
+        if (!alive) return;
+        if (info) return ws.session.loadVault(info);
+        ws.session.noVaultRestored();
+      })
       .catch((reason) => alive && ws.errors.show(failureText(reason)));
     return () => {
       alive = false;

@@ -221,3 +221,14 @@ test("turning read-only keeps the text and its history", () => {
   act(() => ref.current!.execute("undo"));
   expect(view().state.doc.toString()).toBe("a");
 });
+
+test("the Markdown markers, addresses, escapes and comments carry the classes the dark theme colours", () => {
+  const { result } = setup({ value: "## Plan\n\n- **bold** [site](https://a.example) \\* <!-- note -->\n\n> quote" });
+  const texts = (name: string) => [...result.container.querySelectorAll(`.${name}`)].map((span) => span.textContent);
+  expect(texts("tok-meta")).toEqual(expect.arrayContaining(["##", "-", "**", "[", "]", "(", ")", ">"]));
+  expect(texts("tok-url")).toContain("https://a.example");
+  expect(texts("tok-escape")).toContain("\\*");
+  expect(texts("tok-comment")).toContain("<!-- note -->");
+  // The default style still draws the rest: the bold text is bold.
+  expect(result.container.querySelector(".cm-line:nth-child(3)")?.innerHTML).toMatch(/class="[^"]*ͼ/);
+});

@@ -11,7 +11,7 @@ import { searchKeymap } from "@codemirror/search";
 import { spacedInsertion } from "../model/note";
 import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
-import { editorTheme, foldMarker } from "./theme";
+import { editorTheme, foldMarker, markupClasses } from "./theme";
 import { editorViewStates } from "./viewStates";
 
 export type FileSource = "drop" | "paste";
@@ -92,7 +92,10 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       markdown(),
       headingFold,
       foldGutter({ markerDOM: foldMarker }),
-      syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+      // The default style with the markup's class names beside it; a second highlighter would switch off
+      // a style given as the fallback, so both are given as highlighters.
+      syntaxHighlighting(defaultHighlightStyle),
+      syntaxHighlighting(markupClasses),
       shortcutSlot.current.of(shortcutKeymap(propsRef.current.shortcuts)),
       readOnlySlot.current.of(readOnlyGuard(readOnlyRef.current)),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...foldKeymap, indentWithTab]),

@@ -1,6 +1,7 @@
 // Look of the editor; fonts come from the root element's variables.
 
 import { EditorView } from "@codemirror/view";
+import { tagHighlighter, tags } from "@lezer/highlight";
 
 export const editorTheme = EditorView.theme({
   "&": { height: "100%", backgroundColor: "transparent" },
@@ -42,3 +43,16 @@ export function foldMarker(open: boolean): HTMLElement {
   marker.title = open ? "折叠章节" : "展开章节";
   return marker;
 }
+
+/**
+ * Class names for the Markdown syntax that the default highlight style colours
+ * for a light page (the markers, addresses, escapes and comments), so that the
+ * stylesheet can give them colours that read on the dark theme as well.
+ */
+export const markupClasses = tagHighlighter([
+  // Every marker (`**`, `#`, `>`, `-`, brackets, backticks) is a processing instruction, a kind of meta.
+  { tag: tags.meta, class: "tok-meta" },
+  { tag: [tags.url, tags.atom, tags.contentSeparator, tags.labelName], class: "tok-url" },
+  { tag: [tags.escape, tags.regexp, tags.special(tags.string)], class: "tok-escape" },
+  { tag: tags.comment, class: "tok-comment" },
+]);

@@ -6,8 +6,9 @@ import type { NoteSnapshot, RecoveryBackup, VaultInfo } from "../api/types";
 import { errorText } from "../api/bridge";
 import type { NoteDocument } from "../model/note";
 import { listedNote, placeholderNote, readInto, unlistedNote } from "./noteTexts";
-import { readLastNote, readRecent, recordRecent, rememberLastNote } from "./recentNotes";
+import { readLastNote, readLastVault, readRecent, recordRecent, rememberLastNote, rememberLastVault } from "./recentNotes";
 import type { SessionCore } from "./sessionCore";
+import { missingVaultText } from "./texts";
 
 /** The notes of a vault load, waiting for the note it opens. */
 interface Listing {
@@ -41,6 +42,16 @@ export class Navigation {
 
   /** Makes the vault the open one and loads its notes; a failed listing goes to the caller. */
   loadVault = (vault: VaultInfo, preferredPath?: string): Promise<void> => this.load(vault, preferredPath, this.seq);
+
+  /**
+   * The back end opened no remembered vault at start-up. When this window had
+   * one open before, its folder is gone or cannot be opened: the error field
+   * says so, and the workspace stays without a vault until the user picks one.
+   */
+  noVaultRestored = (): void => {
+    const last = readLastVault(this.core.storage());
+    if (last && !this.core.state().vault) this.core.showError(missingVaultText(last));
+  };
 
   /** Lets the user pick a folder and opens it as the vault. */
   chooseVault = async (): Promise<void> => {
@@ -99,6 +110,7 @@ export class Navigation {
     core.editable.loading(vault.path);
     core.clearError();
     core.update({ externalChange: false, vault });
+    rememberLastVault(core.storage(), vault.path);
     this.hooks.vaultOpened();
     const { api } = core.deps;
     const [summaries, entries, backups] = await Promise.all([api.list(), api.listEntries(), api.listBackups()]);

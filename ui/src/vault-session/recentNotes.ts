@@ -1,8 +1,10 @@
-// The notes last and recently opened in each vault, kept in the page's storage.
+// The notes last and recently opened in each vault, and the vault last
+// opened, kept in the page's storage.
 
 export const RECENT_LIMIT = 20;
 export const LAST_NOTE_KEY = "larkpen-last-note:";
 export const RECENT_KEY = "larkpen-recent:";
+export const LAST_VAULT_KEY = "larkpen-last-vault";
 
 export type NoteStorage = Pick<Storage, "getItem" | "setItem">;
 
@@ -42,5 +44,22 @@ export function rememberLastNote(storage: NoteStorage | undefined, vaultPath: st
     storage?.setItem(LAST_NOTE_KEY + vaultPath, path);
   } catch {
     // Not remembered; nothing else depends on it.
+  }
+}
+
+/** The path of the vault last opened in this window, if any. */
+export function readLastVault(storage: NoteStorage | undefined): string | undefined {
+  try {
+    return storage?.getItem(LAST_VAULT_KEY) || undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+export function rememberLastVault(storage: NoteStorage | undefined, vaultPath: string): void {
+  try {
+    storage?.setItem(LAST_VAULT_KEY, vaultPath);
+  } catch {
+    // Not remembered: a vault gone at the next start is then not named.
   }
 }

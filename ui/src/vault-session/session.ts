@@ -103,6 +103,8 @@ export class VaultSession implements Store<SessionState> {
 
   /** Makes the vault the open one and loads its notes; a failed listing goes to the caller. */
   loadVault = (vault: VaultInfo, preferredPath?: string): Promise<void> => this.navigation.loadVault(vault, preferredPath);
+  /** Says in the error field that the vault last opened here is gone, when the back end restored none. */
+  noVaultRestored = (): void => this.navigation.noVaultRestored();
   /** Lets the user pick a folder and opens it as the vault. */
   chooseVault = (): Promise<void> => this.navigation.chooseVault();
   /** Loads the open vault again, after writing what is pending. */

@@ -14,6 +14,11 @@ export const UNREAD_REFUSED = "笔记内容尚未读取，这次修改没有保�
 export const DISK_UNREADABLE = "无法读取磁盘版本：";
 export const REREAD_DISK = "重新读取磁盘版本";
 
+/** The error field's notice when the vault last opened cannot be opened at start-up; the path last, where a cut field loses least. */
+export function missingVaultText(path: string): string {
+  return `无法打开上次的 Vault，请在设置中重新选择：${path}`;
+}
+
 const tagRefused = /[\p{White_Space},#]/u;
 
 export const addTagPrompt: PromptRequest = {

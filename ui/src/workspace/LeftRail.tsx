@@ -45,9 +45,9 @@ export const LeftRail = memo(function LeftRail() {
         <>
           <ResizeHandle side="left" width={leftWidth} bounds={leftBounds} onResize={(width) => layout.set({ leftWidth: width })} />
           <div className="sidebar-top">
-            <button type="button" className="new-note" onClick={() => run("newNote")}>
+            <button type="button" className="new-note" title={t("newNote")} onClick={() => run("newNote")}>
               <Plus aria-hidden="true" />
-              {t("newNote")}
+              <span>{t("newNote")}</span>
             </button>
             <button
               type="button"

@@ -15,7 +15,7 @@ export function RailSection({ label, open, onToggle, children }: RailSectionProp
     <section className="sidebar-collapsible">
       <button type="button" className="sidebar-section-toggle" aria-expanded={open} onClick={onToggle}>
         {open ? <ChevronDown aria-hidden="true" /> : <ChevronRight aria-hidden="true" />}
-        {label}
+        <span>{label}</span>
       </button>
       {open && children}
     </section>

@@ -1,7 +1,10 @@
 // The right panel's tab list with keyboard navigation, and its close button.
+// A panel too narrow for the tabs' labels shows their icons alone; each tab
+// keeps its label as its tooltip and accessible name.
 
 import { memo, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { FileText, Paperclip, Sparkles, X, Zap } from "lucide-react";
+import { useLabelFit } from "./labelFit";
 import { rightPanelTabs, type RightPanelTab } from "./layout";
 
 export interface RightPanelTabsProps {
@@ -45,6 +48,8 @@ export function nextTab(from: RightPanelTab, key: string): RightPanelTab | null 
 
 export const RightPanelTabs = memo(function RightPanelTabs({ active, aiLabel, onSelect, onClose }: RightPanelTabsProps) {
   const buttons = useRef(new Map<RightPanelTab, HTMLButtonElement>());
+  const label = (tab: RightPanelTab) => (tab === "ai" ? aiLabel : tabText[tab]);
+  const [row, compact] = useLabelFit<HTMLDivElement>(rightPanelTabs.map(label).join("\n"));
 
   const onKeyDown = (tab: RightPanelTab) => (event: KeyboardEvent<HTMLButtonElement>) => {
     const next = nextTab(tab, event.key);
@@ -55,7 +60,7 @@ export const RightPanelTabs = memo(function RightPanelTabs({ active, aiLabel, on
   };
 
   return (
-    <div className="panel-tabs" role="tablist" aria-label="Vault Explorer">
+    <div ref={row} className={compact ? "panel-tabs compact" : "panel-tabs"} role="tablist" aria-label="Vault Explorer">
       {rightPanelTabs.map((tab) => {
         const selected = tab === active;
         return (
@@ -70,16 +75,17 @@ export const RightPanelTabs = memo(function RightPanelTabs({ active, aiLabel, on
             data-tab={tab}
             aria-selected={selected}
             tabIndex={selected ? 0 : -1}
+            title={label(tab)}
             className={[tab === "attachments" ? "attachments-tab" : "", selected ? "active" : ""].filter(Boolean).join(" ") || undefined}
             onClick={() => onSelect(tab)}
             onKeyDown={onKeyDown(tab)}
           >
             {tabIcon[tab]}
-            <span>{tab === "ai" ? aiLabel : tabText[tab]}</span>
+            <span>{label(tab)}</span>
           </button>
         );
       })}
-      <button type="button" className="close-panel" aria-label="关闭右侧栏" onClick={onClose}>
+      <button type="button" className="close-panel" title="关闭右侧栏" aria-label="关闭右侧栏" onClick={onClose}>
         <X aria-hidden="true" />
       </button>
     </div>

@@ -1,0 +1,64 @@
+// The dark theme's editor colours, read from the stylesheet, against the
+// editor's dark background: every text colour there meets WCAG AA (4.5:1).
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
+const css = readFileSync(join(__dirname, "..", "styles.css"), "utf8").replace(/\/\*[\s\S]*?\*\//g, "");
+const rules = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((match) => ({
+  selectors: match[1]!.split(",").map((selector) => selector.trim()),
+  body: match[2]!,
+}));
+
+const DARK = 'html[data-theme="dark"]';
+
+/** The value the last rule naming exactly this selector gives the property, its variables resolved from the dark root. */
+function declared(selector: string, property: string): string {
+  const pattern = new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`);
+  const value = rules
+    .filter((rule) => rule.selectors.includes(selector))
+    .map((rule) => pattern.exec(rule.body)?.[1]?.trim())
+    .filter((found): found is string => found !== undefined)
+    .at(-1);
+  if (value === undefined) throw new Error(`no ${property} for ${selector}`);
+  return value.replace(/var\((--[\w-]+)\)/g, (_, name: string) => declared(DARK, name));
+}
+
+function channels(hex: string): number[] {
+  const digits = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(hex)?.[1];
+  if (!digits) throw new Error(`not a hex colour: ${hex}`);
+  const full = digits.length === 3 ? [...digits].map((digit) => digit + digit).join("") : digits;
+  return [0, 2, 4].map((at) => parseInt(full.slice(at, at + 2), 16) / 255);
+}
+
+/** WCAG 2 relative luminance. */
+function luminance(hex: string): number {
+  const [r, g, b] = channels(hex).map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+}
+
+function contrast(a: string, b: string): number {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light! + 0.05) / (dark! + 0.05);
+}
+
+test.each([
+  ["#ffffff", "#000000", 21],
+  ["#777777", "#ffffff", 4.48],
+])("contrast of %s on %s is %f", (a, b, ratio) => {
+  expect(contrast(a, b)).toBeCloseTo(ratio, 2);
+});
+
+const background = declared(`${DARK} .editor-pane`, "background");
+
+test.each([
+  ["the text", ".cm-content"],
+  ["the markers", ".tok-meta"],
+  ["addresses and task marks", ".tok-url"],
+  ["escapes", ".tok-escape"],
+  ["comments", ".tok-comment"],
+  ["links", ".tok-link"],
+  ["headings", ".tok-heading"],
+])("in the dark theme %s of the editor meet AA contrast on its background", (_, token) => {
+  const colour = declared(`${DARK} .markdown-editor ${token}`, "color");
+  expect(contrast(colour, background)).toBeGreaterThanOrEqual(4.5);
+});
