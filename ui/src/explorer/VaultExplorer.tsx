@@ -7,7 +7,7 @@ import type { VaultEntry } from "../api/types";
 import type { NoteDocument } from "../model/note";
 import { formatShortDate } from "../workspace/layout";
 import { lastSegment, withoutMarkdownExtension } from "./entryNames";
-import { buildEntryTree, explorerEntries, visibleRows, type EntryTreeNode } from "./entryTree";
+import { buildEntryTree, visibleRows, type EntryTreeNode } from "./entryTree";
 import {
   clickFolder,
   drop,
@@ -73,11 +73,9 @@ export function VaultExplorer(props: VaultExplorerProps) {
     apply((current) => followCurrentNote(current, active));
   }, [apply, active]);
 
-  const tree = useMemo(
-    () => buildEntryTree(explorerEntries(entries, new Set(notes.map((note) => note.path)))),
-    [entries, notes],
-  );
-  const rows = useMemo(() => visibleRows(tree, state.expanded), [tree, state.expanded]);
+  const tree = useMemo(() => buildEntryTree(entries), [entries]);
+  const shownNotes = useMemo(() => new Set(notes.map((note) => note.path)), [notes]);
+  const rows = useMemo(() => visibleRows(tree, state.expanded, shownNotes), [tree, state.expanded, shownNotes]);
 
   const openNote = (path: string) => {
     apply((current) => selectNote(current, path));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { VaultEntry } from "../api/types";
-import { buildEntryTree, explorerEntries, visibleRows, type EntryTreeNode } from "./entryTree";
+import { buildEntryTree, visibleRows, type EntryTreeNode } from "./entryTree";
 
 const folder = (path: string, updatedAt = 0): VaultEntry => ({
   path,
@@ -12,7 +12,7 @@ const note = (path: string, updatedAt = 0): VaultEntry => ({ ...folder(path, upd
 
 /** The tree as nested paths: a folder is [path, children], a note its path. */
 type Shape = string | [string, Shape[]];
-const shape = (nodes: EntryTreeNode[]): Shape[] =>
+const shape = (nodes: readonly EntryTreeNode[]): Shape[] =>
   nodes.map((node) => (node.isDirectory ? [node.path, shape(node.children)] : node.path));
 
 describe("buildEntryTree", () => {
@@ -53,30 +53,33 @@ describe("buildEntryTree", () => {
   });
 });
 
-describe("explorerEntries", () => {
-  it("keeps every folder and only the listed notes", () => {
-    const entries = [folder("A"), note("A/x.md"), note("A/y.md"), folder("Empty")];
-    expect(explorerEntries(entries, new Set(["A/y.md", "placeholder.md"])).map((entry) => entry.path)).toEqual([
-      "A",
-      "A/y.md",
-      "Empty",
-    ]);
-  });
-});
-
 describe("visibleRows", () => {
-  const tree = buildEntryTree([folder("A"), folder("A/B"), note("A/B/c.md"), note("A/d.md"), note("e.md")]);
+  const tree = buildEntryTree([folder("A"), folder("A/B"), note("A/B/c.md"), note("A/d.md"), note("e.md"), folder("F")]);
+  const everyNote = ["A/B/c.md", "A/d.md", "e.md"];
 
-  it.each<[string, string[], [string, number][]]>([
-    ["shows only the top level when nothing is open", [], [["A", 0], ["e.md", 0]]],
-    ["shows an open folder's children one level deeper", ["A"], [["A", 0], ["A/B", 1], ["A/d.md", 1], ["e.md", 0]]],
+  it.each<[string, string[], string[], [string, number][]]>([
+    ["shows only the top level when nothing is open", [], everyNote, [["A", 0], ["F", 0], ["e.md", 0]]],
+    [
+      "shows an open folder's children one level deeper",
+      ["A"],
+      everyNote,
+      [["A", 0], ["A/B", 1], ["A/d.md", 1], ["F", 0], ["e.md", 0]],
+    ],
     [
       "shows grandchildren only below open folders",
       ["A", "A/B"],
-      [["A", 0], ["A/B", 1], ["A/B/c.md", 2], ["A/d.md", 1], ["e.md", 0]],
+      everyNote,
+      [["A", 0], ["A/B", 1], ["A/B/c.md", 2], ["A/d.md", 1], ["F", 0], ["e.md", 0]],
     ],
-    ["hides an open folder inside a closed one", ["A/B"], [["A", 0], ["e.md", 0]]],
-  ])("%s", (_name, expanded, rows) => {
-    expect(visibleRows(tree, new Set(expanded)).map(({ node, depth }) => [node.path, depth])).toEqual(rows);
+    ["hides an open folder's content inside a closed one", ["A/B"], everyNote, [["A", 0], ["F", 0], ["e.md", 0]]],
+    [
+      "shows only the notes that are shown, and every folder",
+      ["A", "A/B"],
+      ["A/d.md"],
+      [["A", 0], ["A/B", 1], ["A/d.md", 1], ["F", 0]],
+    ],
+    ["shows a note list's note that is no entry nowhere", ["A"], ["placeholder.md"], [["A", 0], ["A/B", 1], ["F", 0]]],
+  ])("%s", (_name, expanded, shown, rows) => {
+    expect(visibleRows(tree, new Set(expanded), new Set(shown)).map(({ node, depth }) => [node.path, depth])).toEqual(rows);
   });
 });

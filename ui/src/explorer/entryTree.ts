@@ -4,8 +4,16 @@
 import type { VaultEntry } from "../api/types";
 
 export interface EntryTreeNode extends VaultEntry {
-  children: EntryTreeNode[];
+  children: readonly EntryTreeNode[];
 }
+
+interface GrowingNode extends VaultEntry {
+  children: GrowingNode[];
+}
+
+// Notes hold nothing: they all share one frozen empty list, which spares a
+// vault of ten thousand notes as many arrays on every build.
+const NO_CHILDREN: GrowingNode[] = Object.freeze([]) as unknown as GrowingNode[];
 
 /** One visible row of the tree: the node and how deep it sits (top level 0). */
 export interface TreeRow {
@@ -29,7 +37,8 @@ export function parentPath(path: string): string {
   return slash >= 0 ? path.slice(0, slash) : "";
 }
 
-function sortTree(nodes: EntryTreeNode[]): void {
+// Each list on its own: a bushy tree of n entries needs far fewer comparisons than one sort of all n.
+function sortTree(nodes: GrowingNode[]): void {
   nodes.sort(compareEntries);
   for (const node of nodes) if (node.children.length > 1) sortTree(node.children);
 }
@@ -39,11 +48,11 @@ function sortTree(nodes: EntryTreeNode[]): void {
  * is listed as a file) stands at the top level, so nothing listed is hidden.
  */
 export function buildEntryTree(entries: readonly VaultEntry[]): EntryTreeNode[] {
-  const nodes = new Map<string, EntryTreeNode>();
-  for (const entry of entries) {
-    if (!nodes.has(entry.path)) nodes.set(entry.path, { ...entry, children: [] });
+  const nodes = new Map<string, GrowingNode>();
+  for (const { path, name, isDirectory, updatedAt } of entries) {
+    if (!nodes.has(path)) nodes.set(path, { path, name, isDirectory, updatedAt, children: isDirectory ? [] : NO_CHILDREN });
   }
-  const top: EntryTreeNode[] = [];
+  const top: GrowingNode[] = [];
   for (const node of nodes.values()) {
     const parent = nodes.get(parentPath(node.path));
     if (parent && parent !== node && parent.isDirectory) parent.children.push(node);
@@ -53,16 +62,22 @@ export function buildEntryTree(entries: readonly VaultEntry[]): EntryTreeNode[] 
   return top;
 }
 
-/** The entries the explorer shows: every folder, and the files among the (filtered) notes. */
-export function explorerEntries(entries: readonly VaultEntry[], notePaths: ReadonlySet<string>): VaultEntry[] {
-  return entries.filter((entry) => entry.isDirectory || notePaths.has(entry.path));
-}
-
-/** The rows on screen: each node, then the children of the folders that are expanded. */
-export function visibleRows(tree: readonly EntryTreeNode[], expanded: ReadonlySet<string>): TreeRow[] {
+/**
+ * The rows on screen: each node, then the children of the folders that are
+ * expanded. Every folder shows; a note shows only when its path is among
+ * `shownNotes` (the note list after the search filter). The tree is built
+ * once per listing, so a keystroke in the search field walks only the rows
+ * that are open.
+ */
+export function visibleRows(
+  tree: readonly EntryTreeNode[],
+  expanded: ReadonlySet<string>,
+  shownNotes: ReadonlySet<string>,
+): TreeRow[] {
   const rows: TreeRow[] = [];
   const walk = (nodes: readonly EntryTreeNode[], depth: number) => {
     for (const node of nodes) {
+      if (!node.isDirectory && !shownNotes.has(node.path)) continue;
       rows.push({ node, depth });
       if (node.isDirectory && expanded.has(node.path)) walk(node.children, depth + 1);
     }

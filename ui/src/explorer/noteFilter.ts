@@ -2,18 +2,27 @@
 
 import type { NoteDocument } from "../model/note";
 
-// Notes are replaced, never changed in place, so a note's lower-cased text
-// can be kept for as long as the record lives: a keystroke then costs one
-// substring test per note.
-const haystacks = new WeakMap<NoteDocument, string>();
+interface SearchTexts {
+  notes: readonly NoteDocument[];
+  texts: string[];
+}
 
-function haystack(note: NoteDocument): string {
-  let text = haystacks.get(note);
-  if (text === undefined) {
-    text = `${note.title}${note.content}${note.tags.join(" ")}`.toLowerCase();
-    haystacks.set(note, text);
-  }
-  return text;
+// The lower-cased texts of the list filtered last. Typing filters one list
+// again and again, so a keystroke costs one substring test per note. Notes
+// are replaced, never changed in place: a new list after an edit reuses the
+// text of every record still at its place and computes only the edited one.
+let last: SearchTexts = { notes: [], texts: [] };
+
+function searchTexts(notes: readonly NoteDocument[]): string[] {
+  if (last.notes === notes) return last.texts;
+  const previous = last;
+  const texts = notes.map((note, index) =>
+    previous.notes[index] === note
+      ? previous.texts[index]!
+      : `${note.title}${note.content}${note.tags.join(" ")}`.toLowerCase(),
+  );
+  last = { notes, texts };
+  return texts;
 }
 
 /**
@@ -24,5 +33,6 @@ function haystack(note: NoteDocument): string {
 export function filterNotes(notes: readonly NoteDocument[], text: string): readonly NoteDocument[] {
   if (text === "") return notes;
   const needle = text.toLowerCase();
-  return notes.filter((note) => haystack(note).includes(needle));
+  const texts = searchTexts(notes);
+  return notes.filter((_, index) => texts[index]!.includes(needle));
 }
