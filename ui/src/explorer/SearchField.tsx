@@ -27,7 +27,7 @@ export function SearchField({ value, onChange, placeholder, inputRef, keyHint = 
         type="search"
         placeholder={placeholder}
         aria-label={placeholder}
-        aria-keyshortcuts="Shift+Control+F"
+        aria-keyshortcuts="Control+Shift+F Meta+Shift+F"
         value={value}
         onChange={(event) => onChange(event.target.value)}
         onKeyDown={(event) => {
