@@ -35,14 +35,19 @@ function setup(options: { current?: string; vaultOpen?: boolean; answer?: string
     api: vaultApi,
     vault: () => (options.vaultOpen === false ? null : vault),
     currentPath: () => options.current ?? "Work/Plan.md",
-    flushAll: async () => void log.push("flushAll"),
+    changeEntries: async (operation, changes) => {
+      log.push("flushAll");
+      const result = await operation();
+      for (const { from, to } of changes(result)) log.push(`follow ${from} -> ${to ?? "removed"}`);
+      return result;
+    },
+    createNote: (directory, name, content) => vaultApi.createNote(directory, name, content),
     reloadVault: async (path) => void log.push(`reloadVault ${path}`),
     prompt: async (request) => (prompts.push(request), options.answer === undefined ? null : options.answer),
     confirm: async (request) => (confirms.push(request), options.confirmed ?? true),
     showError: (text) => void log.push(`error ${text}`),
     settings: () => settings,
     notes: () => notes,
-    setSaveState: (state) => void log.push(`saveState ${state}`),
     addLocalNote: (note) => {
       notes.unshift(note);
       log.push(`addLocalNote ${note.path}`);
@@ -68,7 +73,7 @@ describe("new folder", () => {
       confirmLabel: "创建",
       validate: checkEntryName,
     });
-    expect(log).toEqual([command, "reloadVault Work/Plan.md"]);
+    expect(log).toEqual(["flushAll", command, "reloadVault Work/Plan.md"]);
   });
 
   it("shows the back end's refusal and reloads nothing", async () => {
@@ -77,7 +82,7 @@ describe("new folder", () => {
       throw "父目录不存在";
     };
     await actions.createVaultFolder("Gone");
-    expect(log).toEqual(["error 父目录不存在"]);
+    expect(log).toEqual(["flushAll", "error 父目录不存在"]);
   });
 });
 
@@ -88,28 +93,33 @@ describe("rename", () => {
       "Plan.md",
       false,
       "Roadmap",
-      ["flushAll", "rename_entry Plan.md -> Roadmap.md", "reloadVault Work/Plan.md"],
+      ["flushAll", "rename_entry Plan.md -> Roadmap.md", "follow Plan.md -> Roadmap.md", "reloadVault Work/Plan.md"],
     ],
     [
       "a note keeps an extension in any letter case",
       "Plan.md",
       false,
       "Roadmap.MD",
-      ["flushAll", "rename_entry Plan.md -> Roadmap.MD", "reloadVault Work/Plan.md"],
+      ["flushAll", "rename_entry Plan.md -> Roadmap.MD", "follow Plan.md -> Roadmap.MD", "reloadVault Work/Plan.md"],
     ],
     [
       "the open note reopens under its new name",
       "Work/Plan.md",
       false,
       "Roadmap",
-      ["flushAll", "rename_entry Work/Plan.md -> Roadmap.md", "reloadVault Work/Roadmap.md"],
+      [
+        "flushAll",
+        "rename_entry Work/Plan.md -> Roadmap.md",
+        "follow Work/Plan.md -> Work/Roadmap.md",
+        "reloadVault Work/Roadmap.md",
+      ],
     ],
     [
       "a folder holding the open note keeps it open at its new path",
       "Work",
       true,
       "Jobs",
-      ["flushAll", "rename_entry Work -> Jobs", "reloadVault Jobs/Plan.md"],
+      ["flushAll", "rename_entry Work -> Jobs", "follow Work -> Jobs", "reloadVault Jobs/Plan.md"],
     ],
   ])("%s", async (_name, path, isFolder, answer, expected) => {
     const { log, actions } = setup({ answer });
@@ -166,7 +176,7 @@ describe("delete", () => {
     const { log, confirms, actions } = setup();
     await actions.deleteVaultItem(path, isFolder);
     expect(confirms[0]).toEqual({ ...request, detail: path, confirmLabel: "删除", danger: true });
-    expect(log).toEqual(["flushAll", `delete_entry ${path}`, "reloadVault Work/Plan.md"]);
+    expect(log).toEqual(["flushAll", `delete_entry ${path}`, `follow ${path} -> removed`, "reloadVault Work/Plan.md"]);
   });
 
   it("takes a note when the folder flag is left out", async () => {
@@ -193,14 +203,14 @@ describe("delete", () => {
 });
 
 describe("move", () => {
-  it.each<[string, string, string, string]>([
-    ["the open note to the root", "Work/Plan.md", "", "reloadVault Plan.md"],
-    ["a folder holding the open note", "Work", "Archive", "reloadVault Archive/Work/Plan.md"],
-    ["another note", "Other.md", "Work", "reloadVault Work/Plan.md"],
-  ])("of %s reloads with the right note", async (_name, path, target, reload) => {
+  it.each<[string, string, string, string, string]>([
+    ["the open note to the root", "Work/Plan.md", "", "Plan.md", "reloadVault Plan.md"],
+    ["a folder holding the open note", "Work", "Archive", "Archive/Work", "reloadVault Archive/Work/Plan.md"],
+    ["another note", "Other.md", "Work", "Work/Other.md", "reloadVault Work/Plan.md"],
+  ])("of %s reloads with the right note", async (_name, path, target, moved, reload) => {
     const { log, actions } = setup();
     await actions.moveVaultItem(path, target);
-    expect(log).toEqual(["flushAll", `move_entry ${path} -> ${target}`, reload]);
+    expect(log).toEqual(["flushAll", `move_entry ${path} -> ${target}`, `follow ${path} -> ${moved}`, reload]);
   });
 
   it.each(["目标目录中已存在同名项目", "不能把文件夹移动到自身内部"])("shows the refusal %j and reloads nothing", async (refusal) => {
@@ -239,22 +249,16 @@ describe("new note", () => {
     expect(bridge.calls("create_note")).toEqual([
       { directory: "Larkpen Notes", desiredName: "未命名笔记", content: "# 未命名笔记\n\n" },
     ]);
-    expect(log).toEqual([
-      "saveState saving",
-      "create_note Larkpen Notes 未命名笔记",
-      "saveState saved",
-      "reloadVault Larkpen Notes/未命名笔记.md",
-      "focusEditor",
-    ]);
+    expect(log).toEqual(["create_note Larkpen Notes 未命名笔记", "reloadVault Larkpen Notes/未命名笔记.md", "focusEditor"]);
   });
 
-  it("in a vault reports a failure in the save status and the error field", async () => {
+  it("in a vault reports a failure in the error field and opens nothing", async () => {
     const { log, bridge, actions } = setup();
     bridge.handlers.create_note = () => {
       throw "无法生成唯一的笔记文件名";
     };
     await actions.createNewNote("note");
-    expect(log).toEqual(["saveState saving", "saveState error", "error 无法生成唯一的笔记文件名"]);
+    expect(log).toEqual(["error 无法生成唯一的笔记文件名"]);
   });
 
   it("without a vault is made in memory first in the list, and focused after the current event", async () => {

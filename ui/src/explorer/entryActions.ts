@@ -1,7 +1,9 @@
 // The workspace's actions on vault entries: new folder, rename, delete, move
-// and new note. Each writes what is pending before it changes the disk and
-// ends in a reload that names the note to keep open; nothing is changed in
-// the lists here, so an action the back end refuses leaves everything as it was.
+// and new note. Each runs through the vault session's entry changes, which
+// write what is pending before the disk changes and let waiting edits follow
+// a moved note, and ends in a reload that names the note to keep open;
+// nothing is changed in the lists here, so an action the back end refuses
+// leaves everything as it was.
 
 import type { VaultInfo } from "../api/types";
 import type { VaultApi } from "../api/vault";
@@ -9,12 +11,11 @@ import { errorText } from "../api/bridge";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
 import type { NoteDocument, NoteKind } from "../model/note";
+import type { PathChange } from "../vault-session";
 import { checkEntryName, lastSegment, notePathAfter, renamedEntryName } from "./entryNames";
 import { localNote, newNoteContent, newNoteName, type NewNoteSettings } from "./newNote";
 
-export type EntryApi = Pick<VaultApi, "createDirectory" | "rename" | "move" | "delete" | "createNote">;
-
-export type NewNoteSaveState = "saving" | "saved" | "error";
+export type EntryApi = Pick<VaultApi, "createDirectory" | "rename" | "move" | "delete">;
 
 /** What the actions need from the vault session and the workspace. */
 export interface EntryHost {
@@ -23,8 +24,14 @@ export interface EntryHost {
   vault(): VaultInfo | null;
   /** The current note's path. */
   currentPath(): string;
-  /** Writes every pending edit and waits until the writes are done. */
-  flushAll(): Promise<void>;
+  /**
+   * Runs an entry operation once every pending edit is written, alone in the
+   * write chain; `changes` names the paths that went elsewhere (`to` null
+   * when removed), so waiting edits, conflicts and read texts follow them.
+   */
+  changeEntries<T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T>;
+  /** Creates a note in the open vault, the save status showing the write; answers its path. */
+  createNote(directory: string, desiredName: string, content: string): Promise<string>;
   /** Loads the open vault again with that note open; it reports its own failures. */
   reloadVault(preferredPath: string): Promise<void>;
   confirm(request: ConfirmRequest): Promise<boolean>;
@@ -34,7 +41,6 @@ export interface EntryHost {
   settings(): NewNoteSettings;
   /** The workspace's notes, to keep a note made in memory apart from them. */
   notes(): readonly NoteDocument[];
-  setSaveState(state: NewNoteSaveState): void;
   /** Puts a note made in memory first in the list and makes it the current note. */
   addLocalNote(note: NoteDocument): void;
   focusEditor(): void;
@@ -61,11 +67,10 @@ export function entryActions(host: EntryHost): EntryActions {
     }
   };
 
-  /** Writes what is pending, lets the back end move the item, and reopens the note where it now lives. */
+  /** Lets the back end rename or move the item once what is pending is written, and reopens the note where it now lives. */
   const relocate = (from: string, send: () => Promise<string>) =>
     attempt(async () => {
-      await host.flushAll();
-      const to = await send();
+      const to = await host.changeEntries(send, (moved) => [{ from, to: moved }]);
       await host.reloadVault(notePathAfter({ from, to }, host.currentPath()));
     });
 
@@ -82,7 +87,7 @@ export function entryActions(host: EntryHost): EntryActions {
       });
       if (name === null) return;
       await attempt(async () => {
-        await host.api.createDirectory(parent ? `${parent}/${name}` : name);
+        await host.changeEntries(() => host.api.createDirectory(parent ? `${parent}/${name}` : name), () => []);
         await host.reloadVault(host.currentPath());
       });
     },
@@ -119,8 +124,7 @@ export function entryActions(host: EntryHost): EntryActions {
       });
       if (!confirmed) return;
       await attempt(async () => {
-        await host.flushAll();
-        await host.api.delete(path);
+        await host.changeEntries(() => host.api.delete(path), () => [{ from: path, to: null }]);
         // When the current note is gone, the load opens the first note of the list.
         await host.reloadVault(host.currentPath());
       });
@@ -140,16 +144,13 @@ export function entryActions(host: EntryHost): EntryActions {
         return;
       }
       const name = newNoteName(time, settings.untitledFormat);
-      host.setSaveState("saving");
       let created: string;
       try {
-        created = await host.api.createNote(settings.noteDirectory, name, newNoteContent(name, settings.frontmatter));
+        created = await host.createNote(settings.noteDirectory, name, newNoteContent(name, settings.frontmatter));
       } catch (error) {
-        host.setSaveState("error");
         host.showError(errorText(error));
         return;
       }
-      host.setSaveState("saved");
       await host.reloadVault(created);
       host.focusEditor();
     },

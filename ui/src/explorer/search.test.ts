@@ -65,10 +65,8 @@ describe("SearchController", () => {
     vi.useFakeTimers();
     views = [];
     errors = [];
-    controller = new SearchController(
-      (view) => views.push(view),
-      (text) => errors.push(text),
-    );
+    controller = new SearchController((text) => errors.push(text));
+    controller.subscribe(() => views.push(controller.getState()));
   });
 
   afterEach(() => {

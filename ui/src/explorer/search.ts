@@ -6,6 +6,7 @@ import type { SearchHit } from "../api/types";
 import { errorText } from "../api/bridge";
 import type { NoteDocument } from "../model/note";
 import { trimWs } from "../model/note";
+import { createStore, type Store } from "../store/store";
 
 export const SEARCH_DELAY_MS = 180;
 export const LOCAL_HIT_LIMIT = 100;
@@ -40,21 +41,21 @@ export function searchLocalNotes(notes: readonly NoteDocument[], query: string):
 }
 
 /**
- * The search state of the workspace. Every change of the text or of the
- * source raises the generation; an answer, a failure or the end of a search
- * is applied only while the generation it was made under is still current.
+ * The search state of the workspace, as a store of the hits and the
+ * searching flag. Every change of the text or of the source raises the
+ * generation; an answer, a failure or the end of a search is applied only
+ * while the generation it was made under is still current.
  */
-export class SearchController {
+export class SearchController implements Store<SearchView> {
   private generation = 0;
   private timer: ReturnType<typeof setTimeout> | undefined;
-  private view: SearchView = { hits: [], searching: false };
+  private readonly view = createStore<SearchView>({ hits: [], searching: false });
 
-  constructor(
-    private readonly onView: (view: SearchView) => void,
-    private readonly showError: (text: string) => void,
-  ) {}
+  constructor(private readonly showError: (text: string) => void) {}
 
-  current = (): SearchView => this.view;
+  getState = (): SearchView => this.view.getState();
+
+  subscribe = (listener: () => void): (() => void) => this.view.subscribe(listener);
 
   /** The text as typed changed, or the vault did: the search starts over. */
   change(text: string, source: SearchSource): void {
@@ -66,7 +67,7 @@ export class SearchController {
       return;
     }
     // The previous hits stay listed while the next search runs.
-    if (!this.view.searching) this.set({ ...this.view, searching: true });
+    if (!this.getState().searching) this.set({ ...this.getState(), searching: true });
     this.timer = setTimeout(() => {
       this.timer = undefined;
       void this.run(generation, query, source);
@@ -83,11 +84,11 @@ export class SearchController {
     const isCurrent = () => generation === this.generation;
     try {
       const hits = await source(query);
-      if (isCurrent()) this.set({ ...this.view, hits });
+      if (isCurrent()) this.set({ ...this.getState(), hits });
     } catch (error) {
       if (isCurrent()) this.showError(errorText(error));
     } finally {
-      if (isCurrent()) this.set({ ...this.view, searching: false });
+      if (isCurrent()) this.set({ ...this.getState(), searching: false });
     }
   }
 
@@ -97,7 +98,6 @@ export class SearchController {
   }
 
   private set(view: SearchView): void {
-    this.view = view;
-    this.onView(view);
+    this.view.setState(view);
   }
 }

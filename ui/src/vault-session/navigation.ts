@@ -74,6 +74,14 @@ export class Navigation {
   /** Makes a note current with its text from disk; when several are asked for in turn, the last one wins. */
   openNote = (path: string): Promise<void> => this.navigate(path, null);
 
+  /** Without a vault: a note made in memory goes first in the list and becomes the current note. */
+  addLocalNote = (note: NoteDocument): void => {
+    const { core } = this;
+    if (core.state().vault) return;
+    core.editable.markRead(note.path);
+    core.update({ notes: [note, ...core.state().notes], activePath: note.path });
+  };
+
   /** Opening a note of the open vault the way a click does, decided now and run later; failures show in the error field. */
   opener(): (path: string) => Promise<void> {
     const vault = this.core.state().vault;

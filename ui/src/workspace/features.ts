@@ -6,16 +6,20 @@
 
 import { createContext, useMemo } from "react";
 import { useAccount, type AccountState } from "../account/useAccount";
+import type { ExplorerFeature } from "../explorer/explorerFeature";
+import { useExplorer } from "../explorer/useExplorer";
 import { useRequiredContext } from "../store/requiredContext";
 import type { Workspace } from "./workspace";
 
 export interface WorkspaceFeatures {
   account: AccountState;
+  explorer: ExplorerFeature;
 }
 
 export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
   const account = useAccount({ confirm: ws.confirm, showError: ws.errors.show, onSignedOut: ws.layout.closeSettings });
-  return useMemo(() => ({ account }), [account]);
+  const explorer = useExplorer(ws);
+  return useMemo(() => ({ account, explorer }), [account, explorer]);
 }
 
 export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);
