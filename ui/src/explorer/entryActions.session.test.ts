@@ -25,20 +25,28 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The entry actions of a page on the in-memory vault, its entry commands included. */
+function actionsOf(page: ReturnType<typeof sessionSetup>) {
+  const host = entryHost(
+    {
+      session: page.session,
+      settings: { getState: () => newNoteSettings, subscribe: () => () => {} },
+      errors: page.errors,
+      search: { getState: () => "", subscribe: () => () => {}, setText: () => {} },
+      editor: { current: null },
+      confirm: page.confirm,
+      prompt: page.prompt,
+    },
+    page.vault.entryApi,
+  );
+  return entryActions(host);
+}
+
 /** A page with Work/Plan.md open; `answer` is what every prompt answers. */
 async function setup(answer: string | null = null) {
   const page = sessionSetup(files);
   page.prompt.mockImplementation(async () => answer);
   await page.open("Work/Plan.md");
-  const host = entryHost({
-    session: page.session,
-    settings: { getState: () => newNoteSettings, subscribe: () => () => {} },
-    errors: page.errors,
-    search: { getState: () => "", subscribe: () => () => {}, setText: () => {} },
-    editor: { current: null },
-    confirm: page.confirm,
-    prompt: page.prompt,
-  }, page.vault.entryApi);
   const current = () => page.session.currentNote()!;
   /** What the explorer and the editor show. */
   const view = () => ({
@@ -54,7 +62,7 @@ async function setup(answer: string | null = null) {
     await action;
     await idle();
   };
-  return { ...page, host, current, view, settle, actions: entryActions(host) };
+  return { ...page, current, view, settle, actions: actionsOf(page) };
 }
 
 describe("renames and moves keep the open note", () => {
@@ -228,18 +236,7 @@ describe("new folder and new note", () => {
 
   it("without a vault a new note is made in memory, becomes current and takes edits", async () => {
     const page = sessionSetup(files);
-    const actions = entryActions(
-      entryHost({
-        session: page.session,
-        settings: { getState: () => newNoteSettings, subscribe: () => () => {} },
-        errors: page.errors,
-        search: { getState: () => "", subscribe: () => () => {}, setText: () => {} },
-        editor: { current: null },
-        confirm: page.confirm,
-        prompt: page.prompt,
-      }),
-    );
-    await actions.createNewNote("note");
+    await actionsOf(page).createNewNote("note");
     page.typeAtEnd("words");
     expect(page.session.currentNote()).toMatchObject({ path: "Notes/未命名笔记.md", content: "# 未命名笔记\n\nwords" });
     expect(page.state()).toMatchObject({ readOnly: false, errorText: "", saveState: "unstored" });
