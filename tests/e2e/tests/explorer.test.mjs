@@ -1,10 +1,10 @@
 // The vault explorer, the note list and the search in the real window on a
-// real vault: the folder tree, new folders and notes on disk, a rename of the
-// folder holding the open note, drag-and-drop moves, deletes after the
-// confirmation, and the full-text search with its shortcut.
+// real vault: the folder tree and the recent notes, new folders and notes on
+// disk, a rename of the folder holding the open note, drag-and-drop moves,
+// deletes after the confirmation, and the full-text search with its shortcut.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, statSync } from "node:fs";
+import { existsSync, readdirSync, statSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { find, waitFor } from "../support/app.mjs";
@@ -24,6 +24,9 @@ const files = {
 /** Opens the window on a fresh vault of `files` with `notePath` in the editor, runs `body`, and closes it. */
 async function withVault(notePath, body) {
   const { dataHome, vault, disk } = await prepare(files);
+  // The newest note opens first in a vault opened for the first time.
+  const later = new Date(Date.now() + 60_000);
+  utimesSync(join(vault, notePath), later, later);
   const app = await open(dataHome, notePath);
   try {
     await body({ app, vault, disk });
@@ -47,6 +50,8 @@ const row = (app, name) =>
 
 const sameRows = (app, expected) => async () => JSON.stringify(await rowNames(app)) === JSON.stringify(expected);
 
+const textOf = (app, element) => app.driver.executeScript("return arguments[0].textContent", element);
+
 const footerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
 
 /** Answers the text prompt: the field gets `text`, then the confirm button is pressed once it is enabled. */
@@ -64,25 +69,37 @@ async function answerPrompt(app, text, confirmLabel) {
   await waitFor("the prompt to close", async () => !(await hasElement(app, ".input-dialog")()));
 }
 
-/** Drags the row `from` onto the row `onto` (or onto the tree's empty area when null) with the page's own drag events. */
-function dragRow(app, from, onto) {
-  return app.driver.executeScript(
-    `const rows = [...document.querySelectorAll(".native-tree [role=treeitem]")];
-     const rowOf = (name) => rows.find((row) => row.querySelector(".tree-open").textContent === name);
-     const source = rowOf(arguments[0]);
-     const target = arguments[1] === null ? document.querySelector(".native-tree") : rowOf(arguments[1]);
-     const dataTransfer = new DataTransfer();
-     const fire = (element, type) => element.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
-     fire(source, "dragstart");
-     fire(target, "dragenter");
-     fire(target, "dragover");
-     const shown = { dropTarget: target.classList.contains("drop-target"), rootDrop: document.querySelector(".native-tree").classList.contains("root-drop") };
-     fire(target, "drop");
-     fire(source, "dragend");
-     return shown;`,
-    from,
-    onto,
-  );
+/**
+ * Drags the row `from` onto the row `onto` (or onto the tree's empty area
+ * when null) with the page's own drag events; answers how the tree showed
+ * the target before the drop.
+ */
+async function dragRow(app, from, onto) {
+  const fire = (types) =>
+    app.driver.executeScript(
+      `const rows = [...document.querySelectorAll(".native-tree [role=treeitem]")];
+       const rowOf = (name) => rows.find((row) => row.querySelector(".tree-open").textContent === name);
+       const elements = { source: rowOf(arguments[0]), target: arguments[1] === null ? document.querySelector(".native-tree") : rowOf(arguments[1]) };
+       window.__drag ??= new DataTransfer();
+       for (const [type, on] of arguments[2]) {
+         elements[on].dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: window.__drag }));
+       }`,
+      from,
+      onto,
+      types,
+    );
+  const shown = () =>
+    app.driver.executeScript(
+      `const tree = document.querySelector(".native-tree");
+       return { dropTarget: tree.querySelector(".drop-target") !== null, rootDrop: tree.classList.contains("root-drop") };`,
+    );
+  await fire([["dragstart", "source"], ["dragenter", "target"], ["dragover", "target"]]);
+  const over = await waitFor("the drop target to show", async () => {
+    const state = await shown();
+    return state.dropTarget || state.rootDrop ? state : null;
+  });
+  await fire([["drop", "target"], ["dragend", "source"]]);
+  return over;
 }
 
 describe("the explorer in the window", () => {
@@ -98,6 +115,15 @@ describe("the explorer in the window", () => {
       await waitFor("Inner in the editor", () => statusPath(app).then((path) => path === "Work/Deep/Inner.md"));
       await (await row(app, "Work")).click();
       await waitFor("Work closed", sameRows(app, ["Work", "Ideas"]));
+
+      // The left rail's recent notes, newest first, open a note from their row.
+      await (await find(app, ".sidebar-collapsible .sidebar-section-toggle")).click();
+      const recent = await app.driver.executeScript(
+        "return [...document.querySelectorAll('.recent-note-open strong')].map((title) => title.textContent)",
+      );
+      assert.deepEqual(recent, ["Inner", "Ideas"]);
+      await (await find(app, ".recent-note-open:not(.active)")).click();
+      await waitFor("Ideas in the editor again", () => statusPath(app).then((path) => path === "Ideas.md"));
     }));
 
   test("a new folder and a new note are made on disk, the folder's name checked as it is typed", () =>
@@ -138,7 +164,7 @@ describe("the explorer in the window", () => {
       await (await row(app, "Jobs")).click();
       await (await footerButton(app, "重命名所选项")).click();
       await answerPrompt(app, "Ideas.md", "重命名");
-      await waitFor("the refusal", async () => (await (await find(app, ".vault-error")).getText()) === "同名文件或文件夹已经存在");
+      await waitFor("the refusal", async () => (await textOf(app, await find(app, ".vault-error"))) === "同名文件或文件夹已经存在");
       assert.equal(await statusPath(app), "Jobs/Plan.md");
       assert.deepEqual(readdirSync(vault).sort(), ["Ideas.md", "Jobs"]);
     }));
@@ -186,20 +212,20 @@ describe("the search in the window", () => {
       await waitFor("the focused search field", () =>
         app.driver.executeScript("return document.activeElement === document.querySelector('.topbar input.search')"),
       );
-      assert.equal(await (await find(app, ".search-wrap kbd")).getText(), "Shift+Ctrl+F");
+      assert.equal(await app.driver.executeScript("return document.querySelector('.search-wrap kbd').textContent"), "Shift+Ctrl+F");
 
       const field = await find(app, ".topbar input.search");
       await field.sendKeys("noon");
       const hit = await find(app, ".search-results button");
-      assert.match(await hit.getText(), /meet at noon/);
-      assert.match(await hit.getText(), /Work\/Plan\.md · 行 3/);
-      assert.equal(await (await find(app, ".search-results [role=status]")).getText(), "1 个结果");
+      // The window speaks the system's language, English here.
+      assert.equal(await textOf(app, hit), "Planmeet at noonWork/Plan.md · line 3");
+      assert.equal(await textOf(app, await find(app, ".search-results [role=status]")), "1 results");
       await hit.click();
       await waitFor("the hit's note in the editor", () => statusPath(app).then((path) => path === "Work/Plan.md"));
       assert.equal(await field.getAttribute("value"), "");
       assert.equal(await hasElement(app, ".search-results")(), false);
 
-      await field.click();
+      await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("f").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
       await field.sendKeys("nothing like this");
       await waitFor("no results", async () => (await hasElement(app, ".search-empty")()));
       await field.sendKeys(Key.ESCAPE);
