@@ -119,6 +119,23 @@ describe("renames and moves keep the open note", () => {
     expect(vault.files.has("Work/Plan.md")).toBe(false);
   });
 
+  it("a note clicked while the rename runs ends up current", async () => {
+    const { vault, settle, session, current, actions } = await setup("Old");
+    vault.hold("rename");
+    const rename = actions.renameVaultItem("Archive", true);
+    await idle();
+    vault.hold("readSnapshot");
+    const click = session.openNote("Z.md");
+    await idle();
+    vault.release("rename");
+    await idle();
+    vault.release("readSnapshot");
+    await settle(Promise.all([rename, click]).then(() => {}));
+
+    expect(vault.files.has("Old/Plan.md")).toBe(true);
+    expect(current()).toMatchObject({ path: "Z.md", content: "newest" });
+  });
+
   it("a note in conflict keeps its own text and its conflict at the new path", async () => {
     const { vault, settle, typeAtEnd, pause, state, session, actions } = await setup("Jobs folder");
     vault.put("Work/Plan.md", "# Plan\n\noutside\n");

@@ -22,7 +22,7 @@ export interface EntryHost {
   api: EntryApi;
   /** The open vault; every action but a new note does nothing without one. */
   vault(): VaultInfo | null;
-  /** The current note's path. */
+  /** The current note's path, or the note's being opened: the note the page ends on. */
   currentPath(): string;
   /**
    * Runs an entry operation once every pending edit is written, alone in the

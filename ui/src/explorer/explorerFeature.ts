@@ -43,7 +43,7 @@ export function entryHost(ws: ExplorerServices, api: EntryApi = vaultApi): Entry
   return {
     api,
     vault: () => session.getState().vault,
-    currentPath: () => session.currentNote()?.path ?? "",
+    currentPath: session.targetPath,
     changeEntries: session.changeEntries,
     createNote: session.createNote,
     reloadVault: session.reloadVault,

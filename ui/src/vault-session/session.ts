@@ -109,6 +109,8 @@ export class VaultSession implements Store<SessionState> {
   reloadVault = (preferredPath?: string): Promise<void> => this.navigation.reloadVault(preferredPath);
   /** Makes a note current with its text from disk; when several are asked for in turn, the last one wins. */
   openNote = (path: string): Promise<void> => this.navigation.openNote(path);
+  /** The note being opened, else the current note: the one a reload keeps. */
+  targetPath = (): string => this.navigation.targetPath();
   /** Without a vault: puts a note made in memory first in the list and makes it current. */
   addLocalNote = (note: NoteDocument): void => this.navigation.addLocalNote(note);
 
