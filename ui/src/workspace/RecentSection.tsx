@@ -4,6 +4,7 @@
 
 import { memo, useCallback } from "react";
 import { FileText, Trash2 } from "lucide-react";
+import { recentNotes } from "../explorer/recentNotes";
 import type { NoteKind } from "../model/note";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqualItems } from "../store/store";
@@ -14,8 +15,6 @@ import { formatShortDate } from "./layout";
 import { RailSection } from "./RailSection";
 import { useLayout, useSession, useWorkspace } from "./workspace";
 
-const RECENT_LIMIT = 5;
-
 interface RecentRow {
   path: string;
   title: string;
@@ -23,14 +22,6 @@ interface RecentRow {
   /** The short date of its last change, in the interface's locale. */
   date: string;
   active: boolean;
-}
-
-function recentNotes({ vault, notes, recentPaths }: SessionState) {
-  if (vault) {
-    const byPath = new Map(notes.map((note) => [note.path, note]));
-    return recentPaths.flatMap((path) => byPath.get(path) ?? []).slice(0, RECENT_LIMIT);
-  }
-  return [...notes].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_LIMIT);
 }
 
 export const RecentSection = memo(function RecentSection() {
