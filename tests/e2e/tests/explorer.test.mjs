@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, statSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { find, waitFor } from "../support/app.mjs";
+import { find, saveScreenshot, waitFor } from "../support/app.mjs";
 import { hasElement, statusPath, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
@@ -21,8 +21,11 @@ const files = {
   "Ideas.md": "# Ideas\n\nsome ideas\n",
 };
 
-/** Opens the window on a fresh vault of `files` with `notePath` in the editor, runs `body`, and closes it. */
-async function withVault(notePath, body) {
+/**
+ * Opens the window on a fresh vault of `files` with `notePath` in the
+ * editor, runs `body`, and closes it; a failure leaves a screenshot.
+ */
+async function withVault(t, notePath, body) {
   const { dataHome, vault, disk } = await prepare(files);
   // The newest note opens first in a vault opened for the first time.
   const later = new Date(Date.now() + 60_000);
@@ -30,6 +33,9 @@ async function withVault(notePath, body) {
   const app = await open(dataHome, notePath);
   try {
     await body({ app, vault, disk });
+  } catch (error) {
+    await saveScreenshot(app, t, t.name).catch(() => {});
+    throw error;
   } finally {
     await app.stop();
   }
@@ -54,11 +60,12 @@ const textOf = (app, element) => app.driver.executeScript("return arguments[0].t
 
 const footerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
 
-/** Answers the text prompt: the field gets `text`, then the confirm button is pressed once it is enabled. */
+/** Answers the text prompt: the field's text becomes `text`, then the confirm button is pressed once it is enabled. */
 async function answerPrompt(app, text, confirmLabel) {
   const field = await find(app, "#input-dialog-value");
-  await field.clear();
+  await field.sendKeys(Key.CONTROL, "a");
   await field.sendKeys(text);
+  await waitFor(`the prompt to hold ${text}`, async () => (await field.getAttribute("value")) === text);
   const confirm = await waitFor(`the ${confirmLabel} button`, async () => {
     for (const button of await app.driver.findElements({ css: ".input-dialog button" })) {
       if ((await button.getText()).trim() === confirmLabel && (await button.isEnabled())) return button;
@@ -94,17 +101,18 @@ async function dragRow(app, from, onto) {
        return { dropTarget: tree.querySelector(".drop-target") !== null, rootDrop: tree.classList.contains("root-drop") };`,
     );
   await fire([["dragstart", "source"], ["dragenter", "target"], ["dragover", "target"]]);
+  // The drag's start shows the root as the target until the folder row's drag-over has rendered.
   const over = await waitFor("the drop target to show", async () => {
     const state = await shown();
-    return state.dropTarget || state.rootDrop ? state : null;
+    return (onto === null ? state.rootDrop : state.dropTarget) ? state : null;
   });
   await fire([["drop", "target"], ["dragend", "source"]]);
   return over;
 }
 
 describe("the explorer in the window", () => {
-  test("the tree shows nested folders that open and close, and a click on a note opens it", () =>
-    withVault("Ideas.md", async ({ app }) => {
+  test("the tree shows nested folders that open and close, and a click on a note opens it", (t) =>
+    withVault(t, "Ideas.md", async ({ app }) => {
       await waitFor("the top level", sameRows(app, ["Work", "Ideas"]));
       await (await row(app, "Work")).click();
       await waitFor("Work opened", sameRows(app, ["Work", "Deep", "Plan", "Ideas"]));
@@ -126,8 +134,8 @@ describe("the explorer in the window", () => {
       await waitFor("Ideas in the editor again", () => statusPath(app).then((path) => path === "Ideas.md"));
     }));
 
-  test("a new folder and a new note are made on disk, the folder's name checked as it is typed", () =>
-    withVault("Ideas.md", async ({ app, vault, disk }) => {
+  test("a new folder and a new note are made on disk, the folder's name checked as it is typed", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
       await (await row(app, "Work")).click();
       await (await footerButton(app, "新建文件夹")).click();
       const field = await find(app, "#input-dialog-value");
@@ -146,8 +154,8 @@ describe("the explorer in the window", () => {
       await waitFor("the second new note", () => statusPath(app).then((path) => path === "Larkpen Notes/未命名笔记 1.md"));
     }));
 
-  test("renaming the folder that holds the open note keeps editing it at its new path; a taken name is refused", () =>
-    withVault("Work/Plan.md", async ({ app, vault, disk }) => {
+  test("renaming the folder that holds the open note keeps editing it at its new path; a taken name is refused", (t) =>
+    withVault(t, "Work/Plan.md", async ({ app, vault, disk }) => {
       await typeAtEnd(app, " typed");
       await (await row(app, "Work")).click();
       await (await footerButton(app, "重命名所选项")).click();
@@ -169,8 +177,8 @@ describe("the explorer in the window", () => {
       assert.deepEqual(readdirSync(vault).sort(), ["Ideas.md", "Jobs"]);
     }));
 
-  test("a note dragged onto a folder moves into it, and onto the empty area back to the root", () =>
-    withVault("Ideas.md", async ({ app, vault, disk }) => {
+  test("a note dragged onto a folder moves into it, and onto the empty area back to the root", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
       await typeAtEnd(app, " typed");
       await waitFor("the top level", sameRows(app, ["Work", "Ideas"]));
       const overFolder = await dragRow(app, "Ideas", "Work");
@@ -187,8 +195,8 @@ describe("the explorer in the window", () => {
       await waitFor("the open note at the root", () => statusPath(app).then((path) => path === "Ideas.md"));
     }));
 
-  test("deleting the open note asks first, then removes it and opens the first note of the list", () =>
-    withVault("Ideas.md", async ({ app, vault }) => {
+  test("deleting the open note asks first, then removes it and opens the first note of the list", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault }) => {
       await (await footerButton(app, "删除所选项")).click();
       const dialog = await find(app, ".confirm-dialog");
       assert.match(await dialog.getText(), /删除笔记？/);
@@ -205,8 +213,8 @@ describe("the explorer in the window", () => {
 });
 
 describe("the search in the window", () => {
-  test("typing lists the vault's hits, a click opens the hit's note, and Escape clears the field", () =>
-    withVault("Ideas.md", async ({ app }) => {
+  test("typing lists the vault's hits, a click opens the hit's note, and Escape clears the field", (t) =>
+    withVault(t, "Ideas.md", async ({ app }) => {
       await (await find(app, ".cm-content")).click();
       await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("f").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
       await waitFor("the focused search field", () =>
