@@ -3,81 +3,20 @@
 // and a crash leaves a recovery copy that the next start offers back. Reloads
 // and renames never put an unread note in the editor, a failed read keeps the
 // text, and a restore never overwrites a newer disk text unseen.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
-import { build, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
-import { consoleCallInVault, openVaultWindow, prepareVault } from "../support/vault.mjs";
+import { sleep, waitFor } from "../support/app.mjs";
+import { click, hasElement, TYPE_AT_END, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { Key } = require("selenium-webdriver");
 
-const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
-
-let standin;
-let apiBase;
-let driver;
-const folders = [];
-
-before(async () => {
-  standin = spawn(standinProgram, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  apiBase = await new Promise((resolve, reject) => {
-    standin.once("exit", (code) => reject(new Error(`the stand-in ended with ${code}`)));
-    createInterface({ input: standin.stdout }).on("line", (line) => {
-      const found = /listening on (\S+)/.exec(line);
-      if (found) resolve(found[1]);
-    });
-  });
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
-  driver = await startDriver();
-});
-
-after(() => {
-  driver?.stop();
-  standin?.kill("SIGTERM");
-  for (const folder of folders) removeFolder(folder);
-});
-
-const invokeInVault = (dataHome, command, args) => consoleCallInVault(dataHome, apiBase, command, args);
-const prepare = (files) => prepareVault(apiBase, files, folders);
-const open = (dataHome, notePath = "Notes/A.md") => openVaultWindow(driver.url, dataHome, notePath);
-
-/** Types at the end of the editor's text; the editor takes it from the edited DOM, as from a keyboard. */
-/** Page script: types `text` at the end of the editor's text, as a keyboard would. */
-const TYPE_AT_END = `
-  function typeAtEnd(text) {
-    const content = document.querySelector(".cm-content");
-    content.focus();
-    const range = document.createRange();
-    range.selectNodeContents(content.lastElementChild ?? content);
-    range.collapse(false);
-    const selection = getSelection();
-    selection.removeAllRanges();
-    selection.addRange(range);
-    return document.execCommand("insertText", false, text);
-  }`;
-
-async function typeAtEnd(app, text) {
-  await (await app.driver.findElement({ css: ".cm-content" })).click();
-  const typed = await app.driver.executeScript(`${TYPE_AT_END} return typeAtEnd(arguments[0]);`, text);
-  assert.equal(typed, true);
-}
-
-async function click(app, label) {
-  const buttons = await app.driver.findElements({ css: "button" });
-  for (const button of buttons) {
-    if ((await button.getText()).trim() === label) return button.click();
-  }
-  throw new Error(`no button ${label}`);
-}
-
-const hasElement = (app, css) => () =>
-  app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
+const windows = vaultWindows();
+const { prepare, invokeInVault } = windows;
+const open = (dataHome, notePath = "Notes/A.md") => windows.open(dataHome, notePath);
 
 /**
  * Arms the page: the first time the editor shows an empty text it can be

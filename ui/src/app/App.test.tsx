@@ -127,7 +127,7 @@ describe("boot", () => {
   test("opening a sample note without a vault shows the back end's refusal and keeps the note", async () => {
     await renderShell();
     fireEvent.click(document.querySelector(".sidebar-collapsible .sidebar-section-toggle")!);
-    fireEvent.click(screen.getByRole("button", { name: /Reading list/ }));
+    fireEvent.click(screen.getByRole("button", { name: /^Reading list/ }));
     await act(async () => {});
     expect(document.querySelector(".vault-error")).toHaveTextContent("尚未选择 Vault");
     expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
@@ -269,7 +269,7 @@ describe("right panel tabs", () => {
       await renderShell();
       expect(screen.getByRole("tabpanel")).toHaveTextContent("quick actions here");
       fireEvent.click(document.querySelector('[data-tab="notes"]')!);
-      expect(screen.getByRole("tabpanel")).toBeEmptyDOMElement();
+      expect(screen.getByRole("tabpanel")).not.toHaveTextContent("quick actions here");
     } finally {
       delete rightPanels.outline;
     }

@@ -1,7 +1,7 @@
-// Renames, moves and removals of notes and folders made by the page. Each
-// runs once every pending edit is written, alone in the write chain; edits of
-// a moved note follow it, edits of a removed one are dropped, so no write
-// re-creates a path the page moved away.
+// Renames, moves, removals and creations of notes and folders made by the
+// page. Each runs once every pending edit is written, alone in the write
+// chain; edits of a moved note follow it, edits of a removed one are dropped,
+// so no write re-creates a path the page moved away.
 
 import type { SessionCore } from "./sessionCore";
 import { movedPath } from "./noteTexts";
@@ -34,6 +34,24 @@ export class EntryChanges {
         return result;
       });
     });
+
+  /**
+   * Creates a note in the vault the way an entry operation runs, the save
+   * status showing the write; answers the note's path, which the back end
+   * made unique.
+   */
+  createNote = async (directory: string, desiredName: string, content: string): Promise<string> => {
+    const { core } = this;
+    core.update({ saveState: "saving" });
+    try {
+      const path = await this.changeEntries(() => core.deps.api.createNote(directory, desiredName, content), () => []);
+      core.update({ saveState: "saved" });
+      return path;
+    } catch (error) {
+      core.update({ saveState: "error" });
+      throw error;
+    }
+  };
 
   private follow({ from, to }: PathChange): void {
     const { core } = this;

@@ -2,9 +2,14 @@
 // failures as the vault commands, with calls recorded and faults injectable.
 
 import type { NoteSnapshot, NoteSummary, RecoveryBackup, VaultEntry, VaultInfo, WriteNoteResult } from "../api/types";
+import type { VaultApi } from "../api/vault";
+import type { CommandHandler } from "../test/mockBridge";
 import type { SessionApi } from "./sessionApi";
 
-type Op = keyof SessionApi;
+/** The entry commands of the explorer, which the session runs for it. */
+export type EntryCommands = Pick<VaultApi, "createDirectory" | "rename" | "move" | "delete">;
+
+type Op = keyof SessionApi | keyof EntryCommands;
 
 export interface Call {
   op: Op;
@@ -18,6 +23,8 @@ interface File {
 
 export class MemoryVault {
   readonly files = new Map<string, File>();
+  /** Folders made by `createDirectory`; the others follow from the files' paths. */
+  readonly folders = new Set<string>();
   readonly backups = new Map<string, RecoveryBackup>();
   readonly calls: Call[] = [];
   /** Operations that fail with the given text until cleared. */
@@ -82,6 +89,9 @@ export class MemoryVault {
 
   private entries(): VaultEntry[] {
     const seen = new Map<string, VaultEntry>();
+    for (const path of this.folders) {
+      seen.set(path, { path, name: path.slice(path.lastIndexOf("/") + 1), isDirectory: true, updatedAt: 0 });
+    }
     for (const [path, file] of this.files) {
       const parts = path.split("/");
       for (let i = 1; i < parts.length; i++) {
@@ -91,6 +101,28 @@ export class MemoryVault {
       seen.set(path, { path, name: parts[parts.length - 1]!, isDirectory: false, updatedAt: file.modifiedAt });
     }
     return [...seen.values()].sort((a, b) => (a.path.toLowerCase() < b.path.toLowerCase() ? -1 : 1));
+  }
+
+  private isFolder(path: string): boolean {
+    const below = `${path}/`;
+    return this.folders.has(path) || [...this.files.keys(), ...this.folders].some((item) => item.startsWith(below));
+  }
+
+  private exists(path: string): boolean {
+    return this.files.has(path) || this.isFolder(path);
+  }
+
+  /** Re-keys the file or folder at `from`, and everything below it, to `to`, as a rename on disk does. */
+  private relocate(from: string, to: string): void {
+    const moved = (path: string) => (path === from || path.startsWith(`${from}/`) ? to + path.slice(from.length) : path);
+    for (const [path, file] of [...this.files]) {
+      this.files.delete(path);
+      this.files.set(moved(path), file);
+    }
+    for (const path of [...this.folders]) {
+      this.folders.delete(path);
+      this.folders.add(moved(path));
+    }
   }
 
   private freeName(folder: string, stem: string, own?: string): string {
@@ -163,4 +195,64 @@ export class MemoryVault {
         return next;
       }),
   };
+
+  readonly entryApi: EntryCommands = {
+    createDirectory: (path: string) =>
+      this.run("createDirectory", [path], () => {
+        const slash = path.lastIndexOf("/");
+        if (slash >= 0 && !this.isFolder(path.slice(0, slash))) throw "父目录不存在";
+        if (this.exists(path)) throw "File exists (os error 17)";
+        this.folders.add(path);
+        return null;
+      }),
+    rename: (path: string, newName: string) =>
+      this.run("rename", [path, newName], () => {
+        if (!this.exists(path)) throw "目标不存在";
+        const to = `${path.slice(0, path.lastIndexOf("/") + 1)}${newName}`;
+        if (this.exists(to)) throw "同名文件或文件夹已经存在";
+        this.relocate(path, to);
+        return to;
+      }),
+    move: (path: string, targetDirectory: string) =>
+      this.run("move", [path, targetDirectory], () => {
+        if (!this.exists(path)) throw "目标不存在";
+        if (targetDirectory && !this.isFolder(targetDirectory)) throw "移动目标不是文件夹";
+        if (targetDirectory === path || targetDirectory.startsWith(`${path}/`)) throw "不能把文件夹移动到自身内部";
+        const to = `${targetDirectory ? `${targetDirectory}/` : ""}${path.slice(path.lastIndexOf("/") + 1)}`;
+        if (this.exists(to)) throw "目标目录中已存在同名项目";
+        this.relocate(path, to);
+        return to;
+      }),
+    delete: (path: string) =>
+      this.run("delete", [path], () => {
+        if (!this.exists(path)) throw "目标不存在";
+        const below = `${path}/`;
+        for (const file of [...this.files.keys()]) if (file === path || file.startsWith(below)) this.files.delete(file);
+        for (const folder of [...this.folders]) if (folder === path || folder.startsWith(below)) this.folders.delete(folder);
+        return null;
+      }),
+  };
+
+  /** The vault's commands as the bridge names them, for tests of the whole page. */
+  commands(): Record<string, CommandHandler> {
+    const { api, entryApi } = this;
+    const text = (value: unknown) => String(value);
+    return {
+      restore_vault: () => this.vault,
+      list_notes: () => api.list(),
+      list_entries: () => api.listEntries(),
+      list_recovery_backups: () => api.listBackups(),
+      read_note_snapshot: ({ path }) => api.readSnapshot(text(path)),
+      write_note_checked: ({ path, content, expectedModifiedAt, force }) =>
+        api.writeChecked(text(path), text(content), expectedModifiedAt as number | null, force === true),
+      save_recovery_backup: ({ path, content }) => api.saveBackup(text(path), text(content)),
+      clear_recovery_backup: ({ path }) => api.clearBackup(text(path)),
+      create_note: ({ directory, desiredName, content }) => api.createNote(text(directory), text(desiredName), text(content)),
+      rename_note_from_title: ({ path, title }) => api.renameFromTitle(text(path), text(title)),
+      create_directory: ({ path }) => entryApi.createDirectory(text(path)),
+      rename_entry: ({ path, newName }) => entryApi.rename(text(path), text(newName)),
+      move_entry: ({ path, targetDirectory }) => entryApi.move(text(path), text(targetDirectory)),
+      delete_entry: ({ path }) => entryApi.delete(text(path)),
+    };
+  }
 }

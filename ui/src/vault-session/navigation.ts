@@ -71,9 +71,8 @@ export class Navigation {
     const vault = core.state().vault;
     if (!vault) return;
     const since = this.seq;
-    // Handed straight to a click handler, the argument is an event, not a path; the
-    // note being opened counts as the current one.
-    const path = typeof preferredPath === "string" ? preferredPath : this.run ? this.target : core.current()?.path;
+    // Handed straight to a click handler, the argument is an event, not a path.
+    const path = typeof preferredPath === "string" ? preferredPath : this.targetPath();
     try {
       await core.pipeline.flushAll();
       await this.load(vault, path, since);
@@ -84,6 +83,17 @@ export class Navigation {
 
   /** Makes a note current with its text from disk; when several are asked for in turn, the last one wins. */
   openNote = (path: string): Promise<void> => this.navigate(path, null);
+
+  /** The note being opened, else the current note: the one a reload keeps. */
+  targetPath = (): string => (this.run ? this.target : (this.core.current()?.path ?? ""));
+
+  /** Without a vault: a note made in memory goes first in the list and becomes the current note. */
+  addLocalNote = (note: NoteDocument): void => {
+    const { core } = this;
+    if (core.state().vault) return;
+    core.editable.markRead(note.path);
+    core.update({ notes: [note, ...core.state().notes], activePath: note.path });
+  };
 
   /** Opening a note of the open vault the way a click does, decided now and run later; failures show in the error field. */
   opener(): (path: string) => Promise<void> {

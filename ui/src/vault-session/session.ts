@@ -111,6 +111,10 @@ export class VaultSession implements Store<SessionState> {
   reloadVault = (preferredPath?: string): Promise<void> => this.navigation.reloadVault(preferredPath);
   /** Makes a note current with its text from disk; when several are asked for in turn, the last one wins. */
   openNote = (path: string): Promise<void> => this.navigation.openNote(path);
+  /** The note being opened, else the current note: the one a reload keeps. */
+  targetPath = (): string => this.navigation.targetPath();
+  /** Without a vault: puts a note made in memory first in the list and makes it current. */
+  addLocalNote = (note: NoteDocument): void => this.navigation.addLocalNote(note);
 
   // ---- editing ----------------------------------------------------------
 
@@ -136,6 +140,9 @@ export class VaultSession implements Store<SessionState> {
   /** Runs an entry operation (a rename, move or delete) alone in the write chain; see `EntryChanges`. */
   changeEntries = <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> =>
     this.entries.changeEntries(operation, changes);
+  /** Creates a note in the vault, alone in the write chain, the save status showing the write; answers its path. */
+  createNote = (directory: string, desiredName: string, content: string): Promise<string> =>
+    this.entries.createNote(directory, desiredName, content);
 
   // ---- conflicts and recovery copies ------------------------------------
 

@@ -50,5 +50,5 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
     if (!closeHandler) throw new Error("closing is not handled");
     return closeHandler({ preventDefault: () => {} });
   };
-  return { vault, session, confirm, prompt, open, state, type, typeAtEnd, pause, close, closeHandler: () => closeHandler };
+  return { vault, session, errors, confirm, prompt, open, state, type, typeAtEnd, pause, close, closeHandler: () => closeHandler };
 }

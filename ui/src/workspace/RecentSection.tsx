@@ -1,18 +1,19 @@
 // The left rail's recently opened notes: those of the recent list that the
-// vault still holds, at most five; without a vault the five notes changed last.
+// vault still holds, at most five; without a vault the five notes changed
+// last. A note that is not a daily note can be deleted from its row.
 
 import { memo, useCallback } from "react";
-import { FileText } from "lucide-react";
+import { FileText, Trash2 } from "lucide-react";
+import { recentNotes } from "../explorer/recentNotes";
 import type { NoteKind } from "../model/note";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqualItems } from "../store/store";
 import type { SessionState } from "../vault-session";
 import { currentOf } from "./currentNote";
+import { useFeatures } from "./features";
 import { formatShortDate } from "./layout";
 import { RailSection } from "./RailSection";
 import { useLayout, useSession, useWorkspace } from "./workspace";
-
-const RECENT_LIMIT = 5;
 
 interface RecentRow {
   path: string;
@@ -23,16 +24,9 @@ interface RecentRow {
   active: boolean;
 }
 
-function recentNotes({ vault, notes, recentPaths }: SessionState) {
-  if (vault) {
-    const byPath = new Map(notes.map((note) => [note.path, note]));
-    return recentPaths.flatMap((path) => byPath.get(path) ?? []).slice(0, RECENT_LIMIT);
-  }
-  return [...notes].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_LIMIT);
-}
-
 export const RecentSection = memo(function RecentSection() {
   const { session, layout } = useWorkspace();
+  const { actions } = useFeatures().explorer;
   const { t, locale } = useUiTexts();
   const open = useLayout((state) => state.recentOpen);
   // Rows as they show, so typing renders them again only when a title or a date changes.
@@ -69,6 +63,17 @@ export const RecentSection = memo(function RecentSection() {
                 {row.date} · {row.kind === "daily" ? t("daily") : t("note")}
               </small>
             </button>
+            {row.kind !== "daily" && (
+              <button
+                type="button"
+                className="icon-button recent-note-delete"
+                title={`删除 ${row.title}`}
+                aria-label={`删除 ${row.title}`}
+                onClick={() => void actions.deleteVaultItem(row.path)}
+              >
+                <Trash2 aria-hidden="true" />
+              </button>
+            )}
           </div>
         ))}
       </div>

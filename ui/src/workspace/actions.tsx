@@ -147,8 +147,8 @@ export const workspaceActions: readonly WorkspaceAction[] = [
   launcher("openNotes", "打开文件面板", <PanelRightOpen />, rightClosed, ({ ws }) => ws.layout.openRight("notes")),
   launcher("openAi", "打开 AI", <Sparkles />, rightClosed, ({ ws }) => ws.layout.openRight("ai")),
   launcher("openQuickActions", "打开快捷操作", <Zap />, rightClosed, ({ ws }) => ws.layout.openRight("outline")),
-  // A new note comes with the explorer; until then the left rail's button does nothing.
-  { id: "newNote", label: { key: "newNote" }, icon: <Plus />, run: () => {} },
+  // The left rail's button; the kind is always "note" from there.
+  { id: "newNote", label: { key: "newNote" }, icon: <Plus />, run: ({ features }) => void features.explorer.actions.createNewNote("note") },
 ];
 
 const byId = new Map(workspaceActions.map((action) => [action.id, action]));

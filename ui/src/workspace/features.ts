@@ -6,6 +6,8 @@
 
 import { createContext, useMemo } from "react";
 import { useAccount, type AccountState } from "../account/useAccount";
+import type { ExplorerFeature } from "../explorer/explorerFeature";
+import { useExplorer } from "../explorer/useExplorer";
 import { usePreview, type PreviewFeature } from "../preview";
 import { useRequiredContext } from "../store/requiredContext";
 import type { Workspace } from "./workspace";
@@ -13,12 +15,14 @@ import type { Workspace } from "./workspace";
 export interface WorkspaceFeatures {
   account: AccountState;
   preview: PreviewFeature;
+  explorer: ExplorerFeature;
 }
 
 export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
   const account = useAccount({ confirm: ws.confirm, showError: ws.errors.show, onSignedOut: ws.layout.closeSettings });
   const preview = usePreview(ws);
-  return useMemo(() => ({ account, preview }), [account, preview]);
+  const explorer = useExplorer(ws);
+  return useMemo(() => ({ account, preview, explorer }), [account, preview, explorer]);
 }
 
 export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);

@@ -1,0 +1,243 @@
+// The vault explorer, the note list and the search in the real window on a
+// real vault: the folder tree and the recent notes, new folders and notes on
+// disk, a rename of the folder holding the open note, drag-and-drop moves,
+// deletes after the confirmation, and the full-text search with its shortcut.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readdirSync, statSync, utimesSync } from "node:fs";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+import { find, saveScreenshot, waitFor } from "../support/app.mjs";
+import { hasElement, statusPath, typeAtEnd, vaultWindows } from "../support/vault.mjs";
+
+const require = createRequire(import.meta.url);
+const { Key } = require("selenium-webdriver");
+
+const { prepare, open } = vaultWindows();
+
+const files = {
+  "Work/Plan.md": "# Plan\n\nmeet at noon\n",
+  "Work/Deep/Inner.md": "# Inner\n\ndeep down\n",
+  "Ideas.md": "# Ideas\n\nsome ideas\n",
+};
+
+/**
+ * Opens the window on a fresh vault of `files` with `notePath` in the
+ * editor, runs `body`, and closes it; a failure leaves a screenshot.
+ */
+async function withVault(t, notePath, body) {
+  const { dataHome, vault, disk } = await prepare(files);
+  // The newest note opens first in a vault opened for the first time.
+  const later = new Date(Date.now() + 60_000);
+  utimesSync(join(vault, notePath), later, later);
+  const app = await open(dataHome, notePath);
+  try {
+    await body({ app, vault, disk });
+  } catch (error) {
+    await saveScreenshot(app, t, t.name).catch(() => {});
+    throw error;
+  } finally {
+    await app.stop();
+  }
+}
+
+/** The names of the tree's rows, top to bottom. */
+const rowNames = (app) =>
+  app.driver.executeScript("return [...document.querySelectorAll('.native-tree .tree-open')].map((name) => name.textContent)");
+
+/** The tree row showing `name`. */
+const row = (app, name) =>
+  waitFor(`the row ${name}`, () =>
+    app.driver.executeScript(
+      "return [...document.querySelectorAll('.native-tree [role=treeitem]')].find((row) => row.querySelector('.tree-open').textContent === arguments[0]) ?? null",
+      name,
+    ),
+  );
+
+const sameRows = (app, expected) => async () => JSON.stringify(await rowNames(app)) === JSON.stringify(expected);
+
+const textOf = (app, element) => app.driver.executeScript("return arguments[0].textContent", element);
+
+const footerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
+
+/** Answers the text prompt: the field's text becomes `text`, then the confirm button is pressed once it is enabled. */
+async function answerPrompt(app, text, confirmLabel) {
+  const field = await find(app, "#input-dialog-value");
+  await field.sendKeys(Key.CONTROL, "a");
+  await field.sendKeys(text);
+  await waitFor(`the prompt to hold ${text}`, async () => (await field.getAttribute("value")) === text);
+  const confirm = await waitFor(`the ${confirmLabel} button`, async () => {
+    for (const button of await app.driver.findElements({ css: ".input-dialog button" })) {
+      if ((await button.getText()).trim() === confirmLabel && (await button.isEnabled())) return button;
+    }
+    return null;
+  });
+  await confirm.click();
+  await waitFor("the prompt to close", async () => !(await hasElement(app, ".input-dialog")()));
+}
+
+/**
+ * Drags the row `from` onto the row `onto` (or onto the tree's empty area
+ * when null) with the page's own drag events; answers how the tree showed
+ * the target before the drop.
+ */
+async function dragRow(app, from, onto) {
+  const fire = (types) =>
+    app.driver.executeScript(
+      `const rows = [...document.querySelectorAll(".native-tree [role=treeitem]")];
+       const rowOf = (name) => rows.find((row) => row.querySelector(".tree-open").textContent === name);
+       const elements = { source: rowOf(arguments[0]), target: arguments[1] === null ? document.querySelector(".native-tree") : rowOf(arguments[1]) };
+       window.__drag ??= new DataTransfer();
+       for (const [type, on] of arguments[2]) {
+         elements[on].dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: window.__drag }));
+       }`,
+      from,
+      onto,
+      types,
+    );
+  const shown = () =>
+    app.driver.executeScript(
+      `const tree = document.querySelector(".native-tree");
+       return { dropTarget: tree.querySelector(".drop-target") !== null, rootDrop: tree.classList.contains("root-drop") };`,
+    );
+  await fire([["dragstart", "source"], ["dragenter", "target"], ["dragover", "target"]]);
+  // The drag's start shows the root as the target until the folder row's drag-over has rendered.
+  const over = await waitFor("the drop target to show", async () => {
+    const state = await shown();
+    return (onto === null ? state.rootDrop : state.dropTarget) ? state : null;
+  });
+  await fire([["drop", "target"], ["dragend", "source"]]);
+  return over;
+}
+
+describe("the explorer in the window", () => {
+  test("the tree shows nested folders that open and close, and a click on a note opens it", (t) =>
+    withVault(t, "Ideas.md", async ({ app }) => {
+      await waitFor("the top level", sameRows(app, ["Work", "Ideas"]));
+      await (await row(app, "Work")).click();
+      await waitFor("Work opened", sameRows(app, ["Work", "Deep", "Plan", "Ideas"]));
+      await (await row(app, "Deep")).click();
+      await waitFor("Deep opened", sameRows(app, ["Work", "Deep", "Inner", "Plan", "Ideas"]));
+      assert.equal(await (await row(app, "Deep")).getAttribute("aria-expanded"), "true");
+      await (await row(app, "Inner")).click();
+      await waitFor("Inner in the editor", () => statusPath(app).then((path) => path === "Work/Deep/Inner.md"));
+      await (await row(app, "Work")).click();
+      await waitFor("Work closed", sameRows(app, ["Work", "Ideas"]));
+
+      // The left rail's recent notes, newest first, open a note from their row.
+      await (await find(app, ".sidebar-collapsible .sidebar-section-toggle")).click();
+      const recent = await app.driver.executeScript(
+        "return [...document.querySelectorAll('.recent-note-open strong')].map((title) => title.textContent)",
+      );
+      assert.deepEqual(recent, ["Inner", "Ideas"]);
+      await (await find(app, ".recent-note-open:not(.active)")).click();
+      await waitFor("Ideas in the editor again", () => statusPath(app).then((path) => path === "Ideas.md"));
+    }));
+
+  test("a new folder and a new note are made on disk, the folder's name checked as it is typed", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
+      await (await row(app, "Work")).click();
+      await (await footerButton(app, "新建文件夹")).click();
+      const field = await find(app, "#input-dialog-value");
+      await field.sendKeys("a/b");
+      const error = await find(app, "#input-dialog-error");
+      assert.equal(await error.getText(), "名称不能包含路径符、系统保留字符或以点开头");
+      await answerPrompt(app, "Drafts", "创建");
+      await waitFor("the folder on disk", () => existsSync(join(vault, "Work/Drafts")));
+      assert.ok(statSync(join(vault, "Work/Drafts")).isDirectory());
+      await waitFor("the folder in the tree", async () => (await rowNames(app)).includes("Drafts"));
+
+      await (await find(app, ".sidebar-top .new-note")).click();
+      await waitFor("the new note in the editor", () => statusPath(app).then((path) => path === "Larkpen Notes/未命名笔记.md"));
+      assert.equal(disk("Larkpen Notes/未命名笔记.md"), "---\n\ntags: []\n---\n\n# 未命名笔记\n\n");
+      await (await find(app, ".sidebar-top .new-note")).click();
+      await waitFor("the second new note", () => statusPath(app).then((path) => path === "Larkpen Notes/未命名笔记 1.md"));
+    }));
+
+  test("renaming the folder that holds the open note keeps editing it at its new path; a taken name is refused", (t) =>
+    withVault(t, "Work/Plan.md", async ({ app, vault, disk }) => {
+      await typeAtEnd(app, " typed");
+      await (await row(app, "Work")).click();
+      await (await footerButton(app, "重命名所选项")).click();
+      assert.equal(await (await find(app, "#input-dialog-value")).getAttribute("value"), "Work");
+      await answerPrompt(app, "Jobs", "重命名");
+      await waitFor("the note at its new path", () => statusPath(app).then((path) => path === "Jobs/Plan.md"));
+      assert.equal(disk("Jobs/Plan.md"), "# Plan\n\nmeet at noon typed\n");
+      assert.equal(existsSync(join(vault, "Work")), false);
+
+      await typeAtEnd(app, " and more");
+      await waitFor("the edit at the new path", () => disk("Jobs/Plan.md") === "# Plan\n\nmeet at noon typed and more\n");
+      assert.equal(existsSync(join(vault, "Work")), false);
+
+      await (await row(app, "Jobs")).click();
+      await (await footerButton(app, "重命名所选项")).click();
+      await answerPrompt(app, "Ideas.md", "重命名");
+      await waitFor("the refusal", async () => (await textOf(app, await find(app, ".vault-error"))) === "同名文件或文件夹已经存在");
+      assert.equal(await statusPath(app), "Jobs/Plan.md");
+      assert.deepEqual(readdirSync(vault).sort(), ["Ideas.md", "Jobs"]);
+    }));
+
+  test("a note dragged onto a folder moves into it, and onto the empty area back to the root", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
+      await typeAtEnd(app, " typed");
+      await waitFor("the top level", sameRows(app, ["Work", "Ideas"]));
+      const overFolder = await dragRow(app, "Ideas", "Work");
+      assert.deepEqual(overFolder, { dropTarget: true, rootDrop: false });
+      await waitFor("the note in the folder", () => existsSync(join(vault, "Work/Ideas.md")));
+      await waitFor("the open note at its new path", () => statusPath(app).then((path) => path === "Work/Ideas.md"));
+      assert.equal(disk("Work/Ideas.md"), "# Ideas\n\nsome ideas typed\n");
+      await waitFor("the folder opened with the note", async () => (await rowNames(app)).includes("Ideas"));
+
+      const overRoot = await dragRow(app, "Ideas", null);
+      assert.deepEqual(overRoot, { dropTarget: false, rootDrop: true });
+      await waitFor("the note back at the root", () => existsSync(join(vault, "Ideas.md")));
+      assert.equal(existsSync(join(vault, "Work/Ideas.md")), false);
+      await waitFor("the open note at the root", () => statusPath(app).then((path) => path === "Ideas.md"));
+    }));
+
+  test("deleting the open note asks first, then removes it and opens the first note of the list", (t) =>
+    withVault(t, "Ideas.md", async ({ app, vault }) => {
+      await (await footerButton(app, "删除所选项")).click();
+      const dialog = await find(app, ".confirm-dialog");
+      assert.match(await dialog.getText(), /删除笔记？/);
+      assert.match(await dialog.getText(), /删除“Ideas.md”？这会从 Vault 中移除这个 Markdown 文件。/);
+      await (await find(app, ".confirm-cancel")).click();
+      assert.ok(existsSync(join(vault, "Ideas.md")));
+
+      await (await footerButton(app, "删除所选项")).click();
+      await (await find(app, ".confirm-danger")).click();
+      await waitFor("the note gone from disk", () => !existsSync(join(vault, "Ideas.md")));
+      await waitFor("another note open", () => statusPath(app).then((path) => path !== "Ideas.md" && path !== ""));
+      await waitFor("the row gone", async () => !(await rowNames(app)).includes("Ideas"));
+    }));
+});
+
+describe("the search in the window", () => {
+  test("typing lists the vault's hits, a click opens the hit's note, and Escape clears the field", (t) =>
+    withVault(t, "Ideas.md", async ({ app }) => {
+      await (await find(app, ".cm-content")).click();
+      await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("f").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+      await waitFor("the focused search field", () =>
+        app.driver.executeScript("return document.activeElement === document.querySelector('.topbar input.search')"),
+      );
+      assert.equal(await app.driver.executeScript("return document.querySelector('.search-wrap kbd').textContent"), "Shift+Ctrl+F");
+
+      const field = await find(app, ".topbar input.search");
+      await field.sendKeys("noon");
+      const hit = await find(app, ".search-results button");
+      // The window speaks the system's language, English here.
+      assert.equal(await textOf(app, hit), "Planmeet at noonWork/Plan.md · line 3");
+      assert.equal(await textOf(app, await find(app, ".search-results [role=status]")), "1 results");
+      await hit.click();
+      await waitFor("the hit's note in the editor", () => statusPath(app).then((path) => path === "Work/Plan.md"));
+      assert.equal(await field.getAttribute("value"), "");
+      assert.equal(await hasElement(app, ".search-results")(), false);
+
+      await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("f").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+      await field.sendKeys("nothing like this");
+      await waitFor("no results", async () => (await hasElement(app, ".search-empty")()));
+      await field.sendKeys(Key.ESCAPE);
+      assert.equal(await field.getAttribute("value"), "");
+      assert.equal(await app.driver.executeScript("return document.activeElement === arguments[0]", field), false);
+    }));
+});

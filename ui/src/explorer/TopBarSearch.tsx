@@ -1,0 +1,22 @@
+// The top bar's search: the field bound to the workspace's search text, and
+// below it the hits of the full-text search.
+
+import { useUiTexts } from "../settings/useSettings";
+import { useStore } from "../store/useStore";
+import { useFeatures } from "../workspace/features";
+import { useWorkspace } from "../workspace/workspace";
+import { SearchField } from "./SearchField";
+import { SearchResults } from "./SearchResults";
+
+export function TopBarSearch() {
+  const { search } = useWorkspace();
+  const { explorer } = useFeatures();
+  const { t } = useUiTexts();
+  const text = useStore(search);
+  const { hits, searching } = useStore(explorer.search);
+  return (
+    <SearchField value={text} onChange={search.setText} placeholder={t("search")} inputRef={search.input}>
+      <SearchResults text={text} hits={hits} searching={searching} label={t} onOpen={(hit) => void explorer.openSearchHit(hit)} />
+    </SearchField>
+  );
+}
