@@ -31,7 +31,7 @@ describe("ApiKeyTracker", () => {
     const { calls, tracker } = setUp();
     tracker.select("openai");
     expect(tracker.status).toBe("checking");
-    answer(calls[0]);
+    answer(calls[0]!);
     await settled();
     expect(tracker.status).toBe(status);
   });
@@ -47,9 +47,9 @@ describe("ApiKeyTracker", () => {
     tracker.select("openai");
     tracker.select("custom");
     expect(calls.map((c) => [c.kind, c.provider])).toEqual([["has", "openai"], ["has", "custom"]]);
-    calls[1].answer.resolve(true);
+    calls[1]!.answer.resolve(true);
     await settled();
-    calls[0].answer.resolve(false);
+    calls[0]!.answer.resolve(false);
     await settled();
     expect(tracker.status).toBe("saved");
     expect(statuses).toEqual(["checking", "checking", "saved"]);
@@ -61,10 +61,10 @@ describe("ApiKeyTracker", () => {
     const saved = tracker.save("  sk-test  ");
     expect(tracker.status).toBe("saving");
     expect(calls[1]).toMatchObject({ kind: "save", provider: "openai", apiKey: "  sk-test  " });
-    calls[0].answer.resolve(false);
+    calls[0]!.answer.resolve(false);
     await settled();
     expect(tracker.status).toBe("saving");
-    calls[1].answer.resolve(null);
+    calls[1]!.answer.resolve(null);
     expect(await saved).toBe(true);
     expect(tracker.status).toBe("saved");
   });
@@ -72,9 +72,9 @@ describe("ApiKeyTracker", () => {
   test("a failed save gives error and false, so the field keeps the key", async () => {
     const { calls, tracker } = setUp();
     tracker.select("custom");
-    calls[0].answer.resolve(false);
+    calls[0]!.answer.resolve(false);
     const saved = tracker.save("sk");
-    calls[1].answer.reject("保存到系统凭据库失败: denied");
+    calls[1]!.answer.reject("保存到系统凭据库失败: denied");
     expect(await saved).toBe(false);
     expect(tracker.status).toBe("error");
   });
@@ -82,14 +82,14 @@ describe("ApiKeyTracker", () => {
   test("delete gives missing, a failed delete error", async () => {
     const { calls, tracker } = setUp();
     tracker.select("openai");
-    calls[0].answer.resolve(true);
+    calls[0]!.answer.resolve(true);
     const removed = tracker.remove();
-    calls[1].answer.resolve(null);
+    calls[1]!.answer.resolve(null);
     expect(await removed).toBe(true);
     expect(tracker.status).toBe("missing");
 
     const failed = tracker.remove();
-    calls[2].answer.reject("删除系统凭据失败: denied");
+    calls[2]!.answer.reject("删除系统凭据失败: denied");
     expect(await failed).toBe(false);
     expect(tracker.status).toBe("error");
   });
@@ -97,15 +97,15 @@ describe("ApiKeyTracker", () => {
   test("answers after the provider changed or the dialog closed change nothing", async () => {
     const { calls, statuses, tracker } = setUp();
     tracker.select("openai");
-    calls[0].answer.resolve(true);
+    calls[0]!.answer.resolve(true);
     await settled();
     const saved = tracker.save("sk");
     tracker.select("larkpen");
-    calls[1].answer.resolve(null);
+    calls[1]!.answer.resolve(null);
     expect(await saved).toBe(false);
     tracker.select("custom");
     tracker.release();
-    calls[2].answer.resolve(true);
+    calls[2]!.answer.resolve(true);
     await settled();
     expect(statuses).toEqual(["checking", "saved", "saving", "checking"]);
   });
