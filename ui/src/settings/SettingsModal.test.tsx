@@ -296,6 +296,12 @@ describe("API key row", () => {
     expect(saveKey()).toBeDisabled();
   });
 
+  test("the store is asked when the dialog opens, whichever section shows", async () => {
+    open({ settings: { aiProvider: "custom" } });
+    await answers();
+    expect(bridge.calls("has_ai_api_key")).toEqual([{ provider: "custom" }]);
+  });
+
   test("the save button is disabled while a save runs; a failed save keeps the key and shows the error hint", async () => {
     const pending = deferred<null>();
     bridge.handlers.save_ai_api_key = () => pending.promise;

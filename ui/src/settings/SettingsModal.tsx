@@ -77,7 +77,15 @@ export function SettingsModal(props: SettingsModalProps) {
   const content = (() => {
     switch (section) {
       case "account":
-        return <AccountSection account={account} usageStale={usageStale} onRefreshUsage={props.onRefreshUsage} onLogout={props.onLogout} texts={texts} />;
+        return (
+          <AccountSection
+            account={account}
+            usageStale={usageStale}
+            onRefreshUsage={props.onRefreshUsage}
+            onLogout={props.onLogout}
+            texts={texts}
+          />
+        );
       case "vault":
         return <VaultSection {...shared} vault={vault} onChooseVault={props.onChooseVault} />;
       case "language":

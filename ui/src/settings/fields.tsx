@@ -59,7 +59,13 @@ export interface Choice {
  * entry of its own, so picking any listed value (the first included) is a
  * change that replaces it.
  */
-export function ChoiceField({ value, choices, onChange }: { value: unknown; choices: readonly Choice[]; onChange: (value: string) => void }) {
+export interface ChoiceFieldProps {
+  value: unknown;
+  choices: readonly Choice[];
+  onChange: (value: string) => void;
+}
+
+export function ChoiceField({ value, choices, onChange }: ChoiceFieldProps) {
   const current = String(value);
   const listed = choices.some((choice) => choice.value === current);
   return (
