@@ -177,16 +177,22 @@ describe("validation and saving", () => {
     expect(savedSettings(props).theme).toBe("system");
   });
 
-  test("a failing onSave keeps the dialog open and the working copy", async () => {
-    const onSave = vi.fn(() => {
-      throw new Error("QuotaExceededError");
+  test("a failing onSave keeps the dialog open and the working copy, and says why until the next try", async () => {
+    const onSave = vi.fn((): void => {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     });
-    open({ props: { onSave } });
+    const { props } = open({ props: { onSave } });
     type("Note directory", "Drafts");
     await act(async () => fireEvent.click(saveButton()));
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     expect(field("Note directory").value).toBe("Drafts");
+    expect(screen.getByRole("alert")).toHaveTextContent("QuotaExceededError: The quota has been exceeded.");
+    expect(props.onClose).not.toHaveBeenCalled();
+
+    onSave.mockImplementation(() => {});
+    await act(async () => fireEvent.click(saveButton()));
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   test("a mouse press on the backdrop closes without saving; one inside the dialog does not", () => {
@@ -411,7 +417,7 @@ describe("shortcuts section", () => {
 
   test("a key press records a binding; a lone Shift changes nothing; Tab records Tab", () => {
     const { props } = open({ section: "shortcuts" });
-    press("Bold", { key: "B", ctrlKey: true, shiftKey: true });
+    press("Bold", { key: "B", keyCode: 66, ctrlKey: true, shiftKey: true });
     expect(field("Bold").value).toBe("Mod-Shift-b");
     press("Bold", { key: "Shift", shiftKey: true });
     expect(field("Bold").value).toBe("Mod-Shift-b");

@@ -4,6 +4,7 @@
 // starts from the record in use.
 
 import { useMemo, useState } from "react";
+import { errorText } from "../api/bridge";
 import type { AccountSnapshot, VaultInfo } from "../api/types";
 import { useConfirmDialog } from "../dialogs/useConfirmDialog";
 import { resolveLanguage } from "../i18n/language";
@@ -29,7 +30,7 @@ export interface SettingsModalProps {
   usageStale: boolean;
   initialSection?: SettingsSection;
   onClose: () => void;
-  /** Saves and closes. A failure (thrown or rejected) keeps the dialog open without a message. */
+  /** Saves and closes. A failure (thrown or rejected) keeps the dialog open with the failure's text. */
   onSave: (settings: AppSettings) => void | Promise<void>;
   onChooseVault: () => void;
   onRefreshUsage: () => Promise<void>;
@@ -55,6 +56,7 @@ export function SettingsModal(props: SettingsModalProps) {
   const { value, vault, account, usageStale, initialSection = "vault", onClose, onSave } = props;
   const [draft, setDraft] = useState(() => workingCopy(value));
   const [section, setSection] = useState<SettingsSection>(initialSection);
+  const [saveFailure, setSaveFailure] = useState("");
   const { confirm, dialog } = useConfirmDialog();
   const apiKey = useApiKeyStatus(draft.aiProvider);
 
@@ -67,10 +69,12 @@ export function SettingsModal(props: SettingsModalProps) {
 
   const save = async () => {
     if (invalid) return;
+    setSaveFailure("");
     try {
       await onSave(settingsToSave(draft));
-    } catch {
-      // The host leaves the record in use unchanged and the dialog open; there is no message.
+    } catch (reason) {
+      // The record in use stays as it was and the dialog stays open, saying why.
+      setSaveFailure(errorText(reason));
     }
   };
 
@@ -121,6 +125,11 @@ export function SettingsModal(props: SettingsModalProps) {
             </button>
             <img className="settings-brand-mark" src="/larkpen-icon.png" alt="" />
             <strong>Larkpen</strong>
+            {saveFailure && (
+              <p className="settings-inline-error settings-save-error" role="alert">
+                {saveFailure}
+              </p>
+            )}
           </header>
           <div className="settings-layout">
             <nav className="settings-nav" aria-label={texts.own.sectionsNav}>
