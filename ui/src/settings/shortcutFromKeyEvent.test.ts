@@ -1,9 +1,10 @@
 import { shortcutFromKeyEvent } from "./shortcutFromKeyEvent";
 
-function press(key: string, mods: Partial<Record<"meta" | "ctrl" | "alt" | "shift", boolean>> = {}) {
+function press(key: string, keyCode: number, mods: Partial<Record<"meta" | "ctrl" | "alt" | "shift", boolean>> = {}) {
   const preventDefault = vi.fn();
   const result = shortcutFromKeyEvent({
     key,
+    keyCode,
     metaKey: mods.meta ?? false,
     ctrlKey: mods.ctrl ?? false,
     altKey: mods.alt ?? false,
@@ -16,33 +17,33 @@ function press(key: string, mods: Partial<Record<"meta" | "ctrl" | "alt" | "shif
 describe("shortcutFromKeyEvent", () => {
   test.each([
     // modifiers alone leave the binding
-    ["Shift", { shift: true }, undefined],
-    ["Control", { ctrl: true }, undefined],
-    ["Meta", { meta: true }, undefined],
-    ["Alt", { alt: true, ctrl: true }, undefined],
+    ["Shift", 16, { shift: true }, undefined],
+    ["Control", 17, { ctrl: true }, undefined],
+    ["Meta", 91, { meta: true }, undefined],
+    ["Alt", 18, { alt: true, ctrl: true }, undefined],
     // Backspace and Delete clear it, with or without modifiers
-    ["Backspace", {}, ""],
-    ["Delete", { ctrl: true }, ""],
+    ["Backspace", 8, {}, ""],
+    ["Delete", 46, { ctrl: true }, ""],
     // Tab and Space are recorded by name
-    ["Tab", {}, "Tab"],
-    ["Tab", { shift: true }, "Shift-Tab"],
-    [" ", { ctrl: true }, "Mod-Space"],
+    ["Tab", 9, {}, "Tab"],
+    ["Tab", 9, { shift: true }, "Shift-Tab"],
+    [" ", 32, { ctrl: true }, "Mod-Space"],
     // one character: lower-cased; Meta and Control are both Mod; parts in order
-    ["B", { ctrl: true, shift: true }, "Mod-Shift-b"],
-    ["k", { meta: true }, "Mod-k"],
-    ["1", { ctrl: true, alt: true }, "Mod-Alt-1"],
-    ["x", { meta: true, ctrl: true, alt: true, shift: true }, "Mod-Alt-Shift-x"],
-    // a shifted digit records the symbol the layout puts on it
-    ["*", { ctrl: true, shift: true }, "Mod-Shift-*"],
-    ["!", { shift: true }, "Shift-!"],
-    ["Ä", { alt: true }, "Alt-ä"],
+    ["B", 66, { ctrl: true, shift: true }, "Mod-Shift-b"],
+    ["k", 75, { meta: true }, "Mod-k"],
+    ["1", 49, { ctrl: true, alt: true }, "Mod-Alt-1"],
+    ["X", 88, { meta: true, ctrl: true, alt: true, shift: true }, "Mod-Alt-Shift-x"],
+    // a shifted digit with Mod or Alt records the digit, which the editor fires; alone, the symbol
+    ["*", 56, { ctrl: true, shift: true }, "Mod-Shift-8"],
+    ["!", 49, { shift: true }, "Shift-!"],
+    ["ä", 222, { alt: true }, "Alt-ä"],
     // named keys stay as named
-    ["Enter", { ctrl: true }, "Mod-Enter"],
-    ["ArrowUp", { alt: true }, "Alt-ArrowUp"],
-    ["F5", {}, "F5"],
-    ["Escape", {}, "Escape"],
-  ] as const)("%j with %j gives %j", (key, mods, binding) => {
-    const { result, prevented } = press(key, mods);
+    ["Enter", 13, { ctrl: true }, "Mod-Enter"],
+    ["ArrowUp", 38, { alt: true }, "Alt-ArrowUp"],
+    ["F5", 116, {}, "F5"],
+    ["Escape", 27, {}, "Escape"],
+  ] as const)("%j (%i) with %j gives %j", (key, keyCode, mods, binding) => {
+    const { result, prevented } = press(key, keyCode, mods);
     expect(result).toBe(binding);
     expect(prevented).toBe(true);
   });
