@@ -113,6 +113,22 @@ async function replaceText(app, label, value) {
   await field.sendKeys(value);
 }
 
+/** Ctrl+Shift and the key, as the keyboard sends them. */
+const chord = (app, key) =>
+  app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+
+const DEFAULT_SHORTCUTS = {
+  bold: "Mod-b",
+  italic: "Mod-i",
+  strike: "Mod-Shift-x",
+  link: "Mod-k",
+  heading1: "Mod-Alt-1",
+  heading2: "Mod-Alt-2",
+  heading3: "Mod-Alt-3",
+  bulletList: "Mod-Shift-8",
+  orderedList: "Mod-Shift-7",
+};
+
 async function control(path, body, method = "POST") {
   const origin = new URL(process.env.LARKPEN_CLOUD_API_BASE).origin;
   const reply = await fetch(`${origin}${path}`, { method, body: body && JSON.stringify(body) });
@@ -222,22 +238,35 @@ describe("saving", () => {
     withWorkspace(t, async (app, { disk }) => {
       await openFromHeader(app);
       await goTo(app, "快捷键");
-      const bold = await waitFor("the bold field", () =>
-        app.driver.executeScript(
-          `return [...document.querySelectorAll(".shortcut-grid label")].find((l) => l.querySelector("span").textContent === "粗体")?.querySelector("input") ?? null`,
-        ),
-      );
+      const field = (label) =>
+        waitFor(`the ${label} field`, () =>
+          app.driver.executeScript(
+            `return [...document.querySelectorAll(".shortcut-grid label")].find((l) => l.querySelector("span").textContent === arguments[0])?.querySelector("input") ?? null`,
+            label,
+          ),
+        );
+      const bold = await field("粗体");
+      const italic = await field("斜体");
       await bold.click();
-      await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("j").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
-      await waitFor("the recorded binding", async () => (await bold.getAttribute("value")) === "Mod-Shift-j");
+      await chord(app, "j");
+      await waitFor("the recorded letter", async () => (await bold.getAttribute("value")) === "Mod-Shift-j");
+      // A shifted digit types "(", and records the digit the editor's keymap fires on.
+      await italic.click();
+      await chord(app, "9");
+      await waitFor("the recorded digit", async () => (await italic.getAttribute("value")) === "Mod-Shift-9");
       await save(app);
       await waitClosed(app);
-      assert.equal((await storedSettings(app)).shortcuts.bold, "Mod-Shift-j");
+      assert.deepEqual((await storedSettings(app)).shortcuts, { ...DEFAULT_SHORTCUTS, bold: "Mod-Shift-j", italic: "Mod-Shift-9" });
 
       await (await find(app, ".cm-content")).click();
-      await app.driver.actions().sendKeys(Key.END).keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("j").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+      await app.driver.actions().sendKeys(Key.END).perform();
+      await chord(app, "j");
       await app.driver.actions().sendKeys("loud").perform();
       await waitFor("the bold text on disk", () => disk(NOTE).includes("**loud**"));
+      await app.driver.actions().sendKeys(Key.END, Key.ENTER).perform();
+      await chord(app, "9");
+      await app.driver.actions().sendKeys("soft").perform();
+      await waitFor("the italic text on disk", () => disk(NOTE).includes("_soft_"));
     }));
 });
 
