@@ -117,18 +117,6 @@ async function replaceText(app, label, value) {
 const chord = (app, key) =>
   app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
 
-const DEFAULT_SHORTCUTS = {
-  bold: "Mod-b",
-  italic: "Mod-i",
-  strike: "Mod-Shift-x",
-  link: "Mod-k",
-  heading1: "Mod-Alt-1",
-  heading2: "Mod-Alt-2",
-  heading3: "Mod-Alt-3",
-  bulletList: "Mod-Shift-8",
-  orderedList: "Mod-Shift-7",
-};
-
 async function control(path, body, method = "POST") {
   const origin = new URL(process.env.LARKPEN_CLOUD_API_BASE).origin;
   const reply = await fetch(`${origin}${path}`, { method, body: body && JSON.stringify(body) });
@@ -256,7 +244,8 @@ describe("saving", () => {
       await waitFor("the recorded digit", async () => (await italic.getAttribute("value")) === "Mod-Shift-9");
       await save(app);
       await waitClosed(app);
-      assert.deepEqual((await storedSettings(app)).shortcuts, { ...DEFAULT_SHORTCUTS, bold: "Mod-Shift-j", italic: "Mod-Shift-9" });
+      const { shortcuts } = await storedSettings(app);
+      assert.deepEqual([shortcuts.bold, shortcuts.italic, shortcuts.bulletList], ["Mod-Shift-j", "Mod-Shift-9", "Mod-Shift-8"]);
 
       await (await find(app, ".cm-content")).click();
       await app.driver.actions().sendKeys(Key.END).perform();

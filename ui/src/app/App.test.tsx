@@ -484,6 +484,15 @@ describe("the settings dialog", () => {
     expect(bold).toHaveValue("Mod-Shift-f");
     expect(document.activeElement).toBe(bold);
   });
+
+  test("the window's keys leave the workspace behind the page alone", async () => {
+    await renderShell();
+    openFromHeader();
+    const folder = screen.getByLabelText("独立笔记目录");
+    folder.focus();
+    fireEvent.keyDown(folder, { key: "F", keyCode: 70, ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(folder);
+  });
 });
 
 describe("account", () => {

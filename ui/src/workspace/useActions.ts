@@ -24,8 +24,9 @@ export function useGlobalKeys(context: ActionContext): void {
   });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      // A key the focused part took (the editor's shortcut, a shortcut field recording it) is not the window's.
-      if (event.defaultPrevented) return;
+      // A key the focused part took (the editor's shortcut, a shortcut field recording it) is not the
+      // window's, and none reaches the workspace behind the settings page.
+      if (event.defaultPrevented || latest.current.ws.layout.getState().settingsOpen) return;
       const action = keyed.find((candidate) => firesBinding(candidate.keys!, event));
       if (!action) return;
       event.preventDefault();
