@@ -46,6 +46,7 @@ describe("a recorded binding is one the editor and the window's key handler fire
     ["Ctrl+Shift+8 on a French layout, whose digits are shifted", "Mod-Shift-8", press("8", 56, { ctrl: true, shift: true })],
     // without Mod or Alt the editor reads the typed character with Shift
     ["Shift+1, which types !", "Shift-!", press("!", 49, { shift: true })],
+    ["Shift+A, which types A", "Shift-A", press("A", 65, { shift: true })],
     // a letter in lower case, also under Caps Lock; other characters as typed
     ["Ctrl+B under Caps Lock", "Mod-b", press("B", 66, { ctrl: true })],
     ["Alt+ä", "Alt-ä", press("ä", 222, { alt: true })],
