@@ -161,7 +161,7 @@ describe("opening", () => {
 });
 
 describe("saving", () => {
-  test("a saved language relabels the dialog at once and the workspace after saving, without a restart", (t) =>
+  test("a saved language relabels the dialog at once and the workspace after saving, and the theme and font follow, without a restart", (t) =>
     withWorkspace(t, async (app) => {
       // A mark on the page that a reload would wipe.
       await app.driver.executeScript("window.__sameLoad = true");
@@ -169,14 +169,23 @@ describe("saving", () => {
       await goTo(app, "语言与地区");
       await choose(app, "界面语言", "en");
       await waitFor("the dialog in English", async () => (await text(app, ".settings-header-back")) === "Save settings");
-      // The workspace behind keeps the language in use until the save.
+      await goTo(app, "Appearance & editor");
+      await choose(app, "Theme", "dark");
+      await replaceText(app, "Editor font size", "20");
+      // The workspace behind keeps the settings in use until the save.
       assert.equal(await text(app, ".new-note"), "新建笔记");
+      const look = () =>
+        app.driver.executeScript(
+          "const root = document.documentElement; return [root.dataset.theme, getComputedStyle(document.querySelector('.cm-content')).fontSize]",
+        );
+      assert.notDeepEqual(await look(), ["dark", "20px"]);
 
       await save(app);
       await waitClosed(app);
       assert.equal(await text(app, ".new-note"), "New note");
       assert.equal(await (await find(app, ".app-header-actions .icon-button")).getAttribute("title"), "Settings");
       assert.equal(await text(app, ".save-state"), "Saved to Vault");
+      assert.deepEqual(await look(), ["dark", "20px"]);
       assert.equal((await storedSettings(app)).language, "en");
       assert.equal(await app.driver.executeScript("return window.__sameLoad === true"), true);
     }));
