@@ -414,6 +414,101 @@ describe("a saved change of the settings", () => {
   });
 });
 
+describe("the settings dialog", () => {
+  const dialog = () => screen.queryByRole("dialog", { name: /设置|Settings/ });
+  const openFromHeader = () => fireEvent.click(within(document.querySelector(".app-header")! as HTMLElement).getByRole("button", { name: "设置" }));
+  const shownSection = () => document.querySelector(".settings-nav .active")?.textContent;
+  const goTo = (label: string) => fireEvent.click(within(document.querySelector(".settings-nav")! as HTMLElement).getByRole("button", { name: label }));
+
+  test("opens at the vault section from the header and at the account section from the account menu", async () => {
+    await renderShell();
+    expect(dialog()).toBeNull();
+    openFromHeader();
+    expect(shownSection()).toBe("Vault 与文件");
+    expect(document.querySelector(".app-shell > .settings-backdrop")).not.toBeNull();
+    fireEvent.mouseDown(document.querySelector(".settings-backdrop")!);
+    expect(dialog()).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Ann，剩余 97" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "账号设置" }));
+    expect(shownSection()).toBe("账号与额度");
+    expect(document.querySelector(".settings-quota-grid")).toHaveTextContent("每日额度100今日已用3今日剩余97");
+  });
+
+  test("saving puts the record in use, relabels the workspace and closes; the next opening starts from it", async () => {
+    await renderShell();
+    openFromHeader();
+    goTo("语言与地区");
+    fireEvent.change(screen.getByLabelText("界面语言"), { target: { value: "en" } });
+    expect(screen.getByRole("button", { name: "Save settings" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "新建笔记" })).toBeInTheDocument();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save settings" })));
+    expect(dialog()).toBeNull();
+    expect(screen.getByRole("button", { name: "New note" })).toBeInTheDocument();
+    expect(JSON.parse(localStorage.getItem("larkpen-settings")!).language).toBe("en");
+    fireEvent.click(within(document.querySelector(".app-header")! as HTMLElement).getByRole("button", { name: "Settings" }));
+    expect(shownSection()).toBe("Vault & files");
+  });
+
+  test("a save the storage refuses keeps the dialog open with its text and the record in use unchanged", async () => {
+    const storage = {
+      getItem: () => JSON.stringify({ language: "zh-CN" }),
+      setItem: () => {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      },
+    };
+    const settings = new SettingsStore(storage);
+    render(<App settings={settings} />);
+    await act(async () => {});
+    openFromHeader();
+    goTo("编辑与保存");
+    fireEvent.change(screen.getByLabelText("自动保存延迟"), { target: { value: "2000" } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "保存设置" })));
+    expect(dialog()).not.toBeNull();
+    expect(within(dialog()!).getByRole("alert")).toHaveTextContent("QuotaExceededError: The quota has been exceeded.");
+    expect(settings.getState().autosaveDelay).toBe(500);
+  });
+
+  test("the vault card chooses a vault through the session; the account card refreshes and signs out", async () => {
+    bridge.handlers["plugin:dialog|open"] = () => null;
+    bridge.handlers.refresh_skyfolio_usage = () => ({ quota: 100, usedToday: 10, remaining: 90, reset: "" });
+    await renderShell();
+    openFromHeader();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "选择 Vault" })));
+    expect(bridge.calls("plugin:dialog|open")).toHaveLength(1);
+
+    goTo("账号与额度");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "刷新额度" })));
+    expect(document.querySelector(".settings-quota-grid")).toHaveTextContent("今日已用10今日剩余90");
+    expect(screen.getByRole("button", { name: "Ann，剩余 90" })).toBeInTheDocument();
+
+    fireEvent.click(screen.getByRole("button", { name: "退出登录" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "确认退出" })));
+    expect(document.querySelector(".desktop-auth-shell")).not.toBeNull();
+    expect(dialog()).toBeNull();
+  });
+
+  test("a shortcut field records the window's own keys without running them", async () => {
+    await renderShell();
+    openFromHeader();
+    goTo("快捷键");
+    const bold = within(dialog()!).getByLabelText("粗体");
+    bold.focus();
+    fireEvent.keyDown(bold, { key: "F", keyCode: 70, ctrlKey: true, shiftKey: true });
+    expect(bold).toHaveValue("Mod-Shift-f");
+    expect(document.activeElement).toBe(bold);
+  });
+
+  test("the window's keys leave the workspace behind the page alone", async () => {
+    await renderShell();
+    openFromHeader();
+    const folder = screen.getByLabelText("独立笔记目录");
+    folder.focus();
+    fireEvent.keyDown(folder, { key: "F", keyCode: 70, ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(folder);
+  });
+});
+
 describe("account", () => {
   test("the account menu shows the quota and opens upward", async () => {
     await renderShell();

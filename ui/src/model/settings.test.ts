@@ -1,6 +1,8 @@
 import {
   CLOUD_API_BASE,
+  OPENAI_API_BASE,
   SETTINGS_STORAGE_KEY,
+  applyProviderPreset,
   defaultSettings,
   defaultShortcuts,
   loadSettings,
@@ -151,5 +153,34 @@ describe("validateSettings", () => {
   test("each setting gets at most one key", () => {
     const errors = check({ noteDirectory: "", dateFormat: "Week/", autosaveDelay: 1 });
     expect(errors).toEqual({ noteDirectory: "directoryRequired", dateFormat: "dateRequired", autosaveDelay: "autosaveRange" });
+  });
+});
+
+describe("applyProviderPreset", () => {
+  const custom: AppSettings = {
+    ...defaultSettings,
+    aiProvider: "custom",
+    aiBaseUrl: "http://localhost:11434/v1",
+    aiModel: "llama",
+    aiMaxOutputTokens: 50000,
+  };
+
+  test.each([
+    ["larkpen", CLOUD_API_BASE, "larkpen-default"],
+    ["openai", OPENAI_API_BASE, "gpt-5.4"],
+    ["custom", "http://localhost:11434/v1", "llama"],
+  ] as const)("%s: base URL %s, model %s, max tokens untouched", (provider, aiBaseUrl, aiModel) => {
+    expect(applyProviderPreset(custom, provider)).toEqual({ ...custom, aiProvider: provider, aiBaseUrl, aiModel });
+  });
+
+  test("custom after openai keeps the openai preset's base URL and model", () => {
+    const openai = applyProviderPreset(defaultSettings as AppSettings, "openai");
+    expect(applyProviderPreset(openai, "custom")).toMatchObject({ aiBaseUrl: OPENAI_API_BASE, aiModel: "gpt-5.4" });
+  });
+
+  test("the presets are valid endpoints; a larger token limit blocks the cloud provider", () => {
+    expect(new URL(OPENAI_API_BASE)).toMatchObject({ protocol: "https:", pathname: "/v1" });
+    expect(validateSettings(applyProviderPreset(custom, "openai"))).toEqual({});
+    expect(validateSettings(applyProviderPreset(custom, "larkpen"))).toEqual({ aiMaxOutputTokens: "aiTokenRange" });
   });
 });

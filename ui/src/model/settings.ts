@@ -120,6 +120,23 @@ export const defaultSettings: Readonly<AppSettings> = Object.freeze({
   aiMaxOutputTokens: 4096,
 });
 
+/** The highest `aiMaxOutputTokens` a provider accepts: the cloud caps it lower than model endpoints. */
+export function maxOutputTokenLimit(provider: unknown): number {
+  return provider === "larkpen" ? 16000 : 200000;
+}
+
+/** What picking a provider sets; "custom" keeps the base address and model the user had. */
+export const providerPresets: Readonly<Record<AiProviderId, Partial<Pick<AppSettings, "aiBaseUrl" | "aiModel">>>> = Object.freeze({
+  larkpen: { aiBaseUrl: CLOUD_API_BASE, aiModel: cloudProviderDefaults.aiModel },
+  openai: { aiBaseUrl: OPENAI_API_BASE, aiModel: "gpt-5.4" },
+  custom: {},
+});
+
+/** The settings with another provider and its preset; the output token limit is never touched. */
+export function applyProviderPreset(settings: AppSettings, provider: AiProviderId): AppSettings {
+  return { ...settings, aiProvider: provider, ...providerPresets[provider] };
+}
+
 function freshDefaults(): AppSettings {
   return { ...defaultSettings, shortcuts: { ...defaultShortcuts } };
 }
@@ -222,9 +239,10 @@ export function validateSettings(settings: AppSettings): SettingsValidation {
   if (!baseUrlAllowed(settings.aiBaseUrl)) set("aiBaseUrl", "aiBaseUrlInvalid");
   if (trimmed(settings.aiModel) === "") set("aiModel", "aiModelRequired");
 
-  const tokenLimit = settings.aiProvider === "larkpen" ? 16000 : 200000;
   const tokens = settings.aiMaxOutputTokens;
-  if (!(Number.isInteger(tokens) && tokens >= 1 && tokens <= tokenLimit)) set("aiMaxOutputTokens", "aiTokenRange");
+  if (!(Number.isInteger(tokens) && tokens >= 1 && tokens <= maxOutputTokenLimit(settings.aiProvider))) {
+    set("aiMaxOutputTokens", "aiTokenRange");
+  }
 
   if (!inRange(settings.editorFontSize, 12, 24)) set("editorFontSize", "fontSizeRange");
   if (!inRange(settings.editorLineHeight, 1.2, 2.5)) set("editorLineHeight", "lineHeightRange");

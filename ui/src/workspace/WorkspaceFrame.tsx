@@ -9,6 +9,7 @@ import { EditorPane } from "./EditorPane";
 import { Header } from "./Header";
 import { LeftRail } from "./LeftRail";
 import { RightPanel } from "./RightPanel";
+import { SettingsDialog } from "./SettingsDialog";
 import { TopBar } from "./TopBar";
 import { useSession, useWorkspace } from "./workspace";
 
@@ -36,7 +37,7 @@ export const WorkspaceFrame = memo(function WorkspaceFrame({ confirmDialog, inpu
     <div className="app-shell">
       {confirmDialog}
       {inputDialog}
-      {/* The settings dialog mounts here while the layout's settingsOpen is true. */}
+      <SettingsDialog />
       <Header />
       <div className="editor-shell">
         <LeftRail />

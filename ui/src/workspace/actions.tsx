@@ -160,16 +160,3 @@ export function workspaceAction(id: WorkspaceActionId): WorkspaceAction {
 export function actionLabel(action: WorkspaceAction, t: Translator): string {
   return "key" in action.label ? t(action.label.key) : action.label.text;
 }
-
-/** Whether a key event is the binding: its modifiers exactly ("Mod" is Ctrl or Cmd) and its key in either case. */
-export function matchesKeys(binding: string, event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">): boolean {
-  const parts = binding.split("-");
-  const key = parts.pop()!;
-  const held = new Set(parts);
-  return (
-    (event.ctrlKey || event.metaKey) === held.has("Mod") &&
-    event.altKey === held.has("Alt") &&
-    event.shiftKey === held.has("Shift") &&
-    event.key.toLowerCase() === key.toLowerCase()
-  );
-}

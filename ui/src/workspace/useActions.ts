@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef } from "react";
-import { matchesKeys, workspaceAction, workspaceActions, type ActionContext, type WorkspaceAction, type WorkspaceActionId } from "./actions";
+import { firesBinding } from "../editor/keyNames";
+import { workspaceAction, workspaceActions, type ActionContext, type WorkspaceAction, type WorkspaceActionId } from "./actions";
 import { useFeatures } from "./features";
 import { useWorkspace } from "./workspace";
 
@@ -15,7 +16,7 @@ export function useRunAction(): (action: WorkspaceAction | WorkspaceActionId) =>
 
 const keyed = workspaceActions.filter((action) => action.keys !== undefined);
 
-/** The window's key handler: one listener for the page's life, running the actions bound to keys. */
+/** The window's key handler: one listener for the page's life, running the actions bound to keys as the editor reads them. */
 export function useGlobalKeys(context: ActionContext): void {
   const latest = useRef(context);
   useLayoutEffect(() => {
@@ -23,7 +24,10 @@ export function useGlobalKeys(context: ActionContext): void {
   });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      const action = keyed.find((candidate) => matchesKeys(candidate.keys!, event));
+      // A key the focused part took (the editor's shortcut, a shortcut field recording it) is not the
+      // window's, and none reaches the workspace behind the settings page.
+      if (event.defaultPrevented || latest.current.ws.layout.getState().settingsOpen) return;
+      const action = keyed.find((candidate) => firesBinding(candidate.keys!, event));
       if (!action) return;
       event.preventDefault();
       action.run(latest.current);
