@@ -16,6 +16,8 @@ export interface QuickActionsPanelProps {
   vaultKey?: string;
   /** The current settings; provider, base URL, model and token limit are read when an action starts. */
   settings: AppSettings;
+  /** The open note takes no edits now (its text is not read yet, or its conflict is being resolved). */
+  readOnly?: boolean;
   /** Switches the right panel to its "attachments" tab. */
   onOpenAttachments: () => void;
   /** Replaces the open note's body with the text, through the workspace's content edit. */
@@ -31,6 +33,7 @@ export interface QuickActionsPanelProps {
 }
 
 const OTHER_NOTE_HINT = "已切换到其他笔记，不能替换正文";
+const READ_ONLY_HINT = "当前笔记暂时不能编辑";
 
 const isSelectionAction = (id: QuickActionId): id is SelectionActionId => id.endsWith("-selection");
 
@@ -78,8 +81,11 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
   };
 
   const showResult = state.status === "success" && state.result !== "";
-  // Replacing a whole body with a text made from another note would lose that note's text.
-  const replaceBlocked = state.selected === "improve" && !isSameNote(state.origin, { vaultKey, path: note.path });
+  // Replacing a whole body with a text made from another note would lose that note's text;
+  // a note that takes no edits would drop the result unseen.
+  let applyHint: string | undefined;
+  if (props.readOnly) applyHint = READ_ONLY_HINT;
+  else if (state.selected === "improve" && !isSameNote(state.origin, { vaultKey, path: note.path })) applyHint = OTHER_NOTE_HINT;
 
   let runLabel = "运行";
   if (state.selected === "attachments") runLabel = "打开附件";
@@ -116,9 +122,9 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
           <>
             <button
               type="button"
-              disabled={replaceBlocked}
-              title={replaceBlocked ? OTHER_NOTE_HINT : undefined}
-              aria-describedby={replaceBlocked ? "quick-action-apply-hint" : undefined}
+              disabled={applyHint !== undefined}
+              title={applyHint}
+              aria-describedby={applyHint ? "quick-action-apply-hint" : undefined}
               onClick={apply}
             >
               {applyLabel(state.selected)}
@@ -129,7 +135,7 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
           </>
         )}
       </div>
-      {state.status === "success" && replaceBlocked && <small id="quick-action-apply-hint">{OTHER_NOTE_HINT}</small>}
+      {state.status === "success" && applyHint && <small id="quick-action-apply-hint">{applyHint}</small>}
     </section>
   );
 }

@@ -249,7 +249,9 @@ describe("right panel tabs", () => {
   });
 
   test("the tab panel shows the component that the panel map names for the selected tab", async () => {
+    const hosted = { ...rightPanels };
     rightPanels.outline = () => <p>quick actions here</p>;
+    delete rightPanels.notes;
     try {
       localStorage.setItem("larkpen-right-tab", "outline");
       await renderShell();
@@ -257,7 +259,10 @@ describe("right panel tabs", () => {
       fireEvent.click(document.querySelector('[data-tab="notes"]')!);
       expect(screen.getByRole("tabpanel")).toBeEmptyDOMElement();
     } finally {
-      delete rightPanels.outline;
+      for (const tab of ["notes", "outline"] as const) {
+        if (hosted[tab]) rightPanels[tab] = hosted[tab];
+        else delete rightPanels[tab];
+      }
     }
   });
 
