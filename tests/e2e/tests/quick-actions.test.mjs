@@ -2,8 +2,8 @@
 // endpoint ("custom" provider, key in the test keyring) and its hosted route
 // (the cloud provider, a signed-in account): an answer replaces the body or is
 // appended and reaches the file by autosave, a selection action replaces the
-// selection, an action left while it streams changes nothing and stops
-// nothing, a model error and an exhausted quota show their texts, and a cloud
+// selection, an action left while it streams changes no text while its
+// request runs to its end, a model error and an exhausted quota show their texts, and a cloud
 // request brings the account's usage figures up to date.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -55,6 +55,8 @@ const modelRequests = async () =>
 
 /** A signed-in user's vault with one note, open in the window on the quick-actions tab. */
 async function openOn(text, { custom = true } = {}) {
+  await control("DELETE", "replies");
+  await control("DELETE", "requests");
   const prepared = await signedInVault({ "Notes/A.md": text });
   folders.push(...prepared.folders);
   const app = await openWorkspace(driver.url, prepared.dataHome, "Notes/A.md");
@@ -84,6 +86,17 @@ async function run(app, label) {
   await (await panelButton(app, "运行")).click();
 }
 
+/** Selects the editor's last line with the keyboard. */
+async function selectLastLine(app) {
+  await (await find(app, ".cm-content")).click();
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(Key.HOME).keyUp(Key.SHIFT).perform();
+}
+
+/** Waits for the file to hold the text; on a time-out, shows what it holds. */
+async function waitForDisk(disk, path, text) {
+  await waitFor(`${JSON.stringify(text)} in ${path}`, () => disk(path) === text).catch(() => assert.equal(disk(path), text));
+}
+
 const shown = (app, css) => app.driver.executeScript("return document.querySelector(arguments[0])?.textContent ?? null", css);
 const waitForShown = (app, css) => waitFor(css, () => shown(app, css));
 const editorText = (app) => shown(app, ".cm-content");
@@ -107,14 +120,15 @@ describe("quick actions on the model endpoint", () => {
         stream: true,
       });
       await (await panelButton(app, "替换正文")).click();
-      await waitFor("the improved body on disk", () => disk("Notes/A.md") === "# A\n\na better draft\n");
+      await waitForDisk(disk, "Notes/A.md", "# A\n\na better draft\n");
       assert.equal(await shown(app, ".quick-action-result"), null);
 
       await scriptAnswer("  ## 笔记摘要\n- 一个要点  ");
       await run(app, "总结当前笔记");
       await waitForShown(app, ".quick-action-result");
       await (await panelButton(app, "追加到笔记")).click();
-      await waitFor("the summary on disk", () => disk("Notes/A.md") === "# A\n\na better draft\n\n## 笔记摘要\n- 一个要点\n");
+      // The appended text ends in a line feed, and the saved text adds its own after the body.
+      await waitForDisk(disk, "Notes/A.md", "# A\n\na better draft\n\n## 笔记摘要\n- 一个要点\n\n");
     } finally {
       await app.stop();
     }
@@ -123,16 +137,14 @@ describe("quick actions on the model endpoint", () => {
   test("翻译选区 replaces the selected line only", async () => {
     const { app, disk } = await openOn("# A\n\nkeep this\n翻译这一行\n");
     try {
-      const content = await find(app, ".cm-content");
-      await content.click();
-      await content.sendKeys(Key.chord(Key.CONTROL, Key.END), Key.chord(Key.SHIFT, Key.HOME));
+      await selectLastLine(app);
       await scriptAnswer("Translate this line");
       await run(app, "翻译选区");
       await waitForShown(app, ".quick-action-result");
       const payload = JSON.parse((await modelRequests()).at(-1).body);
       assert.match(payload.input, /\n\n翻译这一行$/);
       await (await panelButton(app, "替换选区")).click();
-      await waitFor("the translation on disk", () => disk("Notes/A.md") === "# A\n\nkeep this\nTranslate this line\n");
+      await waitForDisk(disk, "Notes/A.md", "# A\n\nkeep this\nTranslate this line\n");
     } finally {
       await app.stop();
     }
@@ -141,9 +153,7 @@ describe("quick actions on the model endpoint", () => {
   test("every other action runs on its input and offers its own apply button; 整理附件 opens the attachments", async () => {
     const { app, disk } = await openOn("# A\n\nkeep this\nselected words\n");
     try {
-      const content = await find(app, ".cm-content");
-      await content.click();
-      await content.sendKeys(Key.chord(Key.CONTROL, Key.END), Key.chord(Key.SHIFT, Key.HOME));
+      await selectLastLine(app);
       for (const [label, prompt, input, apply] of [
         ["建议标题和标签", "请根据以下 Markdown 笔记推荐一个准确标题和 3–5 个 Obsidian 标签。", "keep this\nselected words", "追加到笔记"],
         ["改写选区", "请润色并改写下面选中的 Markdown 文本", "selected words", "替换选区"],
@@ -167,40 +177,6 @@ describe("quick actions on the model endpoint", () => {
     }
   });
 
-  test("an action left while it streams changes no text and sends no cancel", async () => {
-    const { app, disk } = await openOn("# A\n\nfirst draft\n");
-    try {
-      // Counts the page's calls as the bridge sees them, and when the stream's call settles.
-      await app.driver.executeScript(`
-        const bridge = window.__larkpen;
-        const invoke = bridge.invoke.bind(bridge);
-        window.__calls = [];
-        bridge.invoke = (command, args) => {
-          const call = { command, settled: false };
-          window.__calls.push(call);
-          const answer = invoke(command, args);
-          answer.finally(() => { call.settled = true; }).catch(() => {});
-          return answer;
-        };`);
-      await scriptAnswer("改写后的全文，足够长，要流一会儿".repeat(4), { size: 2, delay: 60 });
-      await run(app, "改进当前笔记");
-      await waitFor("the model request", async () => (await modelRequests()).length === 1);
-      await (await find(app, '[data-tab="notes"]')).click();
-      await waitFor("the stream to end", () =>
-        app.driver.executeScript("return window.__calls.some((call) => call.command === 'stream_ai_response' && call.settled)"),
-      );
-      const commands = await app.driver.executeScript("return window.__calls.map((call) => call.command)");
-      assert.equal(commands.filter((command) => command === "cancel_ai_response").length, 0);
-      await (await find(app, '[data-tab="outline"]')).click();
-      await panelButton(app, "运行");
-      assert.equal(await shown(app, ".quick-action-result"), null);
-      assert.equal(await editorText(app), "first draft");
-      assert.equal(disk("Notes/A.md"), "# A\n\nfirst draft\n");
-    } finally {
-      await app.stop();
-    }
-  });
-
   test("a model error shows the back end's text", async () => {
     const { app, disk } = await openOn("# A\n\nfirst draft\n");
     try {
@@ -217,6 +193,28 @@ describe("quick actions on the model endpoint", () => {
 
 describe("quick actions through Larkpen Cloud", () => {
   const remaining = async (app) => (await (await find(app, ".account-trigger")).getAttribute("aria-label")).replace(/^Writer，剩余 /, "");
+
+  test("an action left while it streams changes no text, and its request still ends with a usage refresh", async () => {
+    // The stand-in echoes the prompt back in small pieces, so a long body streams for a few seconds.
+    const body = "一段需要很久才能流完的正文。".repeat(20);
+    const { app, disk } = await openOn(`# A\n\n${body}\n`, { custom: false });
+    try {
+      await control("DELETE", "requests");
+      await run(app, "改进当前笔记");
+      const recorded = async (path) => (await control("GET", "requests")).filter((request) => request.path === path).length;
+      await waitFor("the hosted request", async () => (await recorded("/api/ai/responses")) === 1);
+      await panelButton(app, "正在运行…");
+      await (await find(app, '[data-tab="notes"]')).click();
+      await waitFor("the usage refresh that follows the request's end", async () => (await recorded("/api/ai/usage")) === 1);
+      await (await find(app, '[data-tab="outline"]')).click();
+      await panelButton(app, "运行");
+      assert.equal(await shown(app, ".quick-action-result"), null);
+      assert.equal(await editorText(app), body);
+      assert.equal(disk("Notes/A.md"), `# A\n\n${body}\n`);
+    } finally {
+      await app.stop();
+    }
+  });
 
   test("a cloud request refreshes the usage figures, and an exhausted quota shows its JSON text", async () => {
     const { app } = await openOn("# A\n\nfirst draft\n", { custom: false });
