@@ -4,7 +4,8 @@
 // back end's streaming, the shell and the channel delivery) and once by the
 // quick-actions panel (the streaming client, the visible text taken out of the
 // response, the result rendered), each timed in the page from the call to the
-// answer. Rounds alternate; the best of each is printed with their ratio.
+// answer. Rounds alternate; the best and the median of each are printed with
+// their ratios.
 // The goal: the panel within 1.20x of the bare channel.
 import { startDriver, removeFolder, waitFor } from "../../tests/e2e/support/app.mjs";
 import { startStandin } from "../../tests/e2e/support/standin.mjs";
@@ -16,7 +17,7 @@ const ROUNDS = Number(process.env.ROUNDS ?? 5);
 
 /** The delta texts: ASCII lines of DELTA_BYTES bytes, each numbered. */
 function deltas() {
-  const filler = "the quick brown fox jumps over the lazy dog and keeps on running through the long grass ";
+  const filler = "the quick brown fox jumps over the lazy dog ".repeat(3);
   return Array.from({ length: DELTAS }, (_, i) => `${i} ${filler}`.slice(0, DELTA_BYTES - 1) + "\n");
 }
 
@@ -91,23 +92,29 @@ try {
 
   const request = { provider: "custom", baseUrl: settings.aiBaseUrl, payload: { model: "standin-model", input: "bench", max_output_tokens: 4096, store: false } };
   const bytes = pieces.reduce((sum, piece) => sum + piece.length, 0);
-  console.log(`${DELTAS} deltas, ${(bytes / 1e6).toFixed(2)} MB of answer text; best of ${ROUNDS} rounds, timed in the page`);
-  const best = { bare: Infinity, panel: Infinity };
+  // The panel shows the answer trimmed.
+  const shownLength = pieces.join("").trim().length;
+  console.log(`${DELTAS} deltas, ${(bytes / 1e6).toFixed(2)} MB of answer text; ${ROUNDS} rounds, timed in the page`);
+  const times = { bare: [], panel: [] };
   for (let round = 1; round <= ROUNDS; round++) {
     const bare = await app.driver.executeAsyncScript(BARE, request);
     if (bare.error) throw new Error(`bare channel: ${bare.error}`);
     if (bare.messages !== DELTAS + 2) throw new Error(`bare channel: ${bare.messages} messages, not ${DELTAS + 2}`);
     const panel = await app.driver.executeAsyncScript(PANEL);
     if (panel.error) throw new Error(`panel: ${panel.error}`);
-    if (panel.length !== bytes - 1) throw new Error(`panel: a result of ${panel.length} characters, not ${bytes - 1}`);
+    if (panel.length !== shownLength) throw new Error(`panel: a result of ${panel.length} characters, not ${shownLength}`);
     await app.driver.executeScript(DISCARD);
     console.log(`round ${round}: bare channel ${Math.round(bare.ms)} ms, panel ${Math.round(panel.ms)} ms`);
-    best.bare = Math.min(best.bare, bare.ms);
-    best.panel = Math.min(best.panel, panel.ms);
+    times.bare.push(bare.ms);
+    times.panel.push(panel.ms);
   }
-  console.log(`bare channel (baseline)   ${Math.round(best.bare)} ms`);
-  console.log(`quick-actions panel       ${Math.round(best.panel)} ms`);
-  console.log(`ratio                     ${(best.panel / best.bare).toFixed(2)}x (goal: within 1.20x)`);
+  const best = (list) => Math.min(...list);
+  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  console.log("                          best      median");
+  console.log(`bare channel (baseline)   ${Math.round(best(times.bare))} ms   ${Math.round(median(times.bare))} ms`);
+  console.log(`quick-actions panel       ${Math.round(best(times.panel))} ms   ${Math.round(median(times.panel))} ms`);
+  const ratio = (of) => (of(times.panel) / of(times.bare)).toFixed(2);
+  console.log(`ratio                     ${ratio(best)}x     ${ratio(median)}x   (goal: within 1.20x)`);
 } finally {
   await app?.stop();
   driver.stop();
