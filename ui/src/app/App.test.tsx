@@ -263,7 +263,9 @@ describe("right panel tabs", () => {
   });
 
   test("the tab panel shows the component that the panel map names for the selected tab", async () => {
+    const hosted = { ...rightPanels };
     rightPanels.outline = () => <p>quick actions here</p>;
+    delete rightPanels.notes;
     try {
       localStorage.setItem("larkpen-right-tab", "outline");
       await renderShell();
@@ -271,7 +273,10 @@ describe("right panel tabs", () => {
       fireEvent.click(document.querySelector('[data-tab="notes"]')!);
       expect(screen.getByRole("tabpanel")).not.toHaveTextContent("quick actions here");
     } finally {
-      delete rightPanels.outline;
+      for (const tab of ["notes", "outline"] as const) {
+        if (hosted[tab]) rightPanels[tab] = hosted[tab];
+        else delete rightPanels[tab];
+      }
     }
   });
 

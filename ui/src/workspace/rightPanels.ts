@@ -3,9 +3,11 @@
 // through their hooks. A tab without an entry shows an empty panel.
 
 import type { ComponentType } from "react";
+import { QuickActionsTab } from "../ai/QuickActionsTab";
 import { NotesPanel } from "../explorer/NotesPanel";
 import type { RightPanelTab } from "./layout";
 
 export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {
   notes: NotesPanel,
+  outline: QuickActionsTab,
 };
