@@ -9,6 +9,10 @@ export interface MockBridge {
   invoke: ReturnType<typeof vi.fn>;
   handlers: Record<string, CommandHandler>;
   calls(command: string): Record<string, unknown>[];
+  /** Hands a message to the channel that an argument names ("__CHANNEL__:N"), as the shell would. */
+  send(channel: unknown, message: unknown): void;
+  /** Ids of the channels registered and not yet released. */
+  openChannels(): number[];
 }
 
 /** Installs the bridge; a command without a handler rejects like an unknown command. */
@@ -18,16 +22,30 @@ export function installBridge(handlers: Record<string, CommandHandler> = {}): Mo
     if (!handler) throw `Command ${command} not found`;
     return handler(args);
   });
+  const channels = new Map<number, (message: unknown) => void>();
   const bridge: MockBridge = {
     invoke,
     handlers,
     calls: (command) => invoke.mock.calls.filter(([name]) => name === command).map(([, args]) => args as Record<string, unknown>),
+    send: (channel, message) => {
+      const id = Number(String(channel).replace("__CHANNEL__:", ""));
+      const handler = channels.get(id);
+      if (!handler) throw new Error(`no channel ${String(channel)}`);
+      handler(message);
+    },
+    openChannels: () => [...channels.keys()],
   };
   let nextChannel = 1;
   window.__larkpen = {
     invoke: invoke as unknown as (command: string, args: object) => Promise<unknown>,
-    registerChannel: () => nextChannel++,
-    unregisterChannel: () => {},
+    registerChannel: (handler) => {
+      const id = nextChannel++;
+      channels.set(id, handler);
+      return id;
+    },
+    unregisterChannel: (id) => {
+      channels.delete(id);
+    },
   };
   return bridge;
 }
