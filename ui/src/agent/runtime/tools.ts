@@ -1,0 +1,73 @@
+// The agent's four vault tools. Reading, searching and listing go straight
+// through the tool executor; a write runs only after the user approved it
+// (the toolkit holds the call until then) and re-checks the target first.
+
+import { tool } from "@openai/agents-core";
+import { z } from "zod";
+import { errorText } from "../../api/bridge";
+import { vaultApi } from "../../api/vault";
+import { executeAgentTool, type AgentToolCall } from "../toolExecutor";
+import type { ApprovalOutcomes } from "./approvalOutcomes";
+
+/** What the model receives from a tool that failed; the run goes on. */
+export const TOOL_ERROR_TEXT = "An error occurred while running the tool. Please try again.";
+
+const toolFailure = (_context: unknown, error: unknown) => `${TOOL_ERROR_TEXT} Error: ${errorText(error)}`;
+
+async function executeAsText(call: AgentToolCall): Promise<string> {
+  return JSON.stringify(await executeAgentTool(call));
+}
+
+async function targetExists(target: string): Promise<boolean> {
+  const entries = await vaultApi.listEntries();
+  // Exact comparison: the vault's file systems here tell letter case apart.
+  return entries.some((entry) => !entry.isDirectory && entry.path === target);
+}
+
+async function writeApproved(args: Record<string, unknown>): Promise<string> {
+  const proposal = await executeAgentTool({ name: "write_note", arguments: args });
+  if (proposal.status !== "approval_required") throw new Error("Invalid agent write proposal");
+  const { target, mode, content } = proposal;
+  const exists = await targetExists(target);
+  if (mode === "create" && exists) throw new Error(`文件已存在：${target}`);
+  if (mode !== "create" && !exists) throw new Error(`文件不存在：${target}`);
+  const text = mode === "append" ? (await vaultApi.read(target)) + content : content;
+  await vaultApi.write(target, text);
+  return JSON.stringify({ status: "completed", tool: "write_note", path: target, mode });
+}
+
+export function createVaultTools(outcomes: ApprovalOutcomes) {
+  return [
+    tool({
+      name: "read_note",
+      description: "Read a Markdown note from the active Vault.",
+      parameters: z.object({ path: z.string().min(1) }).strict(),
+      execute: (args) => executeAsText({ name: "read_note", arguments: args }),
+      errorFunction: toolFailure,
+    }),
+    tool({
+      name: "search_notes",
+      description: "Search Markdown notes in the active Vault.",
+      parameters: z.object({ query: z.string().min(1) }).strict(),
+      execute: (args) => executeAsText({ name: "search_notes", arguments: args }),
+      errorFunction: toolFailure,
+    }),
+    tool({
+      name: "list_files",
+      description: "List direct children of a Vault-relative directory.",
+      parameters: z.object({ directory: z.string() }).strict(),
+      execute: (args) => executeAsText({ name: "list_files", arguments: args }),
+      errorFunction: toolFailure,
+    }),
+    tool({
+      name: "write_note",
+      description: "Propose a note write. This tool always requires explicit user approval.",
+      parameters: z
+        .object({ path: z.string().min(1), content: z.string(), mode: z.enum(["create", "append", "replace"]) })
+        .strict(),
+      needsApproval: true,
+      execute: (args, _context, details) => writeApproved(outcomes.argumentsOf(details?.toolCall?.callId) ?? args),
+      errorFunction: toolFailure,
+    }),
+  ];
+}
