@@ -1,6 +1,7 @@
 // The panel's list of conversations, newest first.
 
 import { Pencil, Plus, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
 import type { AgentSession } from "./sessions";
 
 export interface AgentSessionListProps {
@@ -29,27 +30,31 @@ export function AgentSessionList({ sessions, selectedId, onSelect, onCreate, onR
             <button type="button" className="desktop-agent-session-open" onClick={() => onSelect(session.id)}>
               <strong>{session.title}</strong> <small>{new Date(session.updatedAt).toLocaleDateString()}</small>
             </button>
-            <button
-              type="button"
-              className="desktop-agent-session-rename"
-              title="重命名对话"
-              aria-label="重命名对话"
-              onClick={() => onRename(session)}
-            >
+            <RowButton className="desktop-agent-session-rename" label="重命名对话" onClick={() => onRename(session)}>
               <Pencil aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="desktop-agent-session-delete"
-              title="删除对话"
-              aria-label="删除对话"
-              onClick={() => onDelete(session)}
-            >
+            </RowButton>
+            <RowButton className="desktop-agent-session-delete" label="删除对话" onClick={() => onDelete(session)}>
               <Trash2 aria-hidden="true" />
-            </button>
+            </RowButton>
           </li>
         ))}
       </ul>
     </section>
+  );
+}
+
+interface RowButtonProps {
+  className: string;
+  label: string;
+  onClick: () => void;
+  children: ReactNode;
+}
+
+/** An icon button of a session row; its label is also its tooltip. */
+function RowButton({ className, label, onClick, children }: RowButtonProps) {
+  return (
+    <button type="button" className={className} title={label} aria-label={label} onClick={onClick}>
+      {children}
+    </button>
   );
 }

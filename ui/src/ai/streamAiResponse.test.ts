@@ -109,8 +109,8 @@ describe("stopping", () => {
     expect(bridge.openChannels()).toEqual([]);
   });
 
-  /** A back end whose stream the test drives message by message. */
-  function heldStream() {
+  /** A stoppable call whose stream the test drives message by message. */
+  async function heldCall() {
     const answer = deferred<null>();
     let channel: unknown;
     const held = installBridge({
@@ -120,14 +120,14 @@ describe("stopping", () => {
       },
       cancel_ai_response: () => null,
     });
-    return { bridge: held, answer, send: (message: unknown) => held.send(channel, message) };
-  }
-
-  test("abort after started sends one cancel with the request id; the back end's stop text is the failure", async () => {
-    const { bridge: held, answer, send } = heldStream();
     const controller = new AbortController();
     const call = streamAiResponse(request("custom", {}), { signal: controller.signal });
     await vi.waitFor(() => expect(held.calls("stream_ai_response")).toHaveLength(1));
+    return { bridge: held, answer, controller, call, send: (message: unknown) => held.send(channel, message) };
+  }
+
+  test("abort after started sends one cancel with the request id; the back end's stop text is the failure", async () => {
+    const { bridge: held, answer, send, controller, call } = await heldCall();
     send({ type: "started" });
     controller.abort();
     const [{ requestId }] = held.calls("stream_ai_response") as [{ requestId: string }];
@@ -138,10 +138,7 @@ describe("stopping", () => {
   });
 
   test("abort before started sends the cancel only when started arrives, and once", async () => {
-    const { bridge: held, answer, send } = heldStream();
-    const controller = new AbortController();
-    const call = streamAiResponse(request("custom", {}), { signal: controller.signal });
-    await vi.waitFor(() => expect(held.calls("stream_ai_response")).toHaveLength(1));
+    const { bridge: held, answer, send, controller, call } = await heldCall();
     controller.abort();
     expect(held.calls("cancel_ai_response")).toHaveLength(0);
     send({ type: "started" });
@@ -153,10 +150,7 @@ describe("stopping", () => {
   });
 
   test("a normal answer after an abort is the abort failure, even with a completed response", async () => {
-    const { bridge: held, answer, send } = heldStream();
-    const controller = new AbortController();
-    const call = streamAiResponse(request("custom", {}), { signal: controller.signal });
-    await vi.waitFor(() => expect(held.calls("stream_ai_response")).toHaveLength(1));
+    const { bridge: held, answer, send, controller, call } = await heldCall();
     send({ type: "started" });
     send({ type: "completed", response });
     controller.abort();
@@ -165,13 +159,10 @@ describe("stopping", () => {
   });
 
   test("a failing cancel is ignored", async () => {
-    const { bridge: held, answer, send } = heldStream();
+    const { bridge: held, answer, send, controller, call } = await heldCall();
     held.handlers.cancel_ai_response = () => {
       throw "AI 请求状态不可用";
     };
-    const controller = new AbortController();
-    const call = streamAiResponse(request("custom", {}), { signal: controller.signal });
-    await vi.waitFor(() => expect(held.calls("stream_ai_response")).toHaveLength(1));
     send({ type: "started" });
     controller.abort();
     answer.resolve(null);

@@ -9,8 +9,6 @@ import { createVaultTools } from "./tools";
 import type { AgentApprovalRequest, AgentRuntimeConfig, ApprovalCallback, WriteApproval } from "./types";
 import { isWriteMode } from "../toolExecutor";
 
-export type { AgentApprovalRequest, AgentRuntimeConfig, ApprovalCallback, WriteApproval } from "./types";
-
 const INSTRUCTIONS = "Help with the active Obsidian Vault. Use read-only tools when useful. Never write without explicit approval.";
 const MAX_TURNS = 8;
 const MAX_APPROVAL_PASSES = 8;
@@ -39,7 +37,6 @@ export function createDesktopAgentRuntime(config?: AgentRuntimeConfig, outcomes 
   const session = new MemorySession();
   return { agent, runner, session };
 }
-
 
 function parsedArguments(text: string | undefined): Record<string, unknown> {
   try {

@@ -36,29 +36,22 @@ async function writeApproved(args: Record<string, unknown>): Promise<string> {
   return JSON.stringify({ status: "completed", tool: "write_note", path: target, mode });
 }
 
+/** A tool that only reads: its arguments go to the executor as they are. */
+function readingTool(name: string, description: string, parameters: z.ZodObject<Record<string, z.ZodString>>) {
+  return tool({
+    name,
+    description,
+    parameters: parameters.strict(),
+    execute: (args: Record<string, unknown>) => executeAsText({ name, arguments: args }),
+    errorFunction: toolFailure,
+  });
+}
+
 export function createVaultTools(outcomes: ApprovalOutcomes) {
   return [
-    tool({
-      name: "read_note",
-      description: "Read a Markdown note from the active Vault.",
-      parameters: z.object({ path: z.string().min(1) }).strict(),
-      execute: (args) => executeAsText({ name: "read_note", arguments: args }),
-      errorFunction: toolFailure,
-    }),
-    tool({
-      name: "search_notes",
-      description: "Search Markdown notes in the active Vault.",
-      parameters: z.object({ query: z.string().min(1) }).strict(),
-      execute: (args) => executeAsText({ name: "search_notes", arguments: args }),
-      errorFunction: toolFailure,
-    }),
-    tool({
-      name: "list_files",
-      description: "List direct children of a Vault-relative directory.",
-      parameters: z.object({ directory: z.string() }).strict(),
-      execute: (args) => executeAsText({ name: "list_files", arguments: args }),
-      errorFunction: toolFailure,
-    }),
+    readingTool("read_note", "Read a Markdown note from the active Vault.", z.object({ path: z.string().min(1) })),
+    readingTool("search_notes", "Search Markdown notes in the active Vault.", z.object({ query: z.string().min(1) })),
+    readingTool("list_files", "List direct children of a Vault-relative directory.", z.object({ directory: z.string() })),
     tool({
       name: "write_note",
       description: "Propose a note write. This tool always requires explicit user approval.",
