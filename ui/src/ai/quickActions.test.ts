@@ -2,7 +2,7 @@ import { installBridge, type MockBridge } from "../test/mockBridge";
 import { defaultSettings, type AppSettings } from "../model/settings";
 import type { NoteDocument } from "../model/note";
 import { noteActionPrompts, quickActions, selectionActionPrompts } from "./actions";
-import { appendToBody } from "./noteEdits";
+import { appendToBody, noteEditCallbacks, selectionCallbacks } from "./noteEdits";
 import { runNoteAction, runSelectionAction } from "./quickActions";
 
 const settings: AppSettings = {
@@ -119,5 +119,32 @@ describe("appendToBody", () => {
     ["trailing blanks and tabs", "a \t\n \n", "\n b\n", "a\n\nb\n"],
   ])("%s", (_what, body, text, expected) => {
     expect(appendToBody(body, text)).toBe(expected);
+  });
+});
+
+describe("the workspace's edit callbacks", () => {
+  test("append and replace go through the content edit, on the body open at the moment of the call", () => {
+    let body = "第一版";
+    const editContent = vi.fn((content: string) => {
+      body = content;
+    });
+    const { onAppend, onReplace } = noteEditCallbacks(() => body, editContent);
+    body = "已切换的笔记\n";
+    onAppend(" 摘要 ");
+    expect(editContent).toHaveBeenLastCalledWith("已切换的笔记\n\n摘要\n");
+    onReplace("全新正文");
+    expect(editContent).toHaveBeenLastCalledWith("全新正文");
+  });
+
+  test("the selection comes from the editor of the moment, and is empty without one", () => {
+    const editor = { current: null as null | { getSelection: () => string; replaceSelection: (text: string) => void } };
+    const { getSelection, onReplaceSelection } = selectionCallbacks(editor);
+    expect(getSelection()).toBe("");
+    onReplaceSelection("ignored");
+    const replaceSelection = vi.fn();
+    editor.current = { getSelection: () => "选中", replaceSelection };
+    expect(getSelection()).toBe("选中");
+    onReplaceSelection("译文");
+    expect(replaceSelection).toHaveBeenCalledWith("译文");
   });
 });
