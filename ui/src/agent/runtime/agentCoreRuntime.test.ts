@@ -245,6 +245,12 @@ describe("approval passes", () => {
     expect(files["a.md"]).toBe(text);
   });
 
+  test("the existence check compares paths exactly: a name differing in letter case is another note", async () => {
+    const { files } = scriptedModel([callTool("write_note", { path: "A.md", content: "new", mode: "create" }), say("ok")], { "a.md": "old" });
+    await runDesktopAgent(config, "write", async () => ({ approved: true }));
+    expect(files).toEqual({ "a.md": "old", "A.md": "new" });
+  });
+
   test("a model that writes in every answer gets eight approved writes, then the turn limit ends the request", async () => {
     const replies = Array.from({ length: 12 }, (_, i) => callTool("write_note", { path: `n${i}.md`, content: "x", mode: "create" }));
     const { files, payloads } = scriptedModel(replies);
