@@ -22,8 +22,10 @@ const files = {
   "B.md": "---\ntags:\n  - x\n---\nbeta",
 };
 
+type Settled = { written?: string; failed?: string };
+
 /** Starts an approved write; answers a promise that settles with the path or the failure's message. */
-function approve(page: Page, path: string, mode: "create" | "append" | "replace", content: string) {
+function approve(page: Page, path: string, mode: "create" | "append" | "replace", content: string): Promise<Settled> {
   return page.session.writeApproved({ path, mode, content }).then(
     (written) => ({ written }),
     (error: unknown) => ({ failed: error instanceof Error ? error.message : String(error) }),
@@ -102,6 +104,13 @@ describe("a write of another note", () => {
     expect(page.vault.trace(["writeChecked", "list"])).toEqual(["writeChecked B.md", "writeChecked A.md", "list"]);
     expect(page.state()).toMatchObject({ activePath: "A.md", readOnly: false });
     expect(shown(page)).toBe("alpha typed");
+  });
+
+  it("an append to a note that ends without a line feed continues on its last line", async () => {
+    const page = setup({ ...files, "C.md": "old" });
+    await page.open("A.md");
+    await approve(page, "C.md", "append", "more");
+    expect(page.vault.text("C.md")).toBe("oldmore");
   });
 
   it("creates a new note, which the reloaded list then holds", async () => {
