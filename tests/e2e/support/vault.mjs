@@ -1,0 +1,122 @@
+// The product window on a real vault: the stand-in cloud and one driver for
+// a test file, a signed-in user whose data folder remembers a vault of the
+// given notes (made with the headless console), and the window opened on it.
+import { after, before } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { build, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "./app.mjs";
+import { startStandin } from "./standin.mjs";
+
+const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
+
+/** Starts the stand-in and the driver before the file's tests and stops them after; answers the helpers. */
+export function vaultWindows() {
+  let standin;
+  let driver;
+  let apiBase;
+  let accounts = 0;
+  const folders = [];
+
+  before(async () => {
+    standin = startStandin();
+    apiBase = await standin.base();
+    // The driver starts the program with its own environment.
+    process.env.LARKPEN_CLOUD_API_BASE = apiBase;
+    driver = await startDriver();
+  });
+
+  after(async () => {
+    driver?.stop();
+    await standin?.stop();
+    for (const folder of folders) removeFolder(folder);
+  });
+
+  /** Runs calls through the headless console on the given application data; answers the last one's value. */
+  const console_ = (dataHome, calls) => {
+    const out = execFileSync(consoleProgram, [], {
+      env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
+      encoding: "utf8",
+      input: calls.map((call) => `${JSON.stringify(call)}\n`).join(""),
+    });
+    const answer = JSON.parse(out.trim().split("\n").at(-1));
+    if ("error" in answer) throw new Error(`${calls.at(-1)[0]}: ${answer.error}`);
+    return answer.ok;
+  };
+  const invoke = (dataHome, command, args = {}) => console_(dataHome, [[command, args]]);
+
+  return {
+    /** Runs one vault command in the remembered vault, which a console opens with `restore_vault` first. */
+    invokeInVault: (dataHome, command, args = {}) => console_(dataHome, [["restore_vault", {}], [command, args]]),
+
+    /** A signed-in user with a remembered vault holding the given notes, ready for the window. */
+    async prepare(files) {
+      const dataHome = freshFolder("data");
+      const vault = freshFolder("vault");
+      folders.push(dataHome, vault);
+      for (const [path, text] of Object.entries(files)) {
+        mkdirSync(join(vault, path, ".."), { recursive: true });
+        writeFileSync(join(vault, path), text);
+      }
+      invoke(dataHome, "choose_vault", { path: vault });
+      const email = `writer${++accounts}@example.com`;
+      invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
+      const code = await standin.code(email);
+      invoke(dataHome, "register_skyfolio", {
+        input: { displayName: "Writer", email, verificationCode: code, password: "a long enough password" },
+      });
+      return { dataHome, vault, disk: (path) => readFileSync(join(vault, path), "utf8") };
+    },
+
+    /** The product window on the data folder, once it shows the vault's note at `notePath`. */
+    async open(dataHome, notePath) {
+      const app = await launch(driver.url, { binary: product, dataHome });
+      try {
+        await waitFor(`the workspace with ${notePath}`, () => statusPath(app).then((path) => path === notePath));
+      } catch (error) {
+        // One window at a time: the driver takes no second session while this one lives.
+        await app.stop();
+        throw error;
+      }
+      return app;
+    },
+  };
+}
+
+/** The vault path of the note in the editor, as the status bar shows it. */
+export const statusPath = (app) =>
+  app.driver.executeScript("return document.querySelector('.statusbar-path')?.textContent.trim() ?? ''");
+
+/** Page script: types `text` at the end of the editor's text, as a keyboard would. */
+export const TYPE_AT_END = `
+  function typeAtEnd(text) {
+    const content = document.querySelector(".cm-content");
+    content.focus();
+    const range = document.createRange();
+    range.selectNodeContents(content.lastElementChild ?? content);
+    range.collapse(false);
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    return document.execCommand("insertText", false, text);
+  }`;
+
+/** Types at the end of the editor's text; the editor takes it from the edited DOM, as from a keyboard. */
+export async function typeAtEnd(app, text) {
+  await (await app.driver.findElement({ css: ".cm-content" })).click();
+  const typed = await app.driver.executeScript(`${TYPE_AT_END} return typeAtEnd(arguments[0]);`, text);
+  assert.equal(typed, true);
+}
+
+/** Clicks the button whose text is `label`. */
+export async function click(app, label) {
+  const buttons = await app.driver.findElements({ css: "button" });
+  for (const button of buttons) {
+    if ((await button.getText()).trim() === label) return button.click();
+  }
+  throw new Error(`no button ${label}`);
+}
+
+export const hasElement = (app, css) => () =>
+  app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
