@@ -8,7 +8,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { writeFileSync } from "node:fs";
+import { utimesSync, writeFileSync } from "node:fs";
 import { find, freshFolder, removeFolder, sleep, waitFor } from "../support/app.mjs";
 import { click, hasElement, statusPath, vaultWindows } from "../support/vault.mjs";
 
@@ -205,6 +205,30 @@ describe("the agent panel", () => {
       assert.equal(disk("Notes/A.md"), "# A\n\nfirst line\n");
       assert.equal(await editorText(app), "first line");
       assert.equal(toolOutput((await modelPayloads())[1], 1), "用户取消了这次笔记写入。");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a write approved after the note changed outside goes to the conflict banner, not over the change", async () => {
+    const { app, disk, vault } = await openAgent();
+    try {
+      await callTool(1, "write_note", { path: "Notes/A.md", mode: "replace", content: "AI 的版本" });
+      await say("遇到冲突");
+      await ask(app, "重写当前笔记");
+      await waitFor("the approval", hasElement(app, ".input-dialog"));
+      writeFileSync(join(vault, "Notes/A.md"), "# A\n\nfrom outside\n");
+      const later = new Date(Date.now() + 120_000);
+      utimesSync(join(vault, "Notes/A.md"), later, later);
+      await answerApproval(app, "Notes/A.md", { confirm: true });
+      await waitForAnswer(app, "遇到冲突");
+      await waitFor("the conflict banner", hasElement(app, ".conflict-banner"));
+      assert.equal(disk("Notes/A.md"), "# A\n\nfrom outside\n");
+      assert.match(toolOutput((await modelPayloads())[1], 1), /在磁盘上已被其他程序修改/);
+
+      await click(app, "保留并覆盖");
+      await (await find(app, ".confirm-danger")).click();
+      await waitFor("the approved text on disk", () => disk("Notes/A.md") === "AI 的版本");
     } finally {
       await app.stop();
     }

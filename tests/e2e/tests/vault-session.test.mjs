@@ -3,138 +3,20 @@
 // and a crash leaves a recovery copy that the next start offers back. Reloads
 // and renames never put an unread note in the editor, a failed read keeps the
 // text, and a restore never overwrites a newer disk text unseen.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
-import { build, freshFolder, launch, product, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
+import { sleep, waitFor } from "../support/app.mjs";
+import { click, hasElement, TYPE_AT_END, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { Key } = require("selenium-webdriver");
 
-const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
-const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
-
-let standin;
-let apiBase;
-let driver;
-const folders = [];
-
-before(async () => {
-  standin = spawn(standinProgram, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  apiBase = await new Promise((resolve, reject) => {
-    standin.once("exit", (code) => reject(new Error(`the stand-in ended with ${code}`)));
-    createInterface({ input: standin.stdout }).on("line", (line) => {
-      const found = /listening on (\S+)/.exec(line);
-      if (found) resolve(found[1]);
-    });
-  });
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
-  driver = await startDriver();
-});
-
-after(() => {
-  driver?.stop();
-  standin?.kill("SIGTERM");
-  for (const folder of folders) removeFolder(folder);
-});
-
-/** Runs one command through the headless console on the given application data. */
-function invoke(dataHome, command, args = {}) {
-  const out = execFileSync(consoleProgram, [command, JSON.stringify(args)], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
-    encoding: "utf8",
-  });
-  const answer = JSON.parse(out.trim().split("\n").at(-1));
-  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
-  return answer.ok;
-}
-
-/** Runs one vault command in the remembered vault, which a console opens with `restore_vault` first. */
-function invokeInVault(dataHome, command, args = {}) {
-  const out = execFileSync(consoleProgram, [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
-    encoding: "utf8",
-    input: `${JSON.stringify(["restore_vault", {}])}\n${JSON.stringify([command, args])}\n`,
-  });
-  const answer = JSON.parse(out.trim().split("\n").at(-1));
-  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
-  return answer.ok;
-}
-
-let accounts = 0;
-
-/** A signed-in user with a remembered vault holding the given notes, ready for the window. */
-async function prepare(files) {
-  const dataHome = freshFolder("data");
-  const vault = freshFolder("vault");
-  folders.push(dataHome, vault);
-  for (const [path, text] of Object.entries(files)) {
-    mkdirSync(join(vault, path, ".."), { recursive: true });
-    writeFileSync(join(vault, path), text);
-  }
-  invoke(dataHome, "choose_vault", { path: vault });
-  const email = `writer${++accounts}@example.com`;
-  invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
-  const origin = new URL(apiBase).origin;
-  const code = await (await fetch(`${origin}/__control/codes?email=${encodeURIComponent(email)}`)).json();
-  invoke(dataHome, "register_skyfolio", {
-    input: { displayName: "Writer", email, verificationCode: code.code, password: "a long enough password" },
-  });
-  return { dataHome, vault, disk: (path) => readFileSync(join(vault, path), "utf8") };
-}
-
-async function open(dataHome, notePath = "Notes/A.md") {
-  const app = await launch(driver.url, { binary: product, dataHome });
-  try {
-    await waitFor("the workspace with the vault's note", () =>
-      app.driver
-        .executeScript("return document.querySelector('.statusbar-path')?.textContent ?? ''")
-        .then((text) => text.trim() === notePath),
-    );
-  } catch (error) {
-    // One window at a time: the driver takes no second session while this one lives.
-    await app.stop();
-    throw error;
-  }
-  return app;
-}
-
-/** Types at the end of the editor's text; the editor takes it from the edited DOM, as from a keyboard. */
-/** Page script: types `text` at the end of the editor's text, as a keyboard would. */
-const TYPE_AT_END = `
-  function typeAtEnd(text) {
-    const content = document.querySelector(".cm-content");
-    content.focus();
-    const range = document.createRange();
-    range.selectNodeContents(content.lastElementChild ?? content);
-    range.collapse(false);
-    const selection = getSelection();
-    selection.removeAllRanges();
-    selection.addRange(range);
-    return document.execCommand("insertText", false, text);
-  }`;
-
-async function typeAtEnd(app, text) {
-  await (await app.driver.findElement({ css: ".cm-content" })).click();
-  const typed = await app.driver.executeScript(`${TYPE_AT_END} return typeAtEnd(arguments[0]);`, text);
-  assert.equal(typed, true);
-}
-
-async function click(app, label) {
-  const buttons = await app.driver.findElements({ css: "button" });
-  for (const button of buttons) {
-    if ((await button.getText()).trim() === label) return button.click();
-  }
-  throw new Error(`no button ${label}`);
-}
-
-const hasElement = (app, css) => () =>
-  app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
+const windows = vaultWindows();
+const { prepare, invokeInVault } = windows;
+const open = (dataHome, notePath = "Notes/A.md") => windows.open(dataHome, notePath);
 
 /**
  * Arms the page: the first time the editor shows an empty text it can be
