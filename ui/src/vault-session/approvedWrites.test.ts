@@ -35,7 +35,7 @@ function approve(page: Page, path: string, mode: "create" | "append" | "replace"
 const shown = (page: Page) => page.session.currentNote()!.content;
 
 describe("a write of the open note", () => {
-  it("writes the pending typing first, then appends after it, and the editor shows the result", async () => {
+  it("typing done while the approval was asked is written first, the append goes after it, and the editor shows it", async () => {
     const page = setup(files);
     await page.open("A.md");
     page.typeAtEnd(" typed");
