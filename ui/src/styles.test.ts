@@ -33,7 +33,7 @@ const classNames = `
   desktop-auth-divider account-menu account-trigger account-avatar account-trigger-copy account-stale-dot
   account-popover account-popover-identity account-quota-detail account-logout open quick-actions-panel
   quick-action-picker quick-action-result quick-action-error quick-action-panel-actions secondary agent-panel
-  desktop-agent-panel desktop-agent-sessions desktop-agent-session-open desktop-agent-session-rename
+  desktop-agent-panel desktop-agent-sessions-header desktop-agent-sessions desktop-agent-session-open desktop-agent-session-rename
   desktop-agent-session-delete desktop-agent-model agent-conversation desktop-agent-conversation
   desktop-agent-welcome agent-message user assistant streaming agent-message-text agent-thinking
   agent-message-actions agent-prompt desktop-agent-prompt agent-stop agent-diagnostics agent-safety

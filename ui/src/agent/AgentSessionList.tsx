@@ -16,7 +16,7 @@ export interface AgentSessionListProps {
 export function AgentSessionList({ sessions, selectedId, onSelect, onCreate, onRename, onDelete }: AgentSessionListProps) {
   return (
     <section aria-label="AI 对话">
-      <header>
+      <header className="desktop-agent-sessions-header">
         <strong>AI 对话</strong>
         <span>{sessions.length}</span>
         <button type="button" onClick={onCreate}>

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
 import { defaultSettings } from "../model/settings";
 import type { NoteDocument } from "../model/note";
+import type { ApprovedWrite } from "../vault-session";
 import { DesktopAgentPanel, type DesktopAgentPanelProps } from "./DesktopAgentPanel";
 import type { AgentRuntimeModule } from "./runtimeLoader";
 
@@ -57,10 +58,6 @@ function backend(files: Record<string, string> = { "Larkpen Notes/a.md": "正文
     list_entries: () => Object.keys(files).map((path) => ({ path, name: path, isDirectory: false, updatedAt: 0 })),
     read_note: (args) => files[args.path as string] ?? Promise.reject("笔记不存在"),
     search_notes: (args) => [{ path: "Larkpen Notes/a.md", title: "a", excerpt: String(args.query), lineNumber: 1 }],
-    write_note: (args) => {
-      files[args.path as string] = args.content as string;
-      return null;
-    },
   });
   /** Waits for model call n, then answers it whole. */
   const reply = async (index: number, ...messages: unknown[]) => {
@@ -82,6 +79,7 @@ function renderPanel(overrides: Partial<DesktopAgentPanelProps> = {}) {
     onAppend: vi.fn(),
     onReplace: vi.fn(),
     onUsageChange: vi.fn(),
+    onWrite: vi.fn(async (write: ApprovedWrite) => write.path),
     ...overrides,
   };
   const view = render(<DesktopAgentPanel {...props} />);
@@ -269,8 +267,8 @@ describe("a request", () => {
 
 describe("writes", () => {
   test("the approval dialog shows the proposal; the edited text is written", async () => {
-    const { files, reply, held } = backend();
-    renderPanel();
+    const { reply, held } = backend();
+    const { props } = renderPanel();
     ask("新建笔记");
     await reply(0, writeCall({ path: "Larkpen Notes/新.md", content: "草稿", mode: "create" }));
     const dialog = await screen.findByRole("dialog");
@@ -282,21 +280,21 @@ describe("writes", () => {
     fireEvent.change(field, { target: { value: "改过的内容\n" } });
     fireEvent.click(within(dialog).getByRole("button", { name: "确认写入" }));
     await reply(1, say("已创建"));
-    expect(files["Larkpen Notes/新.md"]).toBe("改过的内容");
+    expect(props.onWrite).toHaveBeenCalledWith({ path: "Larkpen Notes/新.md", mode: "create", content: "改过的内容" });
     expect(within(log()).getByText("已创建")).toBeInTheDocument();
     expect(JSON.stringify(held[1]!.payload.input)).toContain("改过的内容");
   });
 
   test("a cancelled approval writes nothing", async () => {
-    const { bridge, reply } = backend();
-    renderPanel();
+    const { reply } = backend();
+    const { props } = renderPanel();
     ask("覆盖笔记");
     await reply(0, writeCall({ path: "Larkpen Notes/a.md", content: "新", mode: "replace" }));
     const dialog = await screen.findByRole("dialog");
     expect(dialog).toHaveTextContent("AI 请求覆盖笔记“Larkpen Notes/a.md”。");
     fireEvent.click(within(dialog).getByRole("button", { name: "取消" }));
     await reply(1, say("好的，没有写入"));
-    expect(bridge.calls("write_note")).toEqual([]);
+    expect(props.onWrite).not.toHaveBeenCalled();
   });
 
   test("closing the panel stops its request and answers its approval with not approved", async () => {
@@ -321,13 +319,13 @@ describe("writes", () => {
 
   test("a write the real runtime proposes is not done once the panel has closed", async () => {
     const { bridge, reply } = backend();
-    const { view } = renderPanel();
+    const { view, props } = renderPanel();
     ask("新建笔记");
     await reply(0, writeCall({ path: "Larkpen Notes/新.md", content: "草稿", mode: "create" }));
     await screen.findByRole("dialog");
     view.unmount();
     await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(bridge.calls("write_note")).toEqual([]);
+    expect(props.onWrite).not.toHaveBeenCalled();
     expect(bridge.calls("stream_ai_response")).toHaveLength(1);
   });
 

@@ -14,7 +14,7 @@ import { AgentConversation } from "./AgentConversation";
 import { AgentSessionList } from "./AgentSessionList";
 import { AgentToolsDrawer } from "./AgentToolsDrawer";
 import { approvalPrompt, deleteSessionQuestion, renamePrompt, replaceBodyQuestion } from "./dialogs";
-import type { AgentApprovalRequest, WriteApproval } from "./runtime/types";
+import type { AgentApprovalRequest, NoteWriter, WriteApproval } from "./runtime/types";
 import { loadAgentRuntime } from "./runtimeLoader";
 import { agentInputText, conversationContext, newMessage, type AgentSession } from "./sessions";
 import { executeAgentTool } from "./toolExecutor";
@@ -37,6 +37,8 @@ export interface DesktopAgentPanelProps {
   onReplace: (text: string) => void;
   /** The account usage refresh, called after every cloud model call. */
   onUsageChange: () => unknown;
+  /** Writes a change the user approved through the vault session, the way an edit goes. */
+  onWrite: NoteWriter;
 }
 
 const QUOTA_EXCEEDED = '"code":"quota_exceeded"';
@@ -90,6 +92,7 @@ export function DesktopAgentPanel(props: DesktopAgentPanelProps) {
         onUsageChange: props.onUsageChange,
         onDelta: handle.onDelta,
         onThinking: handle.onThinking,
+        writeNote: props.onWrite,
       };
       return runtime.runDesktopAgent(config, input, approve, handle.isStale);
     });

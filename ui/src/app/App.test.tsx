@@ -291,6 +291,16 @@ describe("right panel tabs", () => {
     fireEvent.click(screen.getByRole("button", { name: "打开 AI" }));
     expect(screen.getByRole("tab", { selected: true })).toHaveAttribute("data-tab", "ai");
   });
+
+  test("the rail's AI button opens the agent panel, which waits for a vault", async () => {
+    await renderShell();
+    fireEvent.click(within(document.querySelector(".rail-bottom")!).getByRole("button", { name: "AI" }));
+    expect(screen.getByRole("tab", { selected: true })).toHaveAttribute("data-tab", "ai");
+    const panel = screen.getByRole("tabpanel");
+    expect(within(panel).getByRole("log", { name: "AI 对话内容" })).toHaveTextContent("连接 Vault 后即可开始使用 AI 助手。");
+    expect(within(panel).getByRole("textbox", { name: "AI 消息" })).toHaveAttribute("placeholder", "请先连接 Vault");
+    expect(localStorage.getItem("larkpen-agent-sessions:local")).not.toBeNull();
+  });
 });
 
 describe("workspace", () => {

@@ -1,5 +1,6 @@
 export { VaultSession, CLOSE_WAIT_MS } from "./session";
 export type {
+  ApprovedWrite,
   CloseEvent,
   CloseSubscriber,
   ConflictState,

@@ -21,7 +21,18 @@ interface Edit {
   version: number;
   /** How many path moves had happened when the edit was made; later ones still apply to it. */
   mark: number;
+  /** The exact text to write, when it is not the document's serialized form. */
+  text?: string;
 }
+
+const textOf = (edit: Edit): string => edit.text ?? serializeNote(edit.doc);
+
+/** How one write ended; `path` is where it went, after the moves made while it waited. */
+export type WriteOutcome =
+  | { status: "saved"; path: string }
+  | { status: "conflict"; path: string }
+  | { status: "removed" }
+  | { status: "failed"; error: unknown };
 
 /** A note or folder the session moved (`to` its new path) or removed (`to` null). */
 interface PathMove {
@@ -74,6 +85,17 @@ export class SavePipeline {
     this.saves.schedule(doc.path, edit, this.deps.delay());
   }
 
+  /**
+   * Writes a new version of the note now, ahead of any pause, with the exact
+   * text given; it replaces the version waiting for its pause, which it must
+   * hold. Answers how the write ended.
+   */
+  writeNow(doc: NoteDocument, text: string): Promise<WriteOutcome> {
+    this.saves.take(doc.path);
+    this.deps.hooks.saving();
+    return this.queueWrite({ ...this.edit(doc), text });
+  }
+
   /** How many edits the note has had; a change tells that it was edited meanwhile. */
   version(path: string): number {
     return this.versions.get(path) ?? 0;
@@ -108,7 +130,7 @@ export class SavePipeline {
     const edits = [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values()].flatMap(
       (edit) => this.current(edit) ?? [],
     );
-    await Promise.all(edits.map((edit) => this.storeCopy(edit, serializeNote(edit.doc)).catch(() => undefined)));
+    await Promise.all(edits.map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
   }
 
   /** How many moves have happened; edits made from records older than that follow the moves after it. */
@@ -173,22 +195,22 @@ export class SavePipeline {
   }
 
   /** Queues one write; its text is fixed now, later edits go to a later write. */
-  private queueWrite(edit: Edit): Promise<void> {
-    const text = serializeNote(edit.doc);
+  private queueWrite(edit: Edit): Promise<WriteOutcome> {
+    const text = textOf(edit);
     this.queued.set(edit.doc.path, edit);
-    return this.chain.enqueue(() => this.runWrite(edit, text));
+    return this.chain.exclusive(() => this.runWrite(edit, text));
   }
 
-  private async runWrite(queued: Edit, text: string): Promise<void> {
+  private async runWrite(queued: Edit, text: string): Promise<WriteOutcome> {
     const edit = this.current(queued);
     this.unqueue(queued);
-    if (!edit) return;
+    if (!edit) return { status: "removed" };
     const { doc } = edit;
     if (this.deps.conflicts.routes(doc.path)) {
       // Nothing reaches the note while it is in conflict; the copy keeps the edit.
       this.joinConflict(edit);
       await this.storeConflictCopy(edit, text);
-      return;
+      return { status: "conflict", path: doc.path };
     }
     const api = this.deps.api();
     try {
@@ -196,15 +218,17 @@ export class SavePipeline {
       const result = await api.writeChecked(doc.path, text, this.times.get(doc.path) ?? null, false);
       if (result.status === "conflict") {
         await this.startConflict(edit);
-        return;
+        return { status: "conflict", path: doc.path };
       }
       if (result.status !== "saved") throw new Error(`未知的保存结果: ${String(result.status)}`);
       this.times.set(doc.path, result.modifiedAt);
       await this.deps.copies.clear(doc.path, edit.version);
       this.deps.hooks.saved(doc);
       this.deps.hooks.entries(await api.listEntries());
+      return { status: "saved", path: doc.path };
     } catch (error) {
       this.deps.hooks.failed(doc, error);
+      return { status: "failed", error };
     }
   }
 
@@ -238,7 +262,7 @@ export class SavePipeline {
       const current = this.current(edit);
       this.unqueue(edit);
       if (!current || conflict === undefined || this.deps.conflicts.idOf(current.doc.path) !== conflict) return;
-      await this.storeConflictCopy(current, serializeNote(current.doc));
+      await this.storeConflictCopy(current, textOf(current));
     });
   }
 

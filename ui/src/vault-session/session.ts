@@ -9,6 +9,7 @@ import type { VaultInfo } from "../api/types";
 import type { NoteDocument } from "../model/note";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { Store } from "../store/store";
+import { ApprovedWrites, type ApprovedWrite } from "./approvedWrites";
 import { ConflictResolver } from "./conflictResolution";
 import { EntryChanges, type PathChange } from "./entryChanges";
 import { Navigation } from "./navigation";
@@ -20,6 +21,7 @@ import type { SessionState } from "./sessionState";
 import { TitleCommits } from "./titles";
 import { SessionWatchers } from "./watchers";
 
+export type { ApprovedWrite } from "./approvedWrites";
 export type { ConflictState } from "./conflicts";
 export type { PathChange } from "./entryChanges";
 export type { CloseEvent, CloseSubscriber, ErrorSink, SessionDeps, SessionSettings } from "./sessionDeps";
@@ -35,6 +37,7 @@ export class VaultSession implements Store<SessionState> {
   private readonly watchers: SessionWatchers;
   private readonly resolver: ConflictResolver;
   private readonly offers: RecoveryOffers;
+  private readonly approved: ApprovedWrites;
 
   constructor(deps: SessionDeps, initialNotes: NoteDocument[]) {
     const core = new SessionCore(deps, initialNotes);
@@ -64,6 +67,7 @@ export class VaultSession implements Store<SessionState> {
     });
     this.entries = new EntryChanges(core, (from, to) => this.titles.moved(from, to));
     this.titles = new TitleCommits(core, this.navigation, this.entries, this.edits.scheduleSave);
+    this.approved = new ApprovedWrites(core, () => this.navigation.reloadVault());
     this.resolver = new ConflictResolver({
       ...shared,
       lock: (path) => {
@@ -137,6 +141,12 @@ export class VaultSession implements Store<SessionState> {
   flushAll = (): Promise<void> => this.core.pipeline.flushAll();
   /** Schedules the failed note again; an edit made since the failure is newer and goes instead. */
   retryFailedSave = (): void => this.edits.retryFailedSave();
+  /**
+   * Writes a whole-note change the user approved (the agent's) the way an
+   * edit goes, never over a disk text the page has not seen; answers the
+   * note's path, or fails with why nothing was written.
+   */
+  writeApproved = (write: ApprovedWrite): Promise<string> => this.approved.write(write);
   /** Runs an entry operation (a rename, move or delete) alone in the write chain; see `EntryChanges`. */
   changeEntries = <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> =>
     this.entries.changeEntries(operation, changes);

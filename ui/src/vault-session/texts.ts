@@ -13,6 +13,15 @@ export const UNREAD_REFUSED = "笔记内容尚未读取，这次修改没有保�
 /** The conflict view's notice while the disk version cannot be read, followed by the reason. */
 export const DISK_UNREADABLE = "无法读取磁盘版本：";
 export const REREAD_DISK = "重新读取磁盘版本";
+/** The back end's own text for a vault command made while no vault is open. */
+export const NO_VAULT = "尚未选择 Vault";
+
+// Why an approved write of a whole note was not done.
+export const noteExists = (path: string) => new Error(`文件已存在：${path}`);
+export const noteMissing = (path: string) => new Error(`文件不存在：${path}`);
+export const writeMetConflict = (path: string) =>
+  new Error(`笔记“${path}”在磁盘上已被其他程序修改，这次写入没有覆盖它，已转入冲突处理`);
+export const unresolvedConflict = (path: string) => new Error(`笔记“${path}”有尚未处理的冲突，这次写入没有执行`);
 
 /** The error field's notice when the vault last opened cannot be opened at start-up; the path last, where a cut field loses least. */
 export function missingVaultText(path: string): string {

@@ -4,10 +4,12 @@
 
 import type { ComponentType } from "react";
 import { QuickActionsTab } from "../ai/QuickActionsTab";
+import { AgentTab } from "../agent/AgentTab";
 import { NotesPanel } from "../explorer/NotesPanel";
 import type { RightPanelTab } from "./layout";
 
 export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {
   notes: NotesPanel,
+  ai: AgentTab,
   outline: QuickActionsTab,
 };

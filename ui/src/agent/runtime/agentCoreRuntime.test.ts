@@ -3,6 +3,7 @@ import { installBridge, type MockBridge } from "../../test/mockBridge";
 import { AgentRunCancelledError, runDesktopAgent, verifyAgentCoreRuntime } from "./agentCoreRuntime";
 import * as runtimeModule from "./agentCoreRuntime";
 import { DesktopModelProvider, DesktopResponsesModel, LocalEchoModel, responsesPayload } from "./models";
+import type { ApprovedWrite } from "../../vault-session";
 import type { AgentApprovalRequest, AgentRuntimeConfig, WriteApproval } from "./types";
 
 const config: AgentRuntimeConfig = { provider: "custom", baseUrl: "http://127.0.0.1:4010/v1", model: "standin-model", maxOutputTokens: 900 };
@@ -20,7 +21,8 @@ const callTool = (name: string, args: object) => {
 
 /**
  * A model endpoint that answers each call with the next scripted response
- * (or what a function makes of the payload), over a vault held in memory.
+ * (or what a function makes of the payload), over a vault held in memory;
+ * the config's writer records the approved writes it is handed.
  */
 function scriptedModel(replies: (unknown | ((payload: Payload) => unknown))[], files: Record<string, string> = {}) {
   const payloads: Payload[] = [];
@@ -42,17 +44,19 @@ function scriptedModel(replies: (unknown | ((payload: Payload) => unknown))[], f
       return text;
     },
     search_notes: () => [],
-    write_note: (args) => {
-      files[args.path as string] = args.content as string;
-      return null;
-    },
+  });
+  const writes: ApprovedWrite[] = [];
+  const writeNote = vi.fn(async (write: ApprovedWrite) => {
+    writes.push(write);
+    files[write.path] = write.content;
+    return write.path;
   });
   /** The output the model received for the call with that id. */
   const toolOutput = (payload: Payload, callId: string) => {
     const output = payload.input.find((item) => item.type === "function_call_output" && item.call_id === callId)?.output;
     return output === undefined ? undefined : (JSON.parse(output) as { text: string }).text;
   };
-  return { bridge, payloads, files, toolOutput };
+  return { bridge, payloads, files, toolOutput, writes, config: { ...config, writeNote } };
 }
 
 const never = async (): Promise<WriteApproval> => {
@@ -203,61 +207,79 @@ describe("approval passes", () => {
     ["mode delete", { path: "a.md", content: "x", mode: "delete" }],
     ["an empty path", { path: "", content: "x", mode: "create" }],
   ])("%s is refused without asking", async (_what, args) => {
-    const { payloads, toolOutput, bridge } = scriptedModel([callTool("write_note", args), say("ok")]);
+    const model = scriptedModel([callTool("write_note", args), say("ok")]);
     const approve = vi.fn(never);
-    await runDesktopAgent(config, "write", approve);
+    await runDesktopAgent(model.config, "write", approve);
     expect(approve).not.toHaveBeenCalled();
-    expect(toolOutput(payloads[1]!, `call_${calls}`)).toBe(REJECTED);
-    expect(bridge.calls("write_note")).toEqual([]);
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(REJECTED);
+    expect(model.writes).toEqual([]);
   });
 
   test("an edited approval writes the edited text, trimmed, and later calls show the edited arguments", async () => {
-    const { payloads, files } = scriptedModel([callTool("write_note", { path: "new.md", content: "draft", mode: "create" }), say("done")]);
+    const model = scriptedModel([callTool("write_note", { path: "new.md", content: "draft", mode: "create" }), say("done")]);
+    const { payloads } = model;
     const asked: AgentApprovalRequest[] = [];
-    await runDesktopAgent(config, "create", async (request) => {
+    await runDesktopAgent(model.config, "create", async (request) => {
       asked.push(request);
       return { approved: true, content: "  edited text \n" };
     });
     expect(asked).toEqual([{ tool: "write_note", path: "new.md", mode: "create", content: "draft" }]);
-    expect(files["new.md"]).toBe("edited text");
+    expect(model.writes).toEqual([{ path: "new.md", mode: "create", content: "edited text" }]);
     const call = payloads[1]!.input.find((item) => item.type === "function_call")!;
     expect(JSON.parse(call.arguments!)).toEqual({ path: "new.md", content: "  edited text \n", mode: "create" });
   });
 
   test("a cancelled approval tells the model and writes nothing", async () => {
-    const { payloads, toolOutput, bridge } = scriptedModel([callTool("write_note", { path: "new.md", content: "x", mode: "create" }), say("ok")]);
-    await expect(runDesktopAgent(config, "create", async () => ({ approved: false }))).resolves.toBe("ok");
-    expect(toolOutput(payloads[1]!, `call_${calls}`)).toBe(REJECTED);
-    expect(bridge.calls("write_note")).toEqual([]);
+    const model = scriptedModel([callTool("write_note", { path: "new.md", content: "x", mode: "create" }), say("ok")]);
+    await expect(runDesktopAgent(model.config, "create", async () => ({ approved: false }))).resolves.toBe("ok");
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(REJECTED);
+    expect(model.writes).toEqual([]);
   });
 
   test.each([
     ["create on an existing note", { path: "a.md", content: "x", mode: "create" }, `${TOOL_ERROR}Error: 文件已存在：a.md`, "old"],
     ["replace of a missing note", { path: "b.md", content: "x", mode: "replace" }, `${TOOL_ERROR}Error: 文件不存在：b.md`, "old"],
-    ["append to a note without a final line feed", { path: "a.md", content: " more ", mode: "append" }, undefined, "oldmore"],
+    ["append to an existing note", { path: "a.md", content: " more ", mode: "append" }, undefined, "more"],
     ["replace of an existing note", { path: "a.md", content: "new", mode: "replace" }, undefined, "new"],
-  ])("%s", async (_what, args, error, text) => {
-    const { payloads, toolOutput, files } = scriptedModel([callTool("write_note", args), say("ok")], { "a.md": "old" });
-    await runDesktopAgent(config, "write", async () => ({ approved: true }));
-    const output = toolOutput(payloads[1]!, `call_${calls}`)!;
+  ])("%s", async (_what, args, error, content) => {
+    const model = scriptedModel([callTool("write_note", args), say("ok")], { "a.md": "old" });
+    await runDesktopAgent(model.config, "write", async () => ({ approved: true }));
+    const output = model.toolOutput(model.payloads[1]!, `call_${calls}`)!;
     if (error) expect(output).toBe(error);
     else expect(JSON.parse(output)).toEqual({ status: "completed", tool: "write_note", path: args.path, mode: args.mode });
-    expect(files["a.md"]).toBe(text);
+    expect(model.writes).toEqual(content === "old" ? [] : [{ path: "a.md", mode: args.mode, content }]);
+  });
+
+  test("the written path and a failed write come from the session's writer", async () => {
+    const model = scriptedModel(
+      [callTool("write_note", { path: "a.md", content: "x", mode: "replace" }), callTool("write_note", { path: "a.md", content: "y", mode: "replace" }), say("ok")],
+      { "a.md": "old" },
+    );
+    model.config.writeNote.mockResolvedValueOnce("Better.md").mockRejectedValueOnce(new Error("写入冲突"));
+    await runDesktopAgent(model.config, "write", async () => ({ approved: true }));
+    expect(JSON.parse(model.toolOutput(model.payloads[1]!, `call_${calls - 1}`)!)).toMatchObject({ path: "Better.md" });
+    expect(model.toolOutput(model.payloads[2]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: 写入冲突`);
+  });
+
+  test("without a writer an approved write fails and the run goes on", async () => {
+    const model = scriptedModel([callTool("write_note", { path: "n.md", content: "x", mode: "create" }), say("ok")]);
+    await expect(runDesktopAgent(config, "write", async () => ({ approved: true }))).resolves.toBe("ok");
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: Note writes are not configured`);
   });
 
   test("the existence check compares paths exactly: a name differing in letter case is another note", async () => {
-    const { files } = scriptedModel([callTool("write_note", { path: "A.md", content: "new", mode: "create" }), say("ok")], { "a.md": "old" });
-    await runDesktopAgent(config, "write", async () => ({ approved: true }));
-    expect(files).toEqual({ "a.md": "old", "A.md": "new" });
+    const model = scriptedModel([callTool("write_note", { path: "A.md", content: "new", mode: "create" }), say("ok")], { "a.md": "old" });
+    await runDesktopAgent(model.config, "write", async () => ({ approved: true }));
+    expect(model.writes).toEqual([{ path: "A.md", mode: "create", content: "new" }]);
   });
 
   test("a model that writes in every answer gets eight approved writes, then the turn limit ends the request", async () => {
     const replies = Array.from({ length: 12 }, (_, i) => callTool("write_note", { path: `n${i}.md`, content: "x", mode: "create" }));
-    const { files, payloads } = scriptedModel(replies);
+    const { writes, payloads, config: writing } = scriptedModel(replies);
     const approve = vi.fn(async () => ({ approved: true }));
-    await expect(runDesktopAgent(config, "write", approve)).rejects.toThrow("Max turns (8) exceeded");
+    await expect(runDesktopAgent(writing, "write", approve)).rejects.toThrow("Max turns (8) exceeded");
     expect(approve).toHaveBeenCalledTimes(8);
-    expect(Object.keys(files)).toHaveLength(8);
+    expect(writes).toHaveLength(8);
     expect(payloads).toHaveLength(8);
   });
 
@@ -282,14 +304,14 @@ describe("approval passes", () => {
 
 describe("cancellation", () => {
   test("a stop while the approval is asked fails at the next check and writes nothing", async () => {
-    const { bridge } = scriptedModel([callTool("write_note", { path: "n.md", content: "x", mode: "create" }), say("ok")]);
+    const model = scriptedModel([callTool("write_note", { path: "n.md", content: "x", mode: "create" }), say("ok")]);
     let stopped = false;
     const approve = async () => {
       stopped = true;
       return { approved: true };
     };
-    await expect(runDesktopAgent(config, "write", approve, () => stopped)).rejects.toBeInstanceOf(AgentRunCancelledError);
-    expect(bridge.calls("write_note")).toEqual([]);
+    await expect(runDesktopAgent(model.config, "write", approve, () => stopped)).rejects.toBeInstanceOf(AgentRunCancelledError);
+    expect(model.writes).toEqual([]);
   });
 
   test("a request stopped before it starts makes no call", async () => {

@@ -27,7 +27,7 @@ export function createDesktopAgentRuntime(config?: AgentRuntimeConfig, outcomes 
     name: "Larkpen Agent",
     model: config?.model || ECHO_MODEL,
     instructions: INSTRUCTIONS,
-    tools: createVaultTools(outcomes),
+    tools: createVaultTools(outcomes, config?.writeNote),
   });
   const runner = new Runner({
     modelProvider: new DesktopModelProvider(config, outcomes),

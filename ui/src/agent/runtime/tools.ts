@@ -1,13 +1,16 @@
 // The agent's four vault tools. Reading, searching and listing go straight
 // through the tool executor; a write runs only after the user approved it
-// (the toolkit holds the call until then) and re-checks the target first.
+// (the toolkit holds the call until then), re-checks the target first, and
+// goes through the vault session like an edit.
 
 import { tool } from "@openai/agents-core";
 import { z } from "zod";
 import { errorText } from "../../api/bridge";
 import { vaultApi } from "../../api/vault";
 import { executeAgentTool, type AgentToolCall } from "../toolExecutor";
+import { noteExists, noteMissing } from "../../vault-session/texts";
 import type { ApprovalOutcomes } from "./approvalOutcomes";
+import type { NoteWriter } from "./types";
 
 /** What the model receives from a tool that failed; the run goes on. */
 export const TOOL_ERROR_TEXT = "An error occurred while running the tool. Please try again.";
@@ -24,16 +27,16 @@ async function targetExists(target: string): Promise<boolean> {
   return entries.some((entry) => !entry.isDirectory && entry.path === target);
 }
 
-async function writeApproved(args: Record<string, unknown>): Promise<string> {
+async function writeApproved(args: Record<string, unknown>, writeNote: NoteWriter | undefined): Promise<string> {
   const proposal = await executeAgentTool({ name: "write_note", arguments: args });
   if (proposal.status !== "approval_required") throw new Error("Invalid agent write proposal");
   const { target, mode, content } = proposal;
   const exists = await targetExists(target);
-  if (mode === "create" && exists) throw new Error(`文件已存在：${target}`);
-  if (mode !== "create" && !exists) throw new Error(`文件不存在：${target}`);
-  const text = mode === "append" ? (await vaultApi.read(target)) + content : content;
-  await vaultApi.write(target, text);
-  return JSON.stringify({ status: "completed", tool: "write_note", path: target, mode });
+  if (mode === "create" && exists) throw noteExists(target);
+  if (mode !== "create" && !exists) throw noteMissing(target);
+  if (!writeNote) throw new Error("Note writes are not configured");
+  const path = await writeNote({ path: target, mode, content });
+  return JSON.stringify({ status: "completed", tool: "write_note", path, mode });
 }
 
 /** A tool that only reads: its arguments go to the executor as they are. */
@@ -47,7 +50,7 @@ function readingTool(name: string, description: string, parameters: z.ZodObject<
   });
 }
 
-export function createVaultTools(outcomes: ApprovalOutcomes) {
+export function createVaultTools(outcomes: ApprovalOutcomes, writeNote?: NoteWriter) {
   return [
     readingTool("read_note", "Read a Markdown note from the active Vault.", z.object({ path: z.string().min(1) })),
     readingTool("search_notes", "Search Markdown notes in the active Vault.", z.object({ query: z.string().min(1) })),
@@ -59,7 +62,7 @@ export function createVaultTools(outcomes: ApprovalOutcomes) {
         .object({ path: z.string().min(1), content: z.string(), mode: z.enum(["create", "append", "replace"]) })
         .strict(),
       needsApproval: true,
-      execute: (args, _context, details) => writeApproved(outcomes.argumentsOf(details?.toolCall?.callId) ?? args),
+      execute: (args, _context, details) => writeApproved(outcomes.argumentsOf(details?.toolCall?.callId) ?? args, writeNote),
       errorFunction: toolFailure,
     }),
   ];

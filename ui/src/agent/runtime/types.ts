@@ -1,6 +1,10 @@
 // What the agent panel and the runtime exchange for one request.
 
+import type { ApprovedWrite } from "../../vault-session";
 import type { WriteMode } from "../toolExecutor";
+
+/** Writes an approved change through the vault session; answers the note's path. */
+export type NoteWriter = (write: ApprovedWrite) => Promise<string>;
 
 export interface AgentRuntimeConfig {
   provider: string;
@@ -11,6 +15,8 @@ export interface AgentRuntimeConfig {
   onDelta?: (text: string) => void;
   onThinking?: (text: string) => void;
   onUsageChange?: () => unknown;
+  /** Where approved writes go: the vault session, so they take the road of an edit. */
+  writeNote?: NoteWriter;
 }
 
 /** One write the agent proposes, as the approval callback is asked about it. */
