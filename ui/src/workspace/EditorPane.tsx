@@ -10,6 +10,7 @@ import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
 import { currentOf, documentKeyOf } from "./currentNote";
+import { useFeatures } from "./features";
 import { TitleInput } from "./TitleInput";
 import { Toolbar } from "./Toolbar";
 import { useLayout, useSession, useWorkspace } from "./workspace";
@@ -101,6 +102,7 @@ const selectEditor = (state: SessionState) => ({
 
 function EditorHalf() {
   const { session, editor } = useWorkspace();
+  const { attachments } = useFeatures();
   const { key, content, readOnly } = useSession(selectEditor, shallowEqual);
   const shortcuts = useSettings((settings) => settings.shortcuts);
   return (
@@ -111,6 +113,7 @@ function EditorHalf() {
       readOnly={readOnly}
       shortcuts={shortcuts}
       onChange={session.editContent}
+      onFiles={attachments.saveDroppedFiles}
     />
   );
 }

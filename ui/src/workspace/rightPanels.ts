@@ -3,6 +3,9 @@
 // through their hooks. A tab without an entry shows an empty panel.
 
 import type { ComponentType } from "react";
+import { AttachmentsTab } from "../attachments/AttachmentsTab";
 import type { RightPanelTab } from "./layout";
 
-export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {};
+export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {
+  attachments: AttachmentsTab,
+};
