@@ -8,16 +8,19 @@ import { build, freshFolder } from "./app.mjs";
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 
-/** Runs one command through the headless console on the given application data. */
-export function consoleCall(dataHome, apiBase, command, args = {}) {
-  const out = execFileSync(consoleProgram, [command, JSON.stringify(args)], {
+/** Runs calls in turn through one headless console on the given application data; answers the last one's value. */
+export function consoleCalls(dataHome, apiBase, calls) {
+  const out = execFileSync(consoleProgram, [], {
     env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
     encoding: "utf8",
+    input: calls.map((call) => `${JSON.stringify(call)}\n`).join(""),
   });
   const answer = JSON.parse(out.trim().split("\n").at(-1));
-  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
+  if ("error" in answer) throw new Error(`${calls.at(-1)[0]}: ${answer.error}`);
   return answer.ok;
 }
+
+export const consoleCall = (dataHome, apiBase, command, args = {}) => consoleCalls(dataHome, apiBase, [[command, args]]);
 
 let accounts = 0;
 

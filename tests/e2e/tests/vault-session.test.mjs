@@ -5,17 +5,17 @@
 // text, and a restore never overwrites a newer disk text unseen.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, readFileSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
-import { build, freshFolder, launch, product, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
+import { build, launch, product, removeFolder, sleep, startDriver, waitFor } from "../support/app.mjs";
+import { consoleCall, consoleCalls, signedInVault } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { Key } = require("selenium-webdriver");
 
-const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 const standinProgram = join(build, "tools", "cloud-standin", "cloud-standin");
 
 let standin;
@@ -44,48 +44,20 @@ after(() => {
 });
 
 /** Runs one command through the headless console on the given application data. */
-function invoke(dataHome, command, args = {}) {
-  const out = execFileSync(consoleProgram, [command, JSON.stringify(args)], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
-    encoding: "utf8",
-  });
-  const answer = JSON.parse(out.trim().split("\n").at(-1));
-  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
-  return answer.ok;
-}
+const invoke = (dataHome, command, args = {}) => consoleCall(dataHome, apiBase, command, args);
 
 /** Runs one vault command in the remembered vault, which a console opens with `restore_vault` first. */
-function invokeInVault(dataHome, command, args = {}) {
-  const out = execFileSync(consoleProgram, [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
-    encoding: "utf8",
-    input: `${JSON.stringify(["restore_vault", {}])}\n${JSON.stringify([command, args])}\n`,
-  });
-  const answer = JSON.parse(out.trim().split("\n").at(-1));
-  if ("error" in answer) throw new Error(`${command}: ${answer.error}`);
-  return answer.ok;
-}
-
-let accounts = 0;
+const invokeInVault = (dataHome, command, args = {}) =>
+  consoleCalls(dataHome, apiBase, [
+    ["restore_vault", {}],
+    [command, args],
+  ]);
 
 /** A signed-in user with a remembered vault holding the given notes, ready for the window. */
 async function prepare(files) {
-  const dataHome = freshFolder("data");
-  const vault = freshFolder("vault");
-  folders.push(dataHome, vault);
-  for (const [path, text] of Object.entries(files)) {
-    mkdirSync(join(vault, path, ".."), { recursive: true });
-    writeFileSync(join(vault, path), text);
-  }
-  invoke(dataHome, "choose_vault", { path: vault });
-  const email = `writer${++accounts}@example.com`;
-  invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
-  const origin = new URL(apiBase).origin;
-  const code = await (await fetch(`${origin}/__control/codes?email=${encodeURIComponent(email)}`)).json();
-  invoke(dataHome, "register_skyfolio", {
-    input: { displayName: "Writer", email, verificationCode: code.code, password: "a long enough password" },
-  });
-  return { dataHome, vault, disk: (path) => readFileSync(join(vault, path), "utf8") };
+  const page = await signedInVault(apiBase, files);
+  folders.push(page.dataHome, page.vault);
+  return page;
 }
 
 async function open(dataHome, notePath = "Notes/A.md") {

@@ -123,18 +123,22 @@ describe("upload", () => {
     expect(ws.errors).toEqual([]);
   });
 
-  test("a note left during the run gets no reference, and the rest is not stored", async () => {
+  const CONFLICT = "笔记与磁盘版本冲突，请先处理冲突再插入内容";
+  test.each([
+    ["is left", (ws: FakeWorkspace) => (ws.note = { path: "Notes/other.md", content: "" }), movedAwayMessage("a.pdf")],
+    ["stops taking references", (ws: FakeWorkspace) => (ws.refusal = CONFLICT), notReferencedMessage("a.pdf", CONFLICT)],
+  ])("a note that %s during the run gets no reference; the file stays and the rest is not stored", async (_, change, message) => {
     bridge.handlers["plugin:dialog|open"] = () => ["/u/a.pdf", "/u/b.pdf"];
     const answer = deferred<AttachmentInfo>();
     bridge.handlers.import_attachment = () => answer.promise;
     const ws = workspace();
     const run = uploadAttachments(ws);
     await vi.waitFor(() => expect(bridge.calls("import_attachment")).toHaveLength(1));
-    ws.note = { path: "Notes/other.md", content: "" };
+    change(ws);
     answer.resolve(info("a.pdf"));
     await run;
     expect(ws.inserted).toEqual([]);
-    expect(ws.errors).toEqual([movedAwayMessage("a.pdf")]);
+    expect(ws.errors).toEqual([message]);
     expect(bridge.calls("import_attachment")).toHaveLength(1);
   });
 });
@@ -151,21 +155,6 @@ describe("a note that takes no reference", () => {
     expect(bridge.calls("plugin:dialog|open")).toEqual([]);
     expect(stored).toEqual([]);
     expect(ws.errors).toEqual(["笔记内容尚未读取，不能插入内容"]);
-  });
-
-  test("refusing after a file was stored: the file stays, the user is told, the rest is not stored", async () => {
-    bridge.handlers["plugin:dialog|open"] = () => ["/u/a.pdf", "/u/b.pdf"];
-    const answer = deferred<AttachmentInfo>();
-    bridge.handlers.import_attachment = () => answer.promise;
-    const ws = workspace();
-    const run = uploadAttachments(ws);
-    await vi.waitFor(() => expect(bridge.calls("import_attachment")).toHaveLength(1));
-    ws.refusal = "笔记与磁盘版本冲突，请先处理冲突再插入内容";
-    answer.resolve(info("a.pdf"));
-    await run;
-    expect(ws.inserted).toEqual([]);
-    expect(ws.errors).toEqual([notReferencedMessage("a.pdf", "笔记与磁盘版本冲突，请先处理冲突再插入内容")]);
-    expect(bridge.calls("import_attachment")).toHaveLength(1);
   });
 });
 
