@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -21,9 +23,19 @@ std::string system_error_text(int errnum) { return std::string(std::strerror(err
 DesktopSettings::DesktopSettings()
     : m_candidates{{"/usr/bin/gnome-control-center", {"privacy"}},
                    {"/usr/bin/systemsettings", {"kcm_pulseaudio"}},
-                   {"/usr/bin/pavucontrol", {"--tab=4"}}} {}
+                   {"/usr/bin/pavucontrol", {"--tab=4"}}} {
+#ifdef LARKPEN_DEV_OVERRIDES
+  if (const char* log = std::getenv("LARKPEN_OPENER_LOG")) m_log_path = log;
+#endif
+}
 
 Result<void> DesktopSettings::open_microphone_settings() {
+  if (!m_log_path.empty()) {
+    std::ofstream log(m_log_path, std::ios::app);
+    log << "microphone-settings\n";
+    if (!log) return make_error("failed to write the opener log");
+    return {};
+  }
   int last_error = ENOENT;
   for (const auto& program : m_candidates) {
     if (program.path.empty() || program.path.front() != '/' || access(program.path.c_str(), X_OK) != 0) continue;

@@ -18,12 +18,15 @@ struct SettingsProgram {
 class DesktopSettings final : public SystemSettings {
  public:
   // GNOME's privacy panel, KDE's audio settings, then the PulseAudio mixer.
+  // A development build with LARKPEN_OPENER_LOG set appends the line
+  // "microphone-settings" to that log instead, as the opener does with addresses.
   DesktopSettings();
   explicit DesktopSettings(std::vector<SettingsProgram> candidates) : m_candidates(std::move(candidates)) {}
   Result<void> open_microphone_settings() override;
 
  private:
   std::vector<SettingsProgram> m_candidates;
+  std::string m_log_path;
 };
 
 }  // namespace larkpen::platform

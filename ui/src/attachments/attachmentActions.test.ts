@@ -4,6 +4,7 @@ import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
 import {
   confirmDeleteAttachment,
   movedAwayMessage,
+  notReferencedMessage,
   refreshAttachments,
   saveDroppedFiles,
   uploadAttachments,
@@ -22,6 +23,8 @@ interface FakeWorkspace extends AttachmentWorkspace {
   confirms: ConfirmRequest[];
   note: { path: string; content: string };
   vault: string | null;
+  /** Why the note takes no reference, while it takes none. */
+  refusal: string | null;
 }
 
 function workspace(answer = true): FakeWorkspace {
@@ -33,9 +36,15 @@ function workspace(answer = true): FakeWorkspace {
     confirms: [],
     note: { path: NOTE, content: "" },
     vault: "/vault",
+    refusal: null,
     vaultPath: () => ws.vault,
     currentNote: () => ws.note,
-    insertText: (text) => ws.inserted.push(text),
+    insertionRefusal: () => ws.refusal,
+    insertText: async (path, text) => {
+      if (path !== ws.note.path) return "another note";
+      if (ws.refusal === null) ws.inserted.push(text);
+      return ws.refusal;
+    },
     setItems: (items) => (ws.items = items),
     showError: (text) => ws.errors.push(text),
     confirm: async (request) => {
@@ -114,19 +123,38 @@ describe("upload", () => {
     expect(ws.errors).toEqual([]);
   });
 
-  test("a note left during the run gets no reference, and the rest is not stored", async () => {
+  const CONFLICT = "笔记与磁盘版本冲突，请先处理冲突再插入内容";
+  test.each([
+    ["is left", (ws: FakeWorkspace) => (ws.note = { path: "Notes/other.md", content: "" }), movedAwayMessage("a.pdf")],
+    ["stops taking references", (ws: FakeWorkspace) => (ws.refusal = CONFLICT), notReferencedMessage("a.pdf", CONFLICT)],
+  ])("a note that %s during the run gets no reference; the file stays and the rest is not stored", async (_, change, message) => {
     bridge.handlers["plugin:dialog|open"] = () => ["/u/a.pdf", "/u/b.pdf"];
     const answer = deferred<AttachmentInfo>();
     bridge.handlers.import_attachment = () => answer.promise;
     const ws = workspace();
     const run = uploadAttachments(ws);
     await vi.waitFor(() => expect(bridge.calls("import_attachment")).toHaveLength(1));
-    ws.note = { path: "Notes/other.md", content: "" };
+    change(ws);
     answer.resolve(info("a.pdf"));
     await run;
     expect(ws.inserted).toEqual([]);
-    expect(ws.errors).toEqual([movedAwayMessage("a.pdf")]);
+    expect(ws.errors).toEqual([message]);
     expect(bridge.calls("import_attachment")).toHaveLength(1);
+  });
+});
+
+describe("a note that takes no reference", () => {
+  test.each([
+    ["upload", (ws: FakeWorkspace) => uploadAttachments(ws)],
+    ["drop", (ws: FakeWorkspace) => saveDroppedFiles(ws, [new File(["1"], "a.png", { type: "image/png" })], "drop")],
+  ])("%s: refused before anything is picked or stored", async (_, run) => {
+    bridge.handlers["plugin:dialog|open"] = () => ["/u/a.pdf"];
+    const ws = workspace();
+    ws.refusal = "笔记内容尚未读取，不能插入内容";
+    await run(ws);
+    expect(bridge.calls("plugin:dialog|open")).toEqual([]);
+    expect(stored).toEqual([]);
+    expect(ws.errors).toEqual(["笔记内容尚未读取，不能插入内容"]);
   });
 });
 

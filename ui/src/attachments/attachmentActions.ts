@@ -28,8 +28,13 @@ export interface AttachmentWorkspace {
   vaultPath(): string | null;
   /** The current note: where files are stored and what a deletion checks for references. */
   currentNote(): { path: string; content: string };
-  /** Puts text at the editor's selection, showing the editor first when only the preview shows. */
-  insertText(text: string): void;
+  /** Why the current note takes no reference now (its text unread, its conflict open), or null. */
+  insertionRefusal(): string | null;
+  /**
+   * Puts text at the editor's selection in the note at `path`, showing the
+   * editor first when only the preview shows; answers why it did not, or null.
+   */
+  insertText(path: string, text: string): Promise<string | null>;
   setItems(items: AttachmentInfo[]): void;
   showError(text: string): void;
   confirm(request: ConfirmRequest): Promise<boolean>;
@@ -55,6 +60,18 @@ export function movedAwayMessage(name: string): string {
   return `附件“${name}”已保存，但当前笔记已切换，未插入引用`;
 }
 
+/** A stored file whose reference the note refused. */
+export function notReferencedMessage(name: string, reason: string): string {
+  return `附件“${name}”已保存，但未插入引用：${reason}`;
+}
+
+/** Refuses a run before anything is stored when the note takes no reference; answers whether it did. */
+function refused(ws: AttachmentWorkspace): boolean {
+  const refusal = ws.insertionRefusal();
+  if (refusal !== null) ws.showError(refusal);
+  return refusal !== null;
+}
+
 /** Loads the current note's list; an answer for a note that is no longer current is dropped. */
 export async function refreshAttachments(ws: AttachmentWorkspace): Promise<void> {
   const mark = markOf(ws);
@@ -68,14 +85,16 @@ export async function refreshAttachments(ws: AttachmentWorkspace): Promise<void>
   if (stillOn(ws, mark)) ws.setItems(items);
 }
 
-export function insertAttachmentLink(ws: AttachmentWorkspace, item: AttachmentInfo): void {
-  ws.insertText(attachmentReference(item));
+export async function insertAttachmentLink(ws: AttachmentWorkspace, item: AttachmentInfo): Promise<void> {
+  const refusal = await ws.insertText(ws.currentNote().path, attachmentReference(item));
+  if (refusal !== null) ws.showError(refusal);
 }
 
 /**
  * Stores each file in turn with `store` and references it. The first failure
  * stops the run with its text; files stored before it stay stored and
- * referenced. The list is reloaded however the run ends.
+ * referenced. A note that stops taking references meanwhile (left, a
+ * conflict found) stops the run too. The list is reloaded however it ends.
  */
 async function storeEach<T>(
   ws: AttachmentWorkspace,
@@ -90,7 +109,11 @@ async function storeEach<T>(
         ws.showError(movedAwayMessage(stored.name));
         break;
       }
-      insertAttachmentLink(ws, stored);
+      const refusal = await ws.insertText(mark.path, attachmentReference(stored));
+      if (refusal !== null) {
+        ws.showError(notReferencedMessage(stored.name, refusal));
+        break;
+      }
     }
   } catch (error) {
     ws.showError(errorText(error));
@@ -100,6 +123,7 @@ async function storeEach<T>(
 
 /** The panel's upload buttons and the toolbar's insert-image button: files of any type from the picker. */
 export async function uploadAttachments(ws: AttachmentWorkspace): Promise<void> {
+  if (refused(ws)) return;
   let paths: string[];
   try {
     paths = await ws.api.pickAttachments();
@@ -113,7 +137,7 @@ export async function uploadAttachments(ws: AttachmentWorkspace): Promise<void> 
 
 /** Files dropped onto or pasted into the editor, stored one after the other. */
 export async function saveDroppedFiles(ws: AttachmentWorkspace, files: readonly File[], source: FileSource): Promise<void> {
-  if (files.length === 0) return;
+  if (files.length === 0 || refused(ws)) return;
   const now = ws.now?.() ?? new Date();
   await storeEach(ws, files, async (notePath, file, index) => {
     // Checked before a byte is read, so an oversized file costs nothing.

@@ -34,6 +34,11 @@ export class EditableNotes {
     return this.pipeline.follow(path, this.mark) === this.resolvingPath;
   }
 
+  /** Whether the note shown at `path` was deleted since it was shown. */
+  removed(path: string): boolean {
+    return this.pipeline.follow(path, this.mark) === null;
+  }
+
   markRead(path: string): void {
     this.readTexts.add(path);
   }

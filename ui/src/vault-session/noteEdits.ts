@@ -2,9 +2,9 @@
 // schedule. An edit of a note whose text was not read is refused.
 
 import type { NoteDocument } from "../model/note";
-import { trimWs } from "../model/note";
+import { insertWithSpacing, trimWs } from "../model/note";
 import type { SessionCore } from "./sessionCore";
-import { UNREAD_REFUSED, addTagPrompt } from "./texts";
+import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD, UNREAD_REFUSED, addTagPrompt } from "./texts";
 
 export class NoteEdits {
   constructor(private readonly core: SessionCore) {}
@@ -39,6 +39,39 @@ export class NoteEdits {
     this.scheduleSave(doc);
   };
 
+  /**
+   * Why nothing may be inserted into the shown note at `path` now, or null
+   * when it takes an insertion. Stricter than typing: an insertion that
+   * arrives later (a stored file, a transcript) never joins an open conflict
+   * unseen, and a note whose text was not read is never written over.
+   */
+  insertionRefusal = (path: string): string | null => {
+    const { editable, conflicts } = this.core;
+    const target = editable.editablePath(path);
+    if (target === null) {
+      if (editable.removed(path) || !this.shownNote(path)) return INSERT_NOTE_GONE;
+      return conflicts.idOf(path) !== undefined ? INSERT_IN_CONFLICT : INSERT_UNREAD;
+    }
+    if (!this.shownNote(target)) return INSERT_NOTE_GONE;
+    return conflicts.idOf(target) !== undefined ? INSERT_IN_CONFLICT : null;
+  };
+
+  /**
+   * Inserts text into the shown note at `path` (current or not) at an offset
+   * of its body, null meaning the end, with the blanks that keep words apart,
+   * and schedules its save. Answers why it did not, or null.
+   */
+  insertText = (path: string, position: number | null, text: string): string | null => {
+    const { core } = this;
+    const refusal = this.insertionRefusal(path);
+    if (refusal !== null) return refusal;
+    const note = this.shownNote(core.editable.editablePath(path)!)!;
+    const doc = { ...note, content: insertWithSpacing(note.content, position, text), updatedAt: core.now() };
+    core.store.replaceNote(doc);
+    this.scheduleSave(doc);
+    return null;
+  };
+
   setTags = (tags: readonly string[]): void => {
     const { core } = this;
     const note = core.current();
@@ -67,6 +100,10 @@ export class NoteEdits {
     if (!failed || !core.state().vault) return;
     core.pipeline.schedule(core.pipeline.waiting(failed.path) ?? failed);
   };
+
+  private shownNote(path: string): NoteDocument | undefined {
+    return this.core.state().notes.find((note) => note.path === path);
+  }
 
   /** An edit that cannot be taken; one made while its conflict is being resolved goes without a word. */
   private refuse(path: string): void {

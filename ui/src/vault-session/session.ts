@@ -124,6 +124,11 @@ export class VaultSession implements Store<SessionState> {
 
   /** Replaces the current note's content. */
   editContent = (content: string): void => this.edits.editContent(content);
+  /** Why nothing may be inserted into the note now (its text unread, its conflict open), or null. */
+  insertionRefusal = (path: string): string | null => this.edits.insertionRefusal(path);
+  /** Inserts text into a shown note's body with spacing and schedules its save; answers why not, or null. */
+  insertText = (path: string, position: number | null, text: string): string | null =>
+    this.edits.insertText(path, position, text);
   setTags = (tags: readonly string[]): void => this.edits.setTags(tags);
   addTag = (): Promise<void> => this.edits.addTag();
   /** The title field's text while it is typed, so closing the window can commit it. */

@@ -10,6 +10,10 @@ export const LOCAL_COPY_SUFFIX = " - 本地副本";
 export const TAG_REFUSED = "标签不能包含空格、逗号或 #";
 /** Shown when an edit reaches a note whose text was never read, so nothing of it is written. */
 export const UNREAD_REFUSED = "笔记内容尚未读取，这次修改没有保存";
+/** Insertions (attachment references, transcripts) go only into a note whose shown text is what is on disk. */
+export const INSERT_UNREAD = "笔记内容尚未读取，不能插入内容";
+export const INSERT_IN_CONFLICT = "笔记与磁盘版本冲突，请先处理冲突再插入内容";
+export const INSERT_NOTE_GONE = "笔记已不存在，不能插入内容";
 /** The conflict view's notice while the disk version cannot be read, followed by the reason. */
 export const DISK_UNREADABLE = "无法读取磁盘版本：";
 export const REREAD_DISK = "重新读取磁盘版本";

@@ -103,7 +103,8 @@ const selectEditor = (state: SessionState) => ({
 
 function EditorHalf() {
   const { session, editor } = useWorkspace();
-  const { syncSplitScroll } = useFeatures().preview;
+  const { preview, attachments } = useFeatures();
+  const { syncSplitScroll } = preview;
   const { key, content, readOnly } = useSession(selectEditor, shallowEqual);
   const shortcuts = useSettings((settings) => settings.shortcuts);
   return (
@@ -115,6 +116,7 @@ function EditorHalf() {
       shortcuts={shortcuts}
       onChange={session.editContent}
       onScroll={syncSplitScroll.onEditorScroll}
+      onFiles={attachments.saveDroppedFiles}
     />
   );
 }

@@ -16,6 +16,7 @@ import {
   List,
   ListOrdered,
   ListTodo,
+  Mic,
   Minus,
   PanelLeft,
   PanelRightOpen,
@@ -29,6 +30,7 @@ import {
   Table2,
   Zap,
 } from "lucide-react";
+import { VoiceControl } from "../attachments/voice/VoiceButton";
 import type { EditorCommandId } from "../editor/commands";
 import type { Translator } from "../i18n/language";
 import type { UiTextKey } from "../i18n/texts";
@@ -50,6 +52,7 @@ export type WorkspaceActionId =
   | "codeBlock"
   | "table"
   | "horizontalRule"
+  | "voiceInput"
   | "insertImage"
   | "openAttachments"
   | "search"
@@ -122,6 +125,9 @@ const rightClosed = (layout: ToolbarLayout) => !layout.rightOpen;
 
 /** In toolbar order. */
 export const workspaceActions: readonly WorkspaceAction[] = [
+  button("voiceInput", "语音输入", <Mic />, "pinned", ({ features }) => features.voice.toggleVoiceInput(), {
+    control: VoiceControl,
+  }),
   editor("bold", "粗体", <strong>B</strong>, "pinned", "bold"),
   editor("italic", "斜体", <Italic />, "pinned", "italic"),
   editor("heading1", "一级标题", <Heading1 />, "pinned", "heading1"),
@@ -136,8 +142,7 @@ export const workspaceActions: readonly WorkspaceAction[] = [
   button("table", "表格", <Table2 />, "format", ({ ws }) => ws.editor.current?.insert(TABLE_SKELETON)),
   button("horizontalRule", "分割线", <Minus />, "format", ({ ws }) => ws.editor.current?.insert(HORIZONTAL_RULE)),
   editor("link", "链接", <Link2 />, "insert", "link"),
-  // Inserting an image comes with the attachments; until then the button does nothing.
-  button("insertImage", "插入图片", <Image />, "insert", () => {}),
+  button("insertImage", "插入图片", <Image />, "insert", ({ features }) => void features.attachments.uploadAttachments()),
   button("openAttachments", "附件", <Paperclip />, "insert", ({ ws }) => ws.layout.openRight("attachments")),
   button("search", "搜索", <Search />, "view", ({ ws }) => ws.search.focus(), { keys: "Mod-Shift-f" }),
   viewMode("editMode", "edit", "编辑模式", <PenLine />),

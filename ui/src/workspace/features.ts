@@ -6,6 +6,9 @@
 
 import { createContext, useMemo } from "react";
 import { useAccount, type AccountState } from "../account/useAccount";
+import { useAttachments, type AttachmentsFeature } from "../attachments/useAttachments";
+import { useVoiceInput } from "../attachments/voice/useVoiceInput";
+import type { VoiceInput } from "../attachments/voice/voiceInput";
 import type { ExplorerFeature } from "../explorer/explorerFeature";
 import { useExplorer } from "../explorer/useExplorer";
 import { usePreview, type PreviewFeature } from "../preview";
@@ -16,13 +19,20 @@ export interface WorkspaceFeatures {
   account: AccountState;
   preview: PreviewFeature;
   explorer: ExplorerFeature;
+  attachments: AttachmentsFeature;
+  voice: VoiceInput;
 }
 
 export function useWorkspaceFeatures(ws: Workspace): WorkspaceFeatures {
   const account = useAccount({ confirm: ws.confirm, showError: ws.errors.show, onSignedOut: ws.layout.closeSettings });
   const preview = usePreview(ws);
   const explorer = useExplorer(ws);
-  return useMemo(() => ({ account, preview, explorer }), [account, preview, explorer]);
+  const attachments = useAttachments(ws);
+  const voice = useVoiceInput(ws);
+  return useMemo(
+    () => ({ account, preview, explorer, attachments, voice }),
+    [account, preview, explorer, attachments, voice],
+  );
 }
 
 export const FeaturesContext = createContext<WorkspaceFeatures | null>(null);

@@ -5,6 +5,7 @@
 import type { ComponentType } from "react";
 import { QuickActionsTab } from "../ai/QuickActionsTab";
 import { AgentTab } from "../agent/AgentTab";
+import { AttachmentsTab } from "../attachments/AttachmentsTab";
 import { NotesPanel } from "../explorer/NotesPanel";
 import type { RightPanelTab } from "./layout";
 
@@ -12,4 +13,5 @@ export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {
   notes: NotesPanel,
   ai: AgentTab,
   outline: QuickActionsTab,
+  attachments: AttachmentsTab,
 };

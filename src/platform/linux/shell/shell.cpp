@@ -52,6 +52,8 @@ constexpr auto kByteBodyLifetime = std::chrono::seconds(30);
 struct Flags {
   bool automation = false;
   std::string first_paint_log;
+  // Tests only: a file whose lines the open dialog answers in place of the user.
+  std::string dialog_answers;
   platform::MockCapture mock_capture = platform::MockCapture::Off;
 };
 
@@ -62,6 +64,7 @@ Flags read_flags([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     if (std::strcmp(argv[i], "--automation") == 0) flags.automation = true;
   }
   if (const char* log = std::getenv("LARKPEN_FIRST_PAINT_LOG")) flags.first_paint_log = log;
+  if (const char* answers = std::getenv("LARKPEN_DIALOG_ANSWERS")) flags.dialog_answers = answers;
 #endif
   flags.mock_capture = platform::mock_capture();
   return flags;
@@ -91,12 +94,13 @@ constexpr const char* kFirstPaintScript = R"JS((() => {
 // microphone is refused, as it is when the user says no.
 constexpr const char* kRefuseCaptureScript = R"JS((() => {
   "use strict";
-  const devices = navigator.mediaDevices;
-  if (!devices) return;
   const refuse = () => Promise.reject(new DOMException(
     "The request is not allowed by the user agent or the platform in the current context, possibly because the user denied permission.",
     "NotAllowedError"));
-  Object.defineProperty(devices, "getUserMedia", { value: refuse, configurable: false, writable: false });
+  // On the prototype: at document start the page's navigator.mediaDevices is sometimes not there yet.
+  const owner = typeof MediaDevices === "function" ? MediaDevices.prototype : navigator.mediaDevices;
+  if (!owner) return;
+  Object.defineProperty(owner, "getUserMedia", { value: refuse, configurable: false, writable: false });
 })();)JS";
 #endif
 
@@ -429,13 +433,28 @@ class Shell {
   // On a worker: shows the dialog from the main thread and waits for the
   // user. Null when nothing was chosen, else a path or a list of paths.
   Result<json::RawJson> choose_paths(DialogOptions options) {
-    auto choice = std::make_shared<PathChoice>();
-    auto chosen = choice->get_future();
     bool multiple = options.multiple;
-    m_app.runtime().main_queue().post([this, options = std::move(options), choice] { show_dialog(options, choice); });
-    std::vector<std::string> paths = chosen.get();
+    std::vector<std::string> paths = m_flags.dialog_answers.empty() ? ask_user(std::move(options))
+                                                                    : read_lines(m_flags.dialog_answers);
     if (paths.empty()) return json::RawJson{"null"};
     return json::RawJson{multiple ? json::to_json(paths) : json::to_json(paths.front())};
+  }
+
+  std::vector<std::string> ask_user(DialogOptions options) {
+    auto choice = std::make_shared<PathChoice>();
+    auto chosen = choice->get_future();
+    m_app.runtime().main_queue().post([this, options = std::move(options), choice] { show_dialog(options, choice); });
+    return chosen.get();
+  }
+
+  // The test switch's answer: the file's non-empty lines; none, or no file, is a cancel.
+  static std::vector<std::string> read_lines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
   }
 
   void show_dialog(const DialogOptions& options, std::shared_ptr<PathChoice> choice) {

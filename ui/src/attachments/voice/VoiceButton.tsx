@@ -2,6 +2,8 @@
 
 import type { KeyboardEvent } from "react";
 import { Mic } from "lucide-react";
+import { useStore } from "../../store/useStore";
+import { useFeatures } from "../../workspace/features";
 import { voiceButtonLooks, type VoiceState } from "./voiceState";
 
 export interface VoiceButtonProps {
@@ -32,4 +34,11 @@ export function VoiceButton({ state, onPress, onToggle }: VoiceButtonProps) {
       <Mic aria-hidden="true" />
     </button>
   );
+}
+
+/** The button over the workspace's voice input, as the toolbar shows it. */
+export function VoiceControl() {
+  const { voice } = useFeatures();
+  const state = useStore(voice);
+  return <VoiceButton state={state} onPress={voice.press} onToggle={voice.toggleVoiceInput} />;
 }

@@ -1,32 +1,29 @@
-// The workspace's voice input: one recorder for the workspace's life, fed
-// with the latest workspace state on every render.
+// The workspace's voice input: one recorder for the page's life. It lives in
+// the workspace's features, not in the button: signing out replaces the
+// workspace's markup, and a running recording goes on to its automatic stop.
 
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useState } from "react";
 import { voiceApi } from "../../api/voice";
+import type { Workspace } from "../../workspace/workspace";
 import { browserMedia, VoiceInput, type VoiceApi, type VoiceMedia, type VoiceWorkspace } from "./voiceInput";
-import type { VoiceState } from "./voiceState";
 
-export interface VoiceInputOptions {
-  workspace: VoiceWorkspace;
-  api?: VoiceApi;
-  media?: () => VoiceMedia;
+/** Voice input's view of the workspace: the session's notes and edits, the editor while it shows, the error field. */
+export function voiceWorkspace(ws: Workspace): VoiceWorkspace {
+  const { session, layout, errors, settings } = ws;
+  return {
+    vaultPath: () => session.getState().vault?.path ?? null,
+    currentPath: () => session.currentNote()?.path ?? "",
+    editor: () => (layout.getState().viewMode === "preview" ? null : ws.editor.current),
+    insertionRefusal: session.insertionRefusal,
+    insertText: session.insertText,
+    errorText: errors.getState,
+    showError: errors.show,
+    language: settings.uiLanguage,
+  };
 }
 
-export interface VoiceControls {
-  state: VoiceState;
-  /** Takes the insertion target; the button calls it when a press begins. */
-  press: () => void;
-  toggleVoiceInput: () => void;
-}
-
-/**
- * Lives in the workspace component, not in the button: signing out replaces
- * the workspace's markup, and a running recording goes on to its automatic stop.
- */
-export function useVoiceInput({ workspace, api = voiceApi, media = browserMedia }: VoiceInputOptions): VoiceControls {
-  const [voice] = useState(() => new VoiceInput({ workspace, api, media }));
-  voice.setDeps({ workspace, api, media });
+export function useVoiceInput(ws: Workspace, api: VoiceApi = voiceApi, media: () => VoiceMedia = browserMedia): VoiceInput {
+  const [voice] = useState(() => new VoiceInput({ workspace: voiceWorkspace(ws), api, media }));
   useEffect(() => voice.close, [voice]);
-  const state = useSyncExternalStore(voice.subscribe, voice.getState, voice.getState);
-  return { state, press: voice.press, toggleVoiceInput: voice.toggleVoiceInput };
+  return voice;
 }

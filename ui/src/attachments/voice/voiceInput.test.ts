@@ -1,50 +1,52 @@
-import type { NoteDocument } from "../../model/note";
+import { insertWithSpacing } from "../../model/note";
 import { deferred } from "../../test/mockBridge";
 import { fakeMicrophone, FakeRecorder, refusal, type FakeMicrophone } from "../../test/fakeMedia";
 import { VoiceInput, type VoiceApi, type VoiceWorkspace } from "./voiceInput";
 import { voiceButtonLooks, voiceTexts, type VoiceState } from "./voiceState";
 
-const note = (path: string, content: string): NoteDocument => ({ path, title: path, kind: "note", updatedAt: 1, tags: [], content });
-
 interface FakeWorkspace extends VoiceWorkspace {
   vault: string | null;
-  notes: NoteDocument[];
+  /** Note bodies by path. */
+  notes: Map<string, string>;
+  /** Notes that take no insertion, with the reason. */
+  refused: Map<string, string>;
   activePath: string;
   cursor: number | null;
   editorMounted: boolean;
   inserts: [number | null, string][];
-  saved: NoteDocument[];
   error: string;
 }
 
 function workspace(): FakeWorkspace {
   const ws: FakeWorkspace = {
     vault: "/vault",
-    notes: [note("a.md", "hello world"), note("b.md", "other")],
+    notes: new Map([
+      ["a.md", "hello world"],
+      ["b.md", "other"],
+    ]),
+    refused: new Map(),
     activePath: "a.md",
     cursor: 5,
     editorMounted: true,
     inserts: [],
-    saved: [],
     error: "",
     vaultPath: () => ws.vault,
-    currentNote: () => ws.notes.find((n) => n.path === ws.activePath)!,
-    findNote: (path) => ws.notes.find((n) => n.path === path),
+    currentPath: () => ws.activePath,
     editor: () =>
       ws.editorMounted
         ? { captureInsertionPoint: () => ws.cursor, insertAt: (position, text) => ws.inserts.push([position, text]) }
         : null,
-    editContent: (content) => {
-      const doc = { ...ws.currentNote(), content };
-      ws.replaceNote(doc);
-      ws.saved.push(doc);
+    insertionRefusal: (path) => ws.refused.get(path) ?? null,
+    insertText: (path, position, text) => {
+      const body = ws.notes.get(path);
+      if (body === undefined) return "gone";
+      const refusal = ws.insertionRefusal(path);
+      if (refusal === null) ws.notes.set(path, insertWithSpacing(body, position, text));
+      return refusal;
     },
-    replaceNote: (doc) => (ws.notes = ws.notes.map((n) => (n.path === doc.path ? doc : n))),
-    scheduleSave: (doc) => ws.saved.push(doc),
     errorText: () => ws.error,
     showError: (text) => (ws.error = text),
     language: () => "en",
-    now: () => 99,
   };
   return ws;
 }
@@ -240,23 +242,21 @@ describe("where a late transcription lands", () => {
     await vi.waitFor(() => expect(voice.getState()).toBe("idle"));
   }
 
-  test("another note open now: into the note it began in, with spacing, and saved", async () => {
+  test("another note open now: into the note it began in, with spacing", async () => {
     await whileTranscribing(() => (ws.activePath = "b.md"));
     expect(ws.inserts).toEqual([]);
-    const saved = ws.saved.at(-1)!;
-    expect(saved).toMatchObject({ path: "a.md", content: "hello new world", updatedAt: 99 });
-    expect(ws.findNote("a.md")!.content).toBe("hello new world");
+    expect(ws.notes.get("a.md")).toBe("hello new world");
     expect(ws.error).toBe("");
   });
 
   test("the preview shows: into the current note's content", async () => {
     await whileTranscribing(() => (ws.editorMounted = false));
-    expect(ws.saved.at(-1)).toMatchObject({ path: "a.md", content: "hello new world" });
+    expect(ws.notes.get("a.md")).toBe("hello new world");
   });
 
   test.each([
-    ["deleted or renamed", () => (ws.notes = ws.notes.filter((n) => n.path !== "a.md"))],
-    ["listed again without its text", () => ws.replaceNote(note("a.md", ""))],
+    ["deleted", () => ws.notes.delete("a.md")],
+    ["no longer taking insertions", () => ws.refused.set("a.md", "unread")],
     ["in another vault", () => (ws.vault = "/other")],
   ])("the note was %s: at the end of the current note, and the user is told", async (_, change) => {
     await whileTranscribing(() => {
@@ -265,13 +265,19 @@ describe("where a late transcription lands", () => {
     });
     expect(ws.inserts).toEqual([[null, "new"]]);
     expect(ws.error).toBe(voiceTexts.landedInCurrent);
-    expect(ws.saved.filter((doc) => doc.path === "a.md")).toEqual([]);
+  });
+
+  test("the note it began in is current but refuses: the text is shown, never dropped", async () => {
+    await whileTranscribing(() => ws.refused.set("a.md", "in conflict"));
+    expect(ws.inserts).toEqual([]);
+    expect(ws.notes.get("a.md")).toBe("hello world");
+    expect(ws.error).toBe("转写文字未能插入（in conflict）：new");
   });
 
   test("closed meanwhile: nothing is inserted", async () => {
     await whileTranscribing(() => voice.close());
     expect(ws.inserts).toEqual([]);
-    expect(ws.saved).toEqual([]);
+    expect(ws.notes.get("a.md")).toBe("hello world");
   });
 });
 

@@ -5,7 +5,6 @@
 
 import { errorText } from "../../api/bridge";
 import type { MarkdownEditorHandle } from "../../editor/MarkdownEditor";
-import { insertWithSpacing, type NoteDocument } from "../../model/note";
 import {
   AUTO_STOP_MS,
   canStart,
@@ -27,21 +26,17 @@ export interface VoiceInsertionTarget {
 export interface VoiceWorkspace {
   /** The open vault's path, or null while none is open. */
   vaultPath(): string | null;
-  currentNote(): NoteDocument;
-  /** The note of the workspace's notes with this path, if any. */
-  findNote(path: string): NoteDocument | undefined;
+  currentPath(): string;
   /** The editor while it is mounted (not in the preview mode), else null. */
   editor(): Pick<MarkdownEditorHandle, "captureInsertionPoint" | "insertAt"> | null;
-  /** Replaces the current note's content and schedules its save. */
-  editContent(content: string): void;
-  /** Puts a changed note into the notes in place of the one with its path. */
-  replaceNote(doc: NoteDocument): void;
-  scheduleSave(doc: NoteDocument): void;
+  /** Why the note takes no insertion now (its text unread, its conflict open), or null. */
+  insertionRefusal(path: string): string | null;
+  /** Inserts into a shown note's body with spacing and schedules its save; answers why not, or null. */
+  insertText(path: string, position: number | null, text: string): string | null;
   errorText(): string;
   showError(text: string): void;
   /** The resolved interface language, sent with the recording. */
   language(): string;
-  now?(): number;
 }
 
 export interface VoiceApi {
@@ -125,7 +120,7 @@ export class VoiceInput {
     const ws = this.ws;
     this.target = {
       vault: ws.vaultPath(),
-      path: ws.currentNote().path,
+      path: ws.currentPath(),
       position: ws.editor()?.captureInsertionPoint() ?? null,
     };
   };
@@ -258,40 +253,27 @@ export class VoiceInput {
   };
 
   /**
-   * Puts the text into the note the recording began in: through the editor
-   * when it shows that note, else into the note's content with an autosave.
-   * When that note is gone the text is never dropped: it goes to the end of
-   * the current note, and the error field says so.
+   * Puts the text into the note the recording began in, through the session's
+   * edits, so it is saved like typing. When that note takes it no longer
+   * (deleted, another vault, its text not read, its conflict open) the text
+   * goes to the end of the current note and the error field says so; when
+   * that one refuses too, the error field shows the text itself.
    */
   private land(target: VoiceInsertionTarget, text: string): void {
     const ws = this.ws;
-    const sameVault = ws.vaultPath() === target.vault;
-    if (sameVault && ws.currentNote().path === target.path) {
-      this.insertIntoCurrent(target.position, text);
-      return;
-    }
-    // A listed note that has not been opened since the last load carries an empty
-    // content, not its text; writing into it would replace the file with the insertion.
-    const note = sameVault ? ws.findNote(target.path) : undefined;
-    if (note && note.content !== "") {
-      const doc = {
-        ...note,
-        content: insertWithSpacing(note.content, target.position, text),
-        updatedAt: (ws.now ?? Date.now)(),
-      };
-      ws.replaceNote(doc);
-      ws.scheduleSave(doc);
-      return;
-    }
-    this.insertIntoCurrent(null, text);
-    ws.showError(voiceTexts.landedInCurrent);
+    if (ws.vaultPath() === target.vault && this.insertInto(target.path, target.position, text) === null) return;
+    const refusal = this.insertInto(ws.currentPath(), null, text);
+    ws.showError(refusal === null ? voiceTexts.landedInCurrent : voiceTexts.notInserted(refusal, text));
   }
 
-  private insertIntoCurrent(position: number | null, text: string): void {
+  /** Through the editor while it shows the note, so its cursor follows; else into the note's content. */
+  private insertInto(path: string, position: number | null, text: string): string | null {
     const ws = this.ws;
     const editor = ws.editor();
-    if (editor) editor.insertAt(position, text);
-    else ws.editContent(insertWithSpacing(ws.currentNote().content, position, text));
+    if (!editor || path !== ws.currentPath()) return ws.insertText(path, position, text);
+    const refusal = ws.insertionRefusal(path);
+    if (refusal === null) editor.insertAt(position, text);
+    return refusal;
   }
 
   /**

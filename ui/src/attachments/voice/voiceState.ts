@@ -42,8 +42,10 @@ export const voiceTexts = {
   startFailedPrefix: "无法开始录音：",
   empty: "没有录到声音",
   transcribeFailedPrefix: "语音输入失败：",
-  /** The note the recording began in is gone (deleted, renamed, another vault, or not read any more). */
+  /** The note the recording began in takes it no longer (deleted, another vault, unread, in conflict). */
   landedInCurrent: "录音开始时的笔记已不可用，转写文字已追加到当前笔记末尾",
+  /** Neither that note nor the current one takes it: the text is shown, never dropped. */
+  notInserted: (reason: string, text: string) => `转写文字未能插入（${reason}）：${text}`,
 };
 
 export type StartFailure = "denied" | "noDevice" | "other";
