@@ -7,9 +7,8 @@
 // answer. Rounds alternate; the best and the median of each are printed with
 // their ratios.
 // The goal: the panel within 1.20x of the bare channel.
-import { startDriver, removeFolder, waitFor } from "../../tests/e2e/support/app.mjs";
-import { startStandin } from "../../tests/e2e/support/standin.mjs";
-import { openWorkspace, signedInVault, waitForNote } from "../../tests/e2e/support/vault.mjs";
+import { waitFor } from "../../tests/e2e/support/app.mjs";
+import { startVaultWindows, waitForNote } from "../../tests/e2e/support/vault.mjs";
 
 const DELTAS = Number(process.env.DELTAS ?? 20000);
 const DELTA_BYTES = 100;
@@ -64,13 +63,11 @@ const PANEL = `
 
 const DISCARD = `[...document.querySelectorAll(".quick-actions-panel button")].find((button) => button.textContent === "丢弃")?.click();`;
 
-const standin = startStandin();
-process.env.LARKPEN_CLOUD_API_BASE = await standin.base();
-const origin = new URL(process.env.LARKPEN_CLOUD_API_BASE).origin;
-const driver = await startDriver();
-const prepared = await signedInVault({ "Bench.md": "# Bench\n\nA note to summarise.\n" });
+const windows = await startVaultWindows();
+const { origin } = windows;
 let app;
 try {
+  const prepared = await windows.prepare({ "Bench.md": "# Bench\n\nA note to summarise.\n" });
   const pieces = deltas();
   const reply = await fetch(`${origin}/__control/replies`, {
     method: "POST",
@@ -78,7 +75,7 @@ try {
   });
   if (!reply.ok) throw new Error(`the stand-in refused the script: ${reply.status}`);
 
-  app = await openWorkspace(driver.url, prepared.dataHome, "Bench.md");
+  app = await windows.open(prepared.dataHome, "Bench.md");
   await app.invoke("save_ai_api_key", { provider: "custom", apiKey: "sk-bench" });
   const settings = { aiProvider: "custom", aiBaseUrl: `${origin}/v1`, aiModel: "standin-model" };
   await app.driver.executeScript(
@@ -117,7 +114,5 @@ try {
   console.log(`ratio                     ${ratio(best)}x     ${ratio(median)}x   (goal: within 1.20x)`);
 } finally {
   await app?.stop();
-  driver.stop();
-  await standin.stop();
-  for (const folder of prepared.folders) removeFolder(folder);
+  await windows.stop();
 }

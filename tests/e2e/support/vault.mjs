@@ -1,6 +1,7 @@
-// The product window on a real vault: the stand-in cloud and one driver for
-// a test file, a signed-in user whose data folder remembers a vault of the
-// given notes (made with the headless console), and the window opened on it.
+// The product window on a real vault: the stand-in cloud and one driver (for
+// a test file, or a bench run), a signed-in user whose data folder remembers
+// a vault of the given files (made with the headless console), and the window
+// opened on it.
 import { after, before } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -11,27 +12,24 @@ import { startStandin } from "./standin.mjs";
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 
-/** Starts the stand-in and the driver before the file's tests and stops them after; answers the helpers. */
-export function vaultWindows() {
-  let standin;
+/**
+ * Starts the stand-in cloud and one driver; answers the set-up helpers on
+ * them, and stop(), which ends both and removes every folder they made.
+ */
+export async function startVaultWindows() {
+  const standin = startStandin();
+  const apiBase = await standin.base();
+  // The driver starts the program with its own environment.
+  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
   let driver;
-  let apiBase;
+  try {
+    driver = await startDriver();
+  } catch (error) {
+    await standin.stop();
+    throw error;
+  }
   let accounts = 0;
   const folders = [];
-
-  before(async () => {
-    standin = startStandin();
-    apiBase = await standin.base();
-    // The driver starts the program with its own environment.
-    process.env.LARKPEN_CLOUD_API_BASE = apiBase;
-    driver = await startDriver();
-  });
-
-  after(async () => {
-    driver?.stop();
-    await standin?.stop();
-    for (const folder of folders) removeFolder(folder);
-  });
 
   /** Runs calls through the headless console on the given application data; answers the last one's value. */
   const console_ = (dataHome, calls) => {
@@ -46,34 +44,56 @@ export function vaultWindows() {
   };
   const invoke = (dataHome, command, args = {}) => console_(dataHome, [[command, args]]);
 
+  /** The product window on the data folder, with `env` in its environment. */
+  const launchOn = (dataHome, { env = {} } = {}) => launch(driver.url, { binary: product, dataHome, env });
+
   return {
+    apiBase,
+    origin: new URL(apiBase).origin,
+
+    /** Runs one command through the console on the given application data, outside any vault. */
+    invoke,
+
     /** Runs one vault command in the remembered vault, which a console opens with `restore_vault` first. */
     invokeInVault: (dataHome, command, args = {}) => console_(dataHome, [["restore_vault", {}], [command, args]]),
 
-    /** A signed-in user with a remembered vault holding the given notes, ready for the window. */
-    async prepare(files) {
+    /**
+     * A signed-in user (named `displayName`) with a remembered vault holding
+     * the given files (path to text or bytes), ready for the window.
+     */
+    async prepare(files, { displayName = "Writer" } = {}) {
       const dataHome = freshFolder("data");
       const vault = freshFolder("vault");
       folders.push(dataHome, vault);
-      for (const [path, text] of Object.entries(files)) {
+      for (const [path, data] of Object.entries(files)) {
         mkdirSync(join(vault, path, ".."), { recursive: true });
-        writeFileSync(join(vault, path), text);
+        writeFileSync(join(vault, path), data);
       }
       invoke(dataHome, "choose_vault", { path: vault });
       const email = `writer${++accounts}@example.com`;
       invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
       const code = await standin.code(email);
       invoke(dataHome, "register_skyfolio", {
-        input: { displayName: "Writer", email, verificationCode: code, password: "a long enough password" },
+        input: { displayName, email, verificationCode: code, password: "a long enough password" },
       });
-      return { dataHome, vault, disk: (path) => readFileSync(join(vault, path), "utf8") };
+      return { dataHome, vault, email, disk: (path) => readFileSync(join(vault, path), "utf8") };
     },
 
+    /** A folder of its own, removed with the others at stop(). */
+    folder(name) {
+      const folder = freshFolder(name);
+      folders.push(folder);
+      return folder;
+    },
+
+    /** The product window on the data folder as it starts, whatever it shows. */
+    launch: launchOn,
+
     /** The product window on the data folder, once it shows the vault's note at `notePath`. */
-    async open(dataHome, notePath) {
-      const app = await launch(driver.url, { binary: product, dataHome });
+    async open(dataHome, notePath, options) {
+      const app = await launchOn(dataHome, options);
       try {
-        await waitFor(`the workspace with ${notePath}`, () => statusPath(app).then((path) => path === notePath));
+        await waitForNote(app, notePath);
       } catch (error) {
         // One window at a time: the driver takes no second session while this one lives.
         await app.stop();
@@ -81,8 +101,44 @@ export function vaultWindows() {
       }
       return app;
     },
+
+    async stop() {
+      driver.stop();
+      await standin.stop();
+      for (const folder of folders) removeFolder(folder);
+    },
   };
 }
+
+/** Starts the stand-in and the driver before the file's tests and stops them after; answers the helpers. */
+export function vaultWindows() {
+  let windows;
+  before(async () => {
+    windows = await startVaultWindows();
+  });
+  after(() => windows?.stop());
+  // The helpers exist once the hook has run; these reach them then.
+  const later =
+    (name) =>
+    (...args) =>
+      windows[name](...args);
+  return {
+    invoke: later("invoke"),
+    invokeInVault: later("invokeInVault"),
+    prepare: later("prepare"),
+    folder: later("folder"),
+    launch: later("launch"),
+    open: later("open"),
+    /** The stand-in's address without its API path, where its control routes are. */
+    get origin() {
+      return windows.origin;
+    },
+  };
+}
+
+/** Waits until the workspace shows the vault's note at `notePath`. */
+export const waitForNote = (app, notePath) =>
+  waitFor(`the workspace with ${notePath}`, () => statusPath(app).then((path) => path === notePath));
 
 /** The vault path of the note in the editor, as the status bar shows it. */
 export const statusPath = (app) =>

@@ -3,31 +3,21 @@
 // onto the editor, a pasted screenshot, deleting a referenced file, the 20 MB
 // drop limit, and speech to text with the web view's mock microphone, granted
 // and refused.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { existsSync, readdirSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { find, freshFolder, launch, offerOnClipboard, product, removeFolder, saveScreenshot, startDriver, waitFor } from "../support/app.mjs";
-import { startStandin } from "../support/standin.mjs";
-import { signedInVault } from "../support/vault.mjs";
+import { find, offerOnClipboard, saveScreenshot, waitFor } from "../support/app.mjs";
+import { vaultWindows } from "../support/vault.mjs";
 
 const { By, Key } = createRequire(import.meta.url)("selenium-webdriver");
 
-let standin;
-let apiBase;
-let driver;
+const windows = vaultWindows();
 let files;
-const folders = [];
 
-before(async () => {
-  standin = startStandin();
-  apiBase = await standin.base();
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
-  driver = await startDriver();
-  files = freshFolder("files");
-  folders.push(files);
+before(() => {
+  files = windows.folder("files");
   writeFileSync(join(files, "chart.png"), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]));
   writeFileSync(join(files, "report.pdf"), "%PDF-1.4 a report");
   writeFileSync(join(files, "trip notes.txt"), "hello from the desktop");
@@ -35,13 +25,7 @@ before(async () => {
   truncateSync(join(files, "huge.bin"), 20 * 1024 * 1024 + 1);
 });
 
-after(() => {
-  driver?.stop();
-  standin?.stop();
-  for (const folder of folders) removeFolder(folder);
-});
-
-const control = (path, init) => fetch(`${new URL(apiBase).origin}/__control/${path}`, init).then((reply) => reply.json());
+const control = (path, init) => fetch(`${windows.origin}/__control/${path}`, init).then((reply) => reply.json());
 
 /**
  * The window on a signed-in user's vault holding Notes/A.md with `body`,
@@ -49,15 +33,11 @@ const control = (path, init) => fetch(`${new URL(apiBase).origin}/__control/${pa
  */
 async function withNote(t, body, { text = "Hello world", env = {}, beside = {} } = {}) {
   const besideNote = Object.fromEntries(Object.entries(beside).map(([name, content]) => [`Notes/${name}`, content]));
-  const page = await signedInVault(apiBase, { "Notes/A.md": `# A\n\n${text}\n`, ...besideNote });
-  folders.push(page.dataHome, page.vault);
+  const page = await windows.prepare({ "Notes/A.md": `# A\n\n${text}\n`, ...besideNote });
   const answers = join(page.dataHome, "dialog-answers");
   writeFileSync(answers, "");
-  const app = await launch(driver.url, { binary: product, dataHome: page.dataHome, env: { LARKPEN_DIALOG_ANSWERS: answers, ...env } });
+  const app = await windows.open(page.dataHome, "Notes/A.md", { env: { LARKPEN_DIALOG_ANSWERS: answers, ...env } });
   try {
-    await waitFor("the vault's note", () =>
-      app.driver.executeScript("return document.querySelector('.statusbar-path')?.textContent.trim() === 'Notes/A.md'"),
-    );
     await body({ app, ...page, note: () => page.disk("Notes/A.md"), answerDialog: (paths) => writeFileSync(answers, paths.join("\n")) });
   } catch (error) {
     await saveScreenshot(app, t, t.name).catch(() => {});

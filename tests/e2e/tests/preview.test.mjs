@@ -3,14 +3,13 @@
 // ticked task reaching the file; note links; web links handed to the opener
 // with the page staying put; raw HTML shown as text; the outline jump and the
 // two panes scrolling together.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { utimesSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { removeFolder, saveScreenshot, startDriver, waitFor } from "../support/app.mjs";
-import { startStandin } from "../support/standin.mjs";
-import { openVaultWindow, prepareVault } from "../support/vault.mjs";
+import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { By } = require("selenium-webdriver");
@@ -54,35 +53,18 @@ const TASKS = [
   "",
 ].join("\n");
 
-let standin;
-let apiBase;
-let driver;
-const folders = [];
-
-before(async () => {
-  standin = startStandin(["--port", "0"]);
-  apiBase = await standin.base();
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = apiBase;
-  driver = await startDriver();
-});
-
-after(async () => {
-  driver?.stop();
-  await standin?.stop();
-  for (const folder of folders) removeFolder(folder);
-});
+const windows = vaultWindows();
 
 /** A window on a vault whose newest note, shown first, is the task note. */
 async function openTasks(t, body) {
-  const { dataHome, vault, disk } = await prepareVault(
-    apiBase,
-    { "Notes/Tasks.md": TASKS, "Notes/pixel.png": PIXEL, "Notes/Plans.md": "# Plans\n\nthe plans themselves\n" },
-    folders,
-  );
+  const { dataHome, vault, disk } = await windows.prepare({
+    "Notes/Tasks.md": TASKS,
+    "Notes/pixel.png": PIXEL,
+    "Notes/Plans.md": "# Plans\n\nthe plans themselves\n",
+  });
   const earlier = new Date(Date.now() - 3_600_000);
   utimesSync(join(vault, "Notes/Plans.md"), earlier, earlier);
-  const app = await openVaultWindow(driver.url, dataHome, "Notes/Tasks.md");
+  const app = await windows.open(dataHome, "Notes/Tasks.md");
   try {
     await waitFor("the preview", () => page(app, "return document.querySelector('article.markdown-preview h2') !== null"));
     await body(app, disk);

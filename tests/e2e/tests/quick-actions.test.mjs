@@ -5,37 +5,19 @@
 // selection, an action left while it streams changes no text while its
 // request runs to its end, a model error and an exhausted quota show their texts, and a cloud
 // request brings the account's usage figures up to date.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { find, removeFolder, startDriver, waitFor } from "../support/app.mjs";
-import { startStandin } from "../support/standin.mjs";
-import { openWorkspace, signedInVault, waitForNote } from "../support/vault.mjs";
+import { find, waitFor } from "../support/app.mjs";
+import { vaultWindows, waitForNote } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { By, Key } = require("selenium-webdriver");
 
-let standin;
-let origin;
-let driver;
-const folders = [];
-
-before(async () => {
-  standin = startStandin();
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = await standin.base();
-  origin = new URL(process.env.LARKPEN_CLOUD_API_BASE).origin;
-  driver = await startDriver();
-});
-
-after(() => {
-  driver?.stop();
-  standin?.stop();
-  for (const folder of folders) removeFolder(folder);
-});
+const windows = vaultWindows();
 
 const control = async (method, path, body) => {
-  const reply = await fetch(`${origin}/__control/${path}`, { method, body: body && JSON.stringify(body) });
+  const reply = await fetch(`${windows.origin}/__control/${path}`, { method, body: body && JSON.stringify(body) });
   assert.ok(reply.ok, `${method} ${path} answered ${reply.status}`);
   return reply.json();
 };
@@ -57,12 +39,11 @@ const modelRequests = async () =>
 async function openOn(text, { custom = true } = {}) {
   await control("DELETE", "replies");
   await control("DELETE", "requests");
-  const prepared = await signedInVault({ "Notes/A.md": text });
-  folders.push(...prepared.folders);
-  const app = await openWorkspace(driver.url, prepared.dataHome, "Notes/A.md");
+  const prepared = await windows.prepare({ "Notes/A.md": text });
+  const app = await windows.open(prepared.dataHome, "Notes/A.md");
   try {
     if (custom) assert.deepEqual(await app.invoke("save_ai_api_key", { provider: "custom", apiKey: "sk-e2e" }), { ok: true, value: null });
-    const settings = custom ? { aiProvider: "custom", aiBaseUrl: `${origin}/v1`, aiModel: "standin-model" } : {};
+    const settings = custom ? { aiProvider: "custom", aiBaseUrl: `${windows.origin}/v1`, aiModel: "standin-model" } : {};
     await app.driver.executeScript(
       "localStorage.setItem('larkpen-settings', JSON.stringify(arguments[0])); localStorage.setItem('larkpen-right-tab', 'outline');",
       settings,

@@ -4,45 +4,28 @@
 // autosave delay and a recorded shortcut take effect at once, an invalid
 // value blocks saving, the backdrop discards the working copy, the quota
 // refreshes, and an API key goes to the keyring and never into the page.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { find, launch, product, removeFolder, saveScreenshot, startDriver, waitFor } from "../support/app.mjs";
-import { invoke, prepareUser } from "../support/console.mjs";
-import { startStandin } from "../support/standin.mjs";
+import { find, saveScreenshot, waitFor } from "../support/app.mjs";
+import { vaultWindows, waitForNote } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { By, Key } = require("selenium-webdriver");
 
-let standin;
-let driver;
-const folders = [];
-
-before(async () => {
-  standin = startStandin();
-  // The driver hands its own environment to the programs it starts.
-  process.env.LARKPEN_CLOUD_API_BASE = await standin.base();
-  driver = await startDriver();
-});
-
-after(async () => {
-  driver?.stop();
-  await standin?.stop();
-  for (const folder of folders) removeFolder(folder);
-});
+const windows = vaultWindows();
 
 const NOTE = "Notes/A.md";
 
 /** A signed-in user's window on a vault with one note, speaking Chinese; a failure leaves a screenshot. */
 async function withWorkspace(t, body) {
-  const user = await prepareUser({ [NOTE]: "# A\n\nfirst line\n" });
-  folders.push(...user.folders);
-  const app = await launch(driver.url, { binary: product, dataHome: user.dataHome });
+  const user = await windows.prepare({ [NOTE]: "# A\n\nfirst line\n" });
+  const app = await windows.open(user.dataHome, NOTE);
   try {
     await app.driver.executeScript("localStorage.setItem('larkpen-settings', JSON.stringify({ language: 'zh-CN' }))");
     await app.driver.navigate().refresh();
-    await waitFor("the vault's note", async () => (await text(app, ".statusbar-path")) === NOTE);
+    await waitForNote(app, NOTE);
     await body(app, user);
   } catch (error) {
     await saveScreenshot(app, t, t.name).catch(() => {});
@@ -118,8 +101,7 @@ const chord = (app, key) =>
   app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
 
 async function control(path, body, method = "POST") {
-  const origin = new URL(process.env.LARKPEN_CLOUD_API_BASE).origin;
-  const reply = await fetch(`${origin}${path}`, { method, body: body && JSON.stringify(body) });
+  const reply = await fetch(`${windows.origin}${path}`, { method, body: body && JSON.stringify(body) });
   assert.ok(reply.ok, `${path} answered ${reply.status}`);
 }
 
@@ -293,7 +275,7 @@ describe("API keys", () => {
       assert.equal(await field.getAttribute("placeholder"), "••••••••");
       // The back end stores it trimmed.
       assert.equal(lookup(), SECRET);
-      assert.equal(invoke(dataHome, "has_ai_api_key", { provider: "openai" }), true);
+      assert.equal(windows.invoke(dataHome, "has_ai_api_key", { provider: "openai" }), true);
 
       const pageHolds = () =>
         app.driver.executeScript(
@@ -317,7 +299,7 @@ describe("API keys", () => {
       await (await find(app, ".confirm-danger")).click();
       await waitFor("the deleted key", async () => (await rowHint(app, "API Key")) === "尚未保存");
       assert.equal(lookup(), null);
-      assert.equal(invoke(dataHome, "has_ai_api_key", { provider: "openai" }), false);
+      assert.equal(windows.invoke(dataHome, "has_ai_api_key", { provider: "openai" }), false);
       assert.deepEqual(await pageHolds(), { storage: false, markup: false });
     }));
 });

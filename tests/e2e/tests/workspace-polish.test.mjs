@@ -4,60 +4,24 @@
 // dark theme's Markdown markers read against the editor, a vault gone at
 // start-up is told in the error field with nothing of it editable, and
 // screenshots of the workspace in light and dark, Chinese and English.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import { readFileSync, renameSync } from "node:fs";
 import { join } from "node:path";
-import { build, freshFolder, launch, product, removeFolder, saveScreenshot, startDriver, waitFor } from "../support/app.mjs";
-import { startStandin } from "../support/standin.mjs";
+import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { vaultWindows, waitForNote } from "../support/vault.mjs";
 
-const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
-
-let standin;
-let driver;
-const folders = [];
-before(async () => {
-  standin = startStandin();
-  // The driver starts the program with its own environment.
-  process.env.LARKPEN_CLOUD_API_BASE = await standin.base();
-  driver = await startDriver();
-});
-after(async () => {
-  driver?.stop();
-  await standin?.stop();
-  for (const folder of folders) removeFolder(folder);
-});
-
-const invoke = (dataHome, command, args) =>
-  execFileSync(consoleProgram, [command, JSON.stringify(args)], { env: { ...process.env, XDG_DATA_HOME: dataHome } });
+const windows = vaultWindows();
 
 const NOTE = "Notes/Plans.md";
 const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] and [the site](https://larkpen.example)\n- [ ] Write the release note\n\n> Calm first, then fast.\n";
 
-let accounts = 0;
-
-/** A signed-in user (named `displayName`) whose remembered vault holds one note; the window opens on it. */
-async function signedIn(displayName = "Writer") {
-  const dataHome = freshFolder("data");
-  const vault = freshFolder("vault");
-  folders.push(dataHome, vault);
-  mkdirSync(join(vault, "Notes"));
-  writeFileSync(join(vault, NOTE), NOTE_TEXT);
-  invoke(dataHome, "choose_vault", { path: vault });
-  const email = `polish${++accounts}@example.com`;
-  invoke(dataHome, "send_skyfolio_verification_code", { email, language: "zh-CN" });
-  const code = await standin.code(email);
-  invoke(dataHome, "register_skyfolio", { input: { displayName, email, verificationCode: code, password: "a long enough password" } });
-  return { dataHome, vault };
-}
-
-const statusPath = (app) => app.driver.executeScript("return document.querySelector('.statusbar-path')?.textContent.trim() ?? ''");
-const waitForNote = (app, path) => waitFor(`the workspace with ${path}`, async () => (await statusPath(app)) === path);
+/** A signed-in user (named `displayName`) whose remembered vault holds one note. */
+const signedIn = (displayName) => windows.prepare({ [NOTE]: NOTE_TEXT }, { displayName });
 
 /** Runs body with the window on the user's data; the window is gone afterwards. */
 async function withWindow(t, dataHome, body) {
-  const app = await launch(driver.url, { binary: product, dataHome });
+  const app = await windows.launch(dataHome);
   try {
     return await body(app);
   } catch (error) {
@@ -293,8 +257,7 @@ async function withMissingVault(t, body) {
     await app.waitForExit();
   });
   const remembered = readFileSync(join(dataHome, "com.larkpen.desktop", "vault.json"), "utf8");
-  renameSync(vault, `${vault}-moved`);
-  folders.push(`${vault}-moved`);
+  renameSync(vault, join(windows.folder("moved"), "vault"));
   await withWindow(t, dataHome, (app) => body(app, { dataHome, vault, remembered }));
 }
 
