@@ -213,7 +213,7 @@ describe("the explorer in the window", () => {
 });
 
 describe("the search in the window", () => {
-  test("typing lists the vault's hits, a click opens the hit's note, and Escape clears the field", (t) =>
+  test("typing lists the vault's hits, a click opens the hit's note at its line, and Escape clears the field", (t) =>
     withVault(t, "Ideas.md", async ({ app }) => {
       await (await find(app, ".cm-content")).click();
       await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("f").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
@@ -230,6 +230,11 @@ describe("the search in the window", () => {
       assert.equal(await textOf(app, await find(app, ".search-results [role=status]")), "1 results");
       await hit.click();
       await waitFor("the hit's note in the editor", () => statusPath(app).then((path) => path === "Work/Plan.md"));
+      await waitFor("the cursor on the hit's line", () =>
+        app.driver
+          .executeScript("return getSelection().anchorNode?.parentElement?.closest('.cm-line')?.textContent ?? ''")
+          .then((line) => line.includes("meet at noon")),
+      );
       assert.equal(await field.getAttribute("value"), "");
       assert.equal(await hasElement(app, ".search-results")(), false);
 

@@ -1,6 +1,7 @@
 import { createRef } from "react";
 import { act, render } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
+import { forceParsing } from "@codemirror/language";
 import { MarkdownEditor, type MarkdownEditorHandle, type MarkdownEditorProps } from "./MarkdownEditor";
 import { editorViewStates } from "./viewStates";
 import { defaultShortcuts } from "../model/settings";
@@ -223,7 +224,9 @@ test("turning read-only keeps the text and its history", () => {
 });
 
 test("the Markdown markers, addresses, escapes and comments carry the classes the dark theme colours", () => {
-  const { result } = setup({ value: "## Plan\n\n- **bold** [site](https://a.example) \\* <!-- note -->\n\n> quote" });
+  const { result, view } = setup({ value: "## Plan\n\n- **bold** [site](https://a.example) \\* <!-- note -->\n\n> quote" });
+  // The parser works in time slices; a busy machine would leave the last lines unparsed.
+  act(() => void forceParsing(view(), view().state.doc.length, 10_000));
   const texts = (name: string) => [...result.container.querySelectorAll(`.${name}`)].map((span) => span.textContent);
   expect(texts("tok-meta")).toEqual(expect.arrayContaining(["##", "-", "**", "[", "]", "(", ")", ">"]));
   expect(texts("tok-url")).toContain("https://a.example");

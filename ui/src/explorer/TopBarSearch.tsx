@@ -1,5 +1,5 @@
 // The top bar's search: the field bound to the workspace's search text, and
-// below it the hits of the full-text search.
+// below it the hits of the full-text search; a hit opens its note at its line.
 
 import { useUiTexts } from "../settings/useSettings";
 import { useStore } from "../store/useStore";
@@ -10,13 +10,13 @@ import { SearchResults } from "./SearchResults";
 
 export function TopBarSearch() {
   const { search } = useWorkspace();
-  const { explorer } = useFeatures();
+  const { explorer, preview } = useFeatures();
   const { t } = useUiTexts();
   const text = useStore(search);
   const { hits, searching } = useStore(explorer.search);
   return (
     <SearchField value={text} onChange={search.setText} placeholder={t("search")} inputRef={search.input}>
-      <SearchResults text={text} hits={hits} searching={searching} label={t} onOpen={(hit) => void explorer.openSearchHit(hit)} />
+      <SearchResults text={text} hits={hits} searching={searching} label={t} onOpen={(hit) => void preview.openSearchHit(hit)} />
     </SearchField>
   );
 }

@@ -32,7 +32,7 @@ function actionsOf(page: ReturnType<typeof sessionSetup>) {
       session: page.session,
       settings: { getState: () => newNoteSettings, subscribe: () => () => {} },
       errors: page.errors,
-      search: { getState: () => "", subscribe: () => () => {}, setText: () => {} },
+      search: { getState: () => "", subscribe: () => () => {} },
       editor: { current: null },
       confirm: page.confirm,
       prompt: page.prompt,

@@ -1,13 +1,12 @@
 // The explorer as a feature of the workspace, made once for the page's life:
-// its entry actions on the vault session, the full-text search that follows
-// the search text and the open vault, and the jump to a hit.
+// its entry actions on the vault session and the full-text search that
+// follows the search text and the open vault.
 
 import type { SearchHit } from "../api/types";
 import { vaultApi, type VaultApi } from "../api/vault";
 import type { Store } from "../store/store";
 import type { SessionState, VaultSession } from "../vault-session";
 import type { ErrorField } from "../workspace/errorField";
-import type { SearchBox } from "../workspace/searchBox";
 import type { Workspace } from "../workspace/workspace";
 import { entryActions, type EntryActions, type EntryApi, type EntryHost } from "./entryActions";
 import type { NewNoteSettings } from "./newNote";
@@ -21,7 +20,7 @@ export interface ExplorerServices {
   session: VaultSession;
   settings: Store<NewNoteSettings>;
   errors: Pick<ErrorField, "show">;
-  search: Store<string> & Pick<SearchBox, "setText">;
+  search: Store<string>;
   editor: Workspace["editor"];
   confirm: Workspace["confirm"];
   prompt: Workspace["prompt"];
@@ -31,8 +30,6 @@ export interface ExplorerFeature {
   actions: EntryActions;
   /** The hits and the searching flag of the search text. */
   search: SearchController;
-  /** Opens the hit's note and closes the result list. */
-  openSearchHit(hit: SearchHit): Promise<void>;
   /** Starts following the search text and the open vault; answers the stop. */
   connect(): () => void;
 }
@@ -98,10 +95,6 @@ export function createExplorerFeature(ws: ExplorerServices, api: ExplorerApi = v
   return {
     actions: entryActions(entryHost(ws, api)),
     search,
-    async openSearchHit(hit) {
-      await ws.session.openNote(hit.path);
-      ws.search.setText("");
-    },
     connect: () => followSearch(search, ws.search, ws.session, api.search),
   };
 }
