@@ -12,11 +12,24 @@ import { startStandin } from "./standin.mjs";
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 
+/** Fresh folders, made at once and all removed at removeAll(). */
+function keptFolders() {
+  const made = [];
+  return {
+    make(name) {
+      const folder = freshFolder(name);
+      made.push(folder);
+      return folder;
+    },
+    removeAll: () => made.forEach(removeFolder),
+  };
+}
+
 /**
  * Starts the stand-in cloud and one driver; answers the set-up helpers on
- * them, and stop(), which ends both and removes every folder they made.
+ * them, and stop(), which ends both and removes every folder in `folders`.
  */
-export async function startVaultWindows() {
+export async function startVaultWindows(folders = keptFolders()) {
   const standin = startStandin();
   const apiBase = await standin.base();
   // The driver starts the program with its own environment.
@@ -29,7 +42,6 @@ export async function startVaultWindows() {
     throw error;
   }
   let accounts = 0;
-  const folders = [];
 
   /** Runs calls through the headless console on the given application data; answers the last one's value. */
   const console_ = (dataHome, calls) => {
@@ -62,9 +74,8 @@ export async function startVaultWindows() {
      * the given files (path to text or bytes), ready for the window.
      */
     async prepare(files, { displayName = "Writer" } = {}) {
-      const dataHome = freshFolder("data");
-      const vault = freshFolder("vault");
-      folders.push(dataHome, vault);
+      const dataHome = folders.make("data");
+      const vault = folders.make("vault");
       for (const [path, data] of Object.entries(files)) {
         mkdirSync(join(vault, path, ".."), { recursive: true });
         writeFileSync(join(vault, path), data);
@@ -80,11 +91,7 @@ export async function startVaultWindows() {
     },
 
     /** A folder of its own, removed with the others at stop(). */
-    folder(name) {
-      const folder = freshFolder(name);
-      folders.push(folder);
-      return folder;
-    },
+    folder: folders.make,
 
     /** The product window on the data folder as it starts, whatever it shows. */
     launch: launchOn,
@@ -105,16 +112,18 @@ export async function startVaultWindows() {
     async stop() {
       driver.stop();
       await standin.stop();
-      for (const folder of folders) removeFolder(folder);
+      folders.removeAll();
     },
   };
 }
 
 /** Starts the stand-in and the driver before the file's tests and stops them after; answers the helpers. */
 export function vaultWindows() {
+  // Node may run a file's own before hooks alongside this one, so its folders come at once.
+  const folders = keptFolders();
   let windows;
   before(async () => {
-    windows = await startVaultWindows();
+    windows = await startVaultWindows(folders);
   });
   after(() => windows?.stop());
   // The helpers exist once the hook has run; these reach them then.
@@ -126,7 +135,7 @@ export function vaultWindows() {
     invoke: later("invoke"),
     invokeInVault: later("invokeInVault"),
     prepare: later("prepare"),
-    folder: later("folder"),
+    folder: folders.make,
     launch: later("launch"),
     open: later("open"),
     /** The stand-in's address without its API path, where its control routes are. */
