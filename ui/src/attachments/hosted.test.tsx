@@ -90,11 +90,13 @@ const placeCursor = (at: number) =>
     view().focus();
     view().dispatch({ selection: { anchor: at } });
   });
+/** Opens the note through the left rail's recent rows (the explorer lists it too). */
 async function openNote(title: string) {
-  if (!screen.queryByRole("button", { name: new RegExp(title) })) {
-    fireEvent.click(document.querySelector(".sidebar-collapsible .sidebar-section-toggle")!);
+  const recent = document.querySelector<HTMLElement>(".sidebar-collapsible")!;
+  if (!within(recent).queryByRole("button", { name: new RegExp(`^${title}`) })) {
+    fireEvent.click(recent.querySelector(".sidebar-section-toggle")!);
   }
-  await act(async () => fireEvent.click(screen.getByRole("button", { name: new RegExp(title) })));
+  await act(async () => fireEvent.click(within(recent).getByRole("button", { name: new RegExp(`^${title}`) })));
 }
 const saved = (path: string) => waitFor(() => expect(disk[path]).toContain(text()));
 
