@@ -60,9 +60,22 @@ const textOf = (app, element) => app.driver.executeScript("return arguments[0].t
 
 const footerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
 
+/**
+ * The prompt's field once the dialog has given it the focus and selected its
+ * text, which it does a frame after it shows: keys sent before that would be
+ * selected and typed over.
+ */
+async function promptField(app) {
+  const field = await find(app, "#input-dialog-value");
+  await waitFor("the prompt's field focused", () =>
+    app.driver.executeScript("return document.activeElement === arguments[0]", field),
+  );
+  return field;
+}
+
 /** Answers the text prompt: the field's text becomes `text`, then the confirm button is pressed once it is enabled. */
 async function answerPrompt(app, text, confirmLabel) {
-  const field = await find(app, "#input-dialog-value");
+  const field = await promptField(app);
   await field.sendKeys(Key.CONTROL, "a");
   await field.sendKeys(text);
   await waitFor(`the prompt to hold ${text}`, async () => (await field.getAttribute("value")) === text);
@@ -138,7 +151,7 @@ describe("the explorer in the window", () => {
     withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
       await (await row(app, "Work")).click();
       await (await footerButton(app, "新建文件夹")).click();
-      const field = await find(app, "#input-dialog-value");
+      const field = await promptField(app);
       await field.sendKeys("a/b");
       const error = await find(app, "#input-dialog-error");
       assert.equal(await error.getText(), "名称不能包含路径符、系统保留字符或以点开头");

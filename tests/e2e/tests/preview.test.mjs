@@ -179,7 +179,11 @@ describe("the preview in the window", () => {
       const start = await scrolled();
       assert.ok(start.editorRange > 0 && start.previewRange > 0, `both panes scroll: ${JSON.stringify(start)}`);
       await page(app, "const a = document.querySelector('article.markdown-preview'); a.scrollTop = a.scrollHeight;");
-      await waitFor("the editor to follow", async () => (await scrolled()).editor > start.editorRange * 0.9);
+      // The editor measures its lines as they come into view, so its range is read again each time.
+      await waitFor("the editor to follow", async () => {
+        const now = await scrolled();
+        return now.editor > now.editorRange * 0.9;
+      });
       await page(app, "document.querySelector('.cm-scroller').scrollTop = 0;");
       await waitFor("the preview to follow", async () => (await scrolled()).preview < 5);
     }));
