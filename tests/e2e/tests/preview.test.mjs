@@ -1,8 +1,8 @@
 // The preview in the real window against a real vault: the note rendered
 // beside the editor with its table, task list, code and vault images; a
 // ticked task reaching the file; note links; web links handed to the opener
-// with the page staying put; raw HTML shown as text; the outline jump and the
-// two panes scrolling together.
+// with the page staying put; raw HTML shown as text; the outline and
+// search-hit jumps and the two panes scrolling together.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { utimesSync } from "node:fs";
@@ -61,9 +61,11 @@ async function openTasks(t, body) {
     "Notes/Tasks.md": TASKS,
     "Notes/pixel.png": PIXEL,
     "Notes/Plans.md": "# Plans\n\nthe plans themselves\n",
+    "Notes/Journal.md": `# Journal\n\n${filler}\n\nwe met at the harbour at dusk\n`,
   });
   const earlier = new Date(Date.now() - 3_600_000);
   utimesSync(join(vault, "Notes/Plans.md"), earlier, earlier);
+  utimesSync(join(vault, "Notes/Journal.md"), earlier, earlier);
   const app = await windows.open(dataHome, "Notes/Tasks.md");
   try {
     await waitFor("the preview", () => page(app, "return document.querySelector('article.markdown-preview h2') !== null"));
@@ -168,10 +170,26 @@ describe("the preview in the window", () => {
       await waitFor("the cursor on the heading", async () => (await cursorLine(app)) === "## Later");
     }));
 
-  // Known fault, not yet mended: in the full workspace the editor often falls
-  // back to its top right after it follows the preview, and the preview then
-  // follows it back up. Skipped so the rest of the suite keeps guarding.
-  test("in split view the editor follows the preview's scrolling, and the preview the editor's", { skip: "the editor falls back to its top after following the preview" }, (t) =>
+  test("a search hit far down another note opens it with the hit's line in view", (t) =>
+    openTasks(t, async (app) => {
+      await (await app.driver.findElement(By.css(".topbar input.search"))).sendKeys("harbour");
+      const hit = await waitFor("the hit", async () => (await app.driver.findElements(By.css(".search-results button")))[0]);
+      await hit.click();
+      await waitFor("the cursor on the hit's line", async () => (await cursorLine(app)) === "we met at the harbour at dusk");
+      // The editor puts a newly opened note's scroll position back in a later frame; the jump must outlast it.
+      await app.driver.executeAsyncScript("const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(done));");
+      const place = await page(
+        app,
+        `const scroller = document.querySelector(".cm-scroller").getBoundingClientRect();
+         const line = getSelection().anchorNode.parentElement.closest(".cm-line").getBoundingClientRect();
+         return { scroller: [scroller.top, scroller.bottom], line: [line.top, line.bottom] };`,
+      );
+      const middle = (place.line[0] + place.line[1]) / 2;
+      assert.ok(middle > place.scroller[0] && middle < place.scroller[1], `the line in view: ${JSON.stringify(place)}`);
+    }));
+
+  // Right after the note opens, so the editor's restore of its scroll position is still due.
+  test("in split view the editor follows the preview's scrolling, and the preview the editor's", (t) =>
     openTasks(t, async (app) => {
       const scrolled = () =>
         page(app, `const scroller = document.querySelector(".cm-scroller");

@@ -137,6 +137,86 @@ test("scrollToRatio clamps the ratio to the scrollable height", () => {
   expect(scroller.scrollTop).toBe(0);
 });
 
+/** Holds the page's animation frames until the test runs them. */
+function heldFrames() {
+  const pending = new Map<number, FrameRequestCallback>();
+  let next = 1;
+  vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+    pending.set(next, callback);
+    return next++;
+  });
+  vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => void pending.delete(id));
+  return () => {
+    const due = [...pending.values()];
+    pending.clear();
+    due.forEach((callback) => callback(0));
+  };
+}
+
+describe("the scroll position of a new text comes back in the next frame", () => {
+  const scrolledTo = (view: EditorView, top: number) => {
+    Object.defineProperty(view.scrollDOM, "scrollHeight", { value: 5000, configurable: true });
+    Object.defineProperty(view.scrollDOM, "clientHeight", { value: 1000, configurable: true });
+    view.scrollDOM.scrollTop = top;
+  };
+
+  // Each way the text can arrive; the note's stored position is 700 pixels down.
+  type Editor = ReturnType<typeof setup>;
+  const opened = () => setup({ documentKey: "v:a.md", value: "alpha" });
+  const arrivals: [string, (runFrames: () => void) => Editor][] = [
+    ["at mount", opened],
+    ["switching back to the note", (runFrames) => {
+      const editor = opened();
+      runFrames();
+      editor.rerender({ documentKey: "v:b.md", value: "beta" });
+      editor.rerender({ documentKey: "v:a.md", value: "alpha" });
+      return editor;
+    }],
+    ["a replacement from outside", (runFrames) => {
+      const editor = opened();
+      runFrames();
+      editor.rerender({ value: "alpha from disk" });
+      return editor;
+    }],
+  ];
+  const arrive = (how: (runFrames: () => void) => Editor) => {
+    editorViewStates.set("v:a.md", { anchor: 0, head: 0, scrollTop: 700 });
+    const runFrames = heldFrames();
+    const editor = how(runFrames);
+    scrolledTo(editor.view(), 0);
+    return { editor, runFrames };
+  };
+
+  test.each(arrivals)("%s", (_name, how) => {
+    const { editor, runFrames } = arrive(how);
+    runFrames();
+    expect(editor.view().scrollDOM.scrollTop).toBe(700);
+  });
+
+  // A scroll made before that frame is newer than the stored position.
+  const newerScrolls: [string, (editor: Editor) => void, number][] = [
+    ["the preview it follows", ({ ref }) => ref.current!.scrollToRatio(0.5), 2000],
+    ["the user's wheel", ({ view }) => {
+      view().scrollDOM.dispatchEvent(new WheelEvent("wheel", { deltaY: 300 }));
+      view().scrollDOM.scrollTop = 300;
+    }, 300],
+    ["a key pressed in the text", ({ view }) => {
+      view().contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key: "PageDown", bubbles: true }));
+      view().scrollDOM.scrollTop = 900;
+    }, 900],
+  ];
+
+  test.each(arrivals.flatMap(([arrival, how]) => newerScrolls.map(([by, scroll, top]) => [arrival, by, how, scroll, top] as const)))(
+    "%s, then scrolled by %s before the frame",
+    (_arrival, _by, how, scroll, top) => {
+      const { editor, runFrames } = arrive(how);
+      scroll(editor);
+      runFrames();
+      expect(editor.view().scrollDOM.scrollTop).toBe(top);
+    },
+  );
+});
+
 test("handle operations do nothing without a view", () => {
   const { ref, result } = setup({ value: "abc" });
   const handle = ref.current!;

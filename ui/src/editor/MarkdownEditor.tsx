@@ -47,6 +47,9 @@ function readOnlyGuard(readOnly: boolean): Extension {
   return readOnly ? [EditorState.readOnly.of(true), EditorState.changeFilter.of(() => false)] : [];
 }
 
+/** Input by which the user scrolls or moves in the editor themselves. */
+const userScrollEvents = ["wheel", "touchstart", "pointerdown", "keydown"] as const;
+
 function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(value, low), high);
 }
@@ -82,6 +85,21 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
   const remember = (view: EditorView, key: string) => {
     const { anchor, head } = view.state.selection.main;
     editorViewStates.set(key, { anchor, head, scrollTop: view.scrollDOM.scrollTop });
+  };
+
+  // A new text's scroll position is put back once the view has laid it out. A scroll made before that
+  // frame, by the user or through the handle (the preview it follows, a jump), is newer and wins.
+  const restoreFrame = useRef<number | null>(null);
+  const cancelRestore = () => {
+    if (restoreFrame.current !== null) cancelAnimationFrame(restoreFrame.current);
+    restoreFrame.current = null;
+  };
+  const restoreScroll = (view: EditorView, key: string, scrollTop: number) => {
+    cancelRestore();
+    restoreFrame.current = requestAnimationFrame(() => {
+      restoreFrame.current = null;
+      if (keyRef.current === key) view.scrollDOM.scrollTop = scrollTop;
+    });
   };
 
   useEffect(() => {
@@ -142,12 +160,12 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       propsRef.current.onScroll?.(scrollRatio(view));
     };
     view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
-    const frame = requestAnimationFrame(() => {
-      view.scrollDOM.scrollTop = editorViewStates.get(key)?.scrollTop ?? 0;
-    });
+    for (const type of userScrollEvents) view.scrollDOM.addEventListener(type, cancelRestore, { passive: true });
+    restoreScroll(view, key, editorViewStates.get(key)?.scrollTop ?? 0);
     return () => {
-      cancelAnimationFrame(frame);
+      cancelRestore();
       view.scrollDOM.removeEventListener("scroll", onScroll);
+      for (const type of userScrollEvents) view.scrollDOM.removeEventListener(type, cancelRestore);
       view.destroy();
       viewRef.current = null;
     };
@@ -188,10 +206,8 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     } finally {
       replacingRef.current = false;
     }
-    const frame = requestAnimationFrame(() => {
-      if (keyRef.current === documentKey) view.scrollDOM.scrollTop = scrollTop;
-    });
-    return () => cancelAnimationFrame(frame);
+    restoreScroll(view, documentKey, scrollTop);
+    return cancelRestore;
   }, [documentKey, value, readOnly]);
 
   useEffect(() => {
@@ -205,15 +221,21 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         const view = viewRef.current;
         return view ? run(view) : fallback;
       };
+      // Operations that move the view: each is newer than a pending scroll restore.
+      const moveView = (run: (view: EditorView) => void): void =>
+        withView(undefined, (view) => {
+          cancelRestore();
+          run(view);
+        });
       const place = (view: EditorView, anchor: number) => {
         view.dispatch({ selection: EditorSelection.cursor(anchor), scrollIntoView: true });
         view.focus();
       };
       return {
-        execute: (id) => withView(undefined, (view) => void runEditorCommand(view, id)),
-        format: (before, after = "") => withView(undefined, (view) => void wrapSelection(view, before, after)),
+        execute: (id) => moveView((view) => void runEditorCommand(view, id)),
+        format: (before, after = "") => moveView((view) => void wrapSelection(view, before, after)),
         insert: (text) =>
-          withView(undefined, (view) => {
+          moveView((view) => {
             const { from, to } = view.state.selection.main;
             view.dispatch({
               changes: { from, to, insert: text },
@@ -225,7 +247,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           }),
         captureInsertionPoint: () => withView(null, (view) => (view.hasFocus ? view.state.selection.main.from : null)),
         insertAt: (position, text) =>
-          withView(undefined, (view) => {
+          moveView((view) => {
             const spaced = spacedInsertion(view.state.doc.toString(), position, text);
             view.dispatch({
               changes: { from: spaced.from, insert: spaced.insert },
@@ -241,7 +263,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
             return view.state.sliceDoc(from, to);
           }),
         replaceSelection: (text) =>
-          withView(undefined, (view) => {
+          moveView((view) => {
             const { from, to } = view.state.selection.main;
             view.dispatch({
               changes: { from, to, insert: text },
@@ -251,14 +273,14 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
             });
             view.focus();
           }),
-        reveal: (offset) => withView(undefined, (view) => place(view, clamp(Math.trunc(offset) || 0, 0, view.state.doc.length))),
+        reveal: (offset) => moveView((view) => place(view, clamp(Math.trunc(offset) || 0, 0, view.state.doc.length))),
         revealLine: (line) =>
-          withView(undefined, (view) => {
+          moveView((view) => {
             const number = clamp(Math.trunc(line) || 1, 1, view.state.doc.lines);
             place(view, view.state.doc.line(number).from);
           }),
         scrollToRatio: (ratio) =>
-          withView(undefined, (view) => {
+          moveView((view) => {
             const scroller = view.scrollDOM;
             const range = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
             scroller.scrollTop = clamp(Number.isFinite(ratio) ? ratio : 0, 0, 1) * range;
