@@ -154,6 +154,8 @@ function heldFrames() {
 }
 
 describe("the scroll position of a new text comes back in the next frame", () => {
+  afterEach(() => vi.restoreAllMocks());
+
   const scrolledTo = (view: EditorView, top: number) => {
     Object.defineProperty(view.scrollDOM, "scrollHeight", { value: 5000, configurable: true });
     Object.defineProperty(view.scrollDOM, "clientHeight", { value: 1000, configurable: true });
