@@ -177,6 +177,16 @@ describe("validation and saving", () => {
     expect(savedSettings(props).theme).toBe("system");
   });
 
+  test("a stored value outside its range opens on its section with its message, and can be mended and saved", () => {
+    const { props } = open({ section: "account", settings: { aiMaxOutputTokens: 200000 } });
+    expect(screen.getByRole("heading", { level: 2 })).toHaveAttribute("id", "settings-ai");
+    expect(field("Max output tokens")).toHaveAccessibleDescription("Enter a valid token limit");
+    expect(saveButton()).toBeDisabled();
+    type("Max output tokens", "16000");
+    fireEvent.click(saveButton());
+    expect(savedSettings(props).aiMaxOutputTokens).toBe(16000);
+  });
+
   test("a failing onSave keeps the dialog open and the working copy, and says why until the next try", async () => {
     const onSave = vi.fn((): void => {
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");

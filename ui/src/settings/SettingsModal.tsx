@@ -20,7 +20,7 @@ import { SavingSection } from "./SavingSection";
 import { ShortcutsSection } from "./ShortcutsSection";
 import { useApiKeyStatus } from "./useApiKeyStatus";
 import { VaultSection } from "./VaultSection";
-import { settingsSections, settingsToSave, workingCopy, type SettingsSection } from "./workingCopy";
+import { openingSection, settingsSections, settingsToSave, workingCopy, type SettingsSection } from "./workingCopy";
 
 export interface SettingsModalProps {
   /** The settings in use; the dialog copies them when it mounts. */
@@ -55,7 +55,7 @@ function sectionLabel(section: SettingsSection, { table, own }: DialogTexts): st
 export function SettingsModal(props: SettingsModalProps) {
   const { value, vault, account, usageStale, initialSection = "vault", onClose, onSave } = props;
   const [draft, setDraft] = useState(() => workingCopy(value));
-  const [section, setSection] = useState<SettingsSection>(initialSection);
+  const [section, setSection] = useState<SettingsSection>(() => openingSection(initialSection, validateSettings(value)));
   const [saveFailure, setSaveFailure] = useState("");
   const { confirm, dialog } = useConfirmDialog();
   const apiKey = useApiKeyStatus(draft.aiProvider);
