@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AccountSnapshot, VaultInfo } from "../api/types";
 import { formatDatePattern } from "../model/note";
-import { CLOUD_API_BASE, OPENAI_API_BASE, defaultSettings, defaultShortcuts, type AppSettings } from "../model/settings";
+import { CLOUD_API_BASE, OPENAI_API_BASE, defaultShortcuts, type AppSettings } from "../model/settings";
 import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
 import { SettingsModal, type SettingsModalProps } from "./SettingsModal";
-import type { SettingsSection } from "./workingCopy";
+import { defaultSettings, type SettingsSection } from "./schema";
 
 const account: AccountSnapshot = {
   user: { id: "u1", email: "ann@example.com", displayName: "  ann lee", createdAt: "" },

@@ -1,5 +1,6 @@
-import { defaultSettings, type AppSettings } from "../model/settings";
-import { numberFromField, openingSection, settingsSections, settingsToSave, workingCopy } from "./workingCopy";
+import type { AppSettings } from "../model/settings";
+import { defaultSettings } from "./schema";
+import { numberFromField, settingsToSave, workingCopy } from "./workingCopy";
 
 describe("settingsToSave", () => {
   test.each([
@@ -37,20 +38,4 @@ test("the working copy has its own shortcut map", () => {
   const copy = workingCopy(defaultSettings as AppSettings);
   copy.shortcuts.bold = "Mod-q";
   expect(defaultSettings.shortcuts.bold).toBe("Mod-b");
-});
-
-test("sections in navigation order", () => {
-  expect(settingsSections).toEqual(["account", "vault", "language", "saving", "ai", "format", "appearance", "shortcuts", "about"]);
-});
-
-describe("openingSection", () => {
-  test.each([
-    ["a valid copy opens where asked", "account", {}, "account"],
-    ["a failing value opens its section", "vault", { aiMaxOutputTokens: "aiTokenRange" }, "ai"],
-    ["a list value without a message opens its section", "account", { theme: "themeInvalid" }, "appearance"],
-    ["the asked-for section wins when it holds a failure", "ai", { noteDirectory: "directoryUnsafe", aiModel: "aiModelRequired" }, "ai"],
-    ["else the first failing section in navigation order", "about", { shortcuts: "shortcutRequired", autosaveDelay: "autosaveRange" }, "saving"],
-  ] as const)("%s", (_, requested, errors, shown) => {
-    expect(openingSection(requested, errors)).toBe(shown);
-  });
 });

@@ -1,63 +1,7 @@
 // The settings dialog's working copy: what opening copies, how a number field
 // reads, and what a save hands back. No React, no DOM.
 
-import type { AppSettings, SettingsValidation } from "../model/settings";
-
-export type SettingsSection =
-  | "account"
-  | "vault"
-  | "language"
-  | "saving"
-  | "ai"
-  | "format"
-  | "appearance"
-  | "shortcuts"
-  | "about";
-
-/** The sections in the order of the dialog's navigation. */
-export const settingsSections: readonly SettingsSection[] = [
-  "account",
-  "vault",
-  "language",
-  "saving",
-  "ai",
-  "format",
-  "appearance",
-  "shortcuts",
-  "about",
-];
-
-/** The section whose page edits each setting. */
-const sectionOfSetting: Readonly<Record<keyof AppSettings, SettingsSection>> = {
-  noteDirectory: "vault",
-  dailyDirectory: "vault",
-  dateFormat: "format",
-  untitledFormat: "format",
-  frontmatter: "format",
-  autosaveDelay: "saving",
-  theme: "appearance",
-  editorFont: "appearance",
-  editorFontSize: "appearance",
-  editorLineHeight: "appearance",
-  shortcuts: "shortcuts",
-  language: "language",
-  aiProvider: "ai",
-  aiBaseUrl: "ai",
-  aiModel: "ai",
-  aiMaxOutputTokens: "ai",
-};
-
-/**
- * The section an opening shows. The page fills the window and is left only
- * by saving, so a working copy that starts invalid (a stored value outside
- * its rule) opens where the failing value is edited: the asked-for section
- * when it holds one, else the first such section in navigation order.
- */
-export function openingSection(requested: SettingsSection, errors: SettingsValidation): SettingsSection {
-  const failing = new Set(Object.keys(errors).map((key) => sectionOfSetting[key as keyof AppSettings]));
-  if (failing.size === 0 || failing.has(requested)) return requested;
-  return settingsSections.find((section) => failing.has(section)) ?? requested;
-}
+import type { AppSettings } from "../model/settings";
 
 /** A copy that the dialog's controls may change without touching the record in use. */
 export function workingCopy(settings: AppSettings): AppSettings {
