@@ -11,9 +11,11 @@ export interface SettingFieldProps extends SectionProps {
   name: keyof AppSettings;
 }
 
-export function SettingField({ name, draft, change, errors, texts }: SettingFieldProps) {
+export function SettingField({ name, draft, change, errors, openedWith, texts }: SettingFieldProps) {
   const row = settingsSchema[name];
-  if (row.kind === "shortcuts" || (row.shown && !row.shown(draft))) return null;
+  if (row.kind === "shortcuts") return null;
+  // A stored value that failed at opening keeps its row in view, or nothing could mend it.
+  if (row.shown && !row.shown(draft) && openedWith[name] === undefined) return null;
   const label = row.label(texts);
   const value: unknown = draft[name];
   const set = (next: unknown) => change({ [name]: next } as Partial<AppSettings>);

@@ -187,6 +187,20 @@ describe("validation and saving", () => {
     expect(savedSettings(props).aiMaxOutputTokens).toBe(16000);
   });
 
+  test.each([
+    ["Base URL", { aiBaseUrl: "http://example.com/v1" }, "Enter a secure endpoint", "https://cloud.example/api"],
+    ["Model", { aiModel: "  " }, "Model is required", "larkpen-default"],
+  ] as const)("a stored cloud %s that fails keeps its otherwise hidden row in view until saved", (label, stored, message, mended) => {
+    const { props } = open({ section: "vault", settings: stored });
+    expect(screen.getByRole("heading", { level: 2 })).toHaveAttribute("id", "settings-ai");
+    expect(field(label)).toHaveAccessibleDescription(message);
+    expect(saveButton()).toBeDisabled();
+    type(label, mended);
+    expect(field(label)).not.toHaveAccessibleDescription();
+    fireEvent.click(saveButton());
+    expect(props.onSave).toHaveBeenCalledTimes(1);
+  });
+
   test("a failing onSave keeps the dialog open and the working copy, and says why until the next try", async () => {
     const onSave = vi.fn((): void => {
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");

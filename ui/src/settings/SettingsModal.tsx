@@ -40,7 +40,8 @@ export interface SettingsModalProps {
 export function SettingsModal(props: SettingsModalProps) {
   const { value, vault, account, usageStale, initialSection = "vault", onClose, onSave } = props;
   const [draft, setDraft] = useState(() => workingCopy(value));
-  const [section, setSection] = useState<SettingsSection>(() => openingSection(initialSection, validateSettings(value)));
+  const [openedWith] = useState(() => validateSettings(value));
+  const [section, setSection] = useState<SettingsSection>(() => openingSection(initialSection, openedWith));
   const [saveFailure, setSaveFailure] = useState("");
   const { confirm, dialog } = useConfirmDialog();
   const apiKey = useApiKeyStatus(draft.aiProvider);
@@ -50,7 +51,7 @@ export function SettingsModal(props: SettingsModalProps) {
   const errors = useMemo(() => validateSettings(draft), [draft]);
   const invalid = Object.keys(errors).length > 0;
   const change = (patch: Partial<AppSettings>) => setDraft((current) => ({ ...current, ...patch }));
-  const shared = { draft, change, errors, texts };
+  const shared = { draft, change, errors, openedWith, texts };
 
   const save = async () => {
     if (invalid) return;
