@@ -224,6 +224,8 @@ Result<void> create_directory(VaultState& state, std::string path) {
   auto name = TRY(validate_entry_name(joined.filename().native()));
   fs::path folder = *parent / name;
   TRY_VOID(require_addressable(root, folder));
+  // A name holding a NUL byte is refused as the system would refuse it,
+  // never cut short at the byte.
   TRY(system_path(folder));
   auto parent_dir = TRY(open_vault_folder(vault, *parent));
   if (mkdirat(parent_dir.fd(), name.c_str(), 0777) != 0) return io_error(errno);
