@@ -285,7 +285,7 @@ Result<std::string> move_entry(VaultState& state, std::string path, std::string 
   TRY_VOID(require_addressable(root, destination));
   auto from = TRY(open_vault_folder(vault, source.parent_path()));
   auto to = TRY(open_vault_folder(vault, target));
-  const std::string& name = source.filename().native();
+  const std::string name = source.filename().native();
   if (int err = rename_no_replace_at(from.fd(), name, to.fd(), name); err != 0) {
     return err == EEXIST ? error_text(kTaken) : io_error(err);
   }
