@@ -34,6 +34,7 @@ export class SessionCore {
     );
     this.pipeline = new SavePipeline({
       api: () => this.deps.api,
+      vault: () => this.state().vault?.path,
       delay: () => this.settings().autosaveDelay,
       copies: this.copies,
       conflicts: this.conflicts,
