@@ -2,7 +2,7 @@
 // document key, keeps each document's position and reports edits and files.
 
 import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
-import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
+import { type ChangeSet, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
@@ -36,7 +36,8 @@ export interface MarkdownEditorProps {
   /** The text takes no changes: no typing, no commands, no dropped text. */
   readOnly?: boolean;
   shortcuts: Readonly<Record<string, string>>;
-  onChange: (text: string) => void;
+  /** The new text, with the change set that made it, which maps positions of the old text into the new. */
+  onChange: (text: string, changes: ChangeSet) => void;
   onFiles?: (files: File[], source: FileSource) => void;
   onScroll?: (ratio: number) => void;
   ref?: Ref<MarkdownEditorHandle>;
@@ -125,7 +126,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         if (!update.docChanged || replacingRef.current) return;
         const text = update.state.doc.toString();
         reportedRef.current = text;
-        propsRef.current.onChange(text);
+        propsRef.current.onChange(text, update.changes);
       }),
       EditorView.domEventHandlers({
         drop(event) {
