@@ -180,6 +180,21 @@ describe("the microphone button", () => {
   const button = () => document.querySelector(".voice-button") as HTMLButtonElement;
   const waitForState = (state: string) => waitFor(() => expect(button()).toHaveAttribute("data-state", state));
 
+  /** Starts a recording with the cursor after "ship", delivers audio and stops it; the transcript is held. */
+  async function recordAtShip() {
+    const transcript = deferred<string>();
+    bridge.handlers.transcribe_voice = () => transcript.promise;
+    await renderVault();
+    placeCursor(4);
+    fireEvent.pointerDown(button());
+    fireEvent.click(button());
+    await waitForState("recording");
+    act(() => mic.recorder().deliver([1]));
+    return transcript;
+  }
+  const typeAtStart = (typed: string) =>
+    act(() => view().dispatch({ changes: { from: 0, insert: typed }, userEvent: "input.type" }));
+
   test("comes first in the pinned group; a pointer press mid-word puts the transcript there, spaced, and saves it", async () => {
     await renderVault();
     expect(document.querySelector(".toolbar-pinned")!.firstElementChild).toBe(button());
@@ -208,14 +223,7 @@ describe("the microphone button", () => {
   });
 
   test("a transcript that arrives after the user moved to another note lands in the note it began in, on disk", async () => {
-    const transcript = deferred<string>();
-    bridge.handlers.transcribe_voice = () => transcript.promise;
-    await renderVault();
-    placeCursor(4);
-    fireEvent.pointerDown(button());
-    fireEvent.click(button());
-    await waitForState("recording");
-    act(() => mic.recorder().deliver([1]));
+    const transcript = await recordAtShip();
     fireEvent.click(button());
     await openNote("Ideas");
     await waitFor(() => expect(text()).toBe("more"));
@@ -225,21 +233,6 @@ describe("the microphone button", () => {
     await waitFor(() => expect(disk["Plans.md"]).toBe("# Plans\n\nship late it\n"));
     expect(errorField()).toBe("");
   });
-
-  /** Starts a recording with the cursor after "ship", delivers audio and stops it; the transcript is held. */
-  async function recordAtShip() {
-    const transcript = deferred<string>();
-    bridge.handlers.transcribe_voice = () => transcript.promise;
-    await renderVault();
-    placeCursor(4);
-    fireEvent.pointerDown(button());
-    fireEvent.click(button());
-    await waitForState("recording");
-    act(() => mic.recorder().deliver([1]));
-    return transcript;
-  }
-  const typeAtStart = (typed: string) =>
-    act(() => view().dispatch({ changes: { from: 0, insert: typed }, userEvent: "input.type" }));
 
   test("typing before the cursor's place while recording moves the place along with its text", async () => {
     const transcript = await recordAtShip();

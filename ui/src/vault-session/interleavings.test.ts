@@ -40,6 +40,14 @@ async function conflicted(page: Page): Promise<void> {
   await page.pause();
 }
 
+/** Note A typed in while its disk is full: the save fails, and the disk stays full. */
+async function failedSaveOfA(page: Page): Promise<void> {
+  await page.open("A.md");
+  page.vault.failing.set("writeChecked", DISK_FULL);
+  page.typeAtEnd(" one");
+  await page.pause();
+}
+
 interface Interleaving {
   fault: string;
   name: string;
@@ -402,10 +410,7 @@ const interleavings: Interleaving[] = [
       fault: "full disk",
       name: `a failed save's text survives ${name}, and the next save writes it`,
       async run(page) {
-        await page.open("A.md");
-        page.vault.failing.set("writeChecked", DISK_FULL);
-        page.typeAtEnd(" one");
-        await page.pause();
+        await failedSaveOfA(page);
         await after(page);
         await idle();
         expect(page.session.currentNote()!.content).toBe("alpha one");
@@ -425,10 +430,7 @@ const interleavings: Interleaving[] = [
     name: "closing after a refresh while the disk is still full keeps the failed text in its copy",
     async run(page) {
       page.session.start();
-      await page.open("A.md");
-      page.vault.failing.set("writeChecked", DISK_FULL);
-      page.typeAtEnd(" one");
-      await page.pause();
+      await failedSaveOfA(page);
       await page.session.reloadVault();
       page.typeAtEnd(" two");
       await page.close();
@@ -458,10 +460,7 @@ const interleavings: Interleaving[] = [
     fault: "full disk",
     name: "a failed text reopened over a note changed outside meets the conflict, never overwrites",
     async run(page) {
-      await page.open("A.md");
-      page.vault.failing.set("writeChecked", DISK_FULL);
-      page.typeAtEnd(" one");
-      await page.pause();
+      await failedSaveOfA(page);
       await page.session.openNote("B.md");
       page.vault.failing.clear();
       page.vault.put("A.md", "# A\n\noutside\n");
@@ -477,10 +476,7 @@ const interleavings: Interleaving[] = [
     fault: "full disk",
     name: "an approved append to a note whose save failed extends the failed text",
     async run(page) {
-      await page.open("A.md");
-      page.vault.failing.set("writeChecked", DISK_FULL);
-      page.typeAtEnd(" one");
-      await page.pause();
+      await failedSaveOfA(page);
       await page.session.openNote("B.md");
       page.vault.failing.clear();
       await page.session.writeApproved({ path: "A.md", mode: "append", content: "added\n" });
@@ -491,10 +487,7 @@ const interleavings: Interleaving[] = [
     fault: "full disk",
     name: "a failed text stays with its vault: another vault's note at the same path shows its own text",
     async run(page) {
-      await page.open("A.md");
-      page.vault.failing.set("writeChecked", DISK_FULL);
-      page.typeAtEnd(" one");
-      await page.pause();
+      await failedSaveOfA(page);
       const other = new MemoryVault({ "A.md": "# A\n\nother\n" });
       other.vault = { name: "other", path: "/home/u/other" };
       page.session.setDeps({ api: other.api });
@@ -508,10 +501,7 @@ const interleavings: Interleaving[] = [
     name: "a deleted note's failed text and copy number never pass to a note renamed to its path",
     async run(page) {
       page.session.start();
-      await page.open("A.md");
-      page.vault.failing.set("writeChecked", DISK_FULL);
-      page.typeAtEnd(" one");
-      await page.pause();
+      await failedSaveOfA(page);
       page.typeAtEnd(" two");
       await page.pause();
       page.vault.failing.clear();
