@@ -72,7 +72,8 @@ async function openRow(app, name, path) {
 const copies = (dataHome) => invokeInVault(dataHome, "list_recovery_backups");
 
 describe("a vault whose disk is full", () => {
-  test("a failed save's text is in the note when it is opened again, and the next save writes it", (t) =>
+  // One window for both roads: a start of the window costs more than the steps.
+  test("a failed save's text survives a note switch and a refresh, reaches disk with the next save, and closing keeps it in its copy", (t) =>
     withSmallVault(t, async ({ app, dataHome, vault, disk }) => {
       fill(vault);
       await typeAtEnd(app, " one");
@@ -88,30 +89,23 @@ describe("a vault whose disk is full", () => {
       await typeAtEnd(app, " two");
       await waitFor("both edits on disk", () => disk("A.md") === "# A\n\nalpha one two\n");
       await waitFor("the copy to be cleared", () => copies(dataHome).length === 0);
-    }));
 
-  test("after the refresh button the failed text stays, and closing keeps it in its recovery copy", (t) =>
-    withSmallVault(t, async ({ app, dataHome, vault, disk }) => {
       fill(vault);
-      await typeAtEnd(app, " one");
+      await typeAtEnd(app, " three");
       await waitFor("the failed-save banner", failedSaveBanner(app));
-
       await (await find(app, "button[aria-label='刷新 Vault']")).click();
       // The reload ends by offering the copy, whose banner takes the failed save's place.
       await waitFor("the reload's recovery offer", hasElement(app, ".recovery-banner:not(.error)"));
-      assert.match(await editorText(app), /alpha one/);
-      await typeAtEnd(app, " two");
-      await waitFor("the second failure", async () => {
-        const [copy] = copies(dataHome);
-        return copy?.content === "# A\n\nalpha one two\n";
-      });
+      assert.match(await editorText(app), /alpha one two three/);
+      await typeAtEnd(app, " four");
+      await waitFor("the second failure's copy", () => copies(dataHome)[0]?.content === "# A\n\nalpha one two three four\n");
 
       app.xwin("close");
       assert.equal(await app.waitForExit(), 0);
-      assert.equal(disk("A.md"), "# A\n\nalpha\n");
+      assert.equal(disk("A.md"), "# A\n\nalpha one two\n");
       assert.deepEqual(
         copies(dataHome).map((copy) => copy.content),
-        ["# A\n\nalpha one two\n"],
+        ["# A\n\nalpha one two three four\n"],
       );
     }));
 });
