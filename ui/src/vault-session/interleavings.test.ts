@@ -458,6 +458,23 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "full disk",
+    name: "a failed text whose copy the user discarded is gone: reopening shows the disk text",
+    async run(page) {
+      page.session.start();
+      await failedSaveOfA(page);
+      await page.session.reloadVault();
+      expect(page.state().offeredRecovery?.content).toBe("# A\n\nalpha one\n");
+      await page.session.discardRecovery();
+      await page.session.openNote("B.md");
+      await page.session.openNote("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha");
+      await page.close();
+      expect(page.vault.backups.size).toBe(0);
+      page.session.stop();
+    },
+  },
+  {
+    fault: "full disk",
     name: "a failed text reopened over a note changed outside meets the conflict, never overwrites",
     async run(page) {
       await failedSaveOfA(page);

@@ -125,6 +125,12 @@ export class SavePipeline {
     return failed && failed.vault === this.deps.vault() ? failed.edit.doc : undefined;
   }
 
+  /** The user discarded the recovery copy holding `text`: the failed version it kept is dropped with it. */
+  discardUnsaved(path: string, text: string): void {
+    const failed = this.failedEdits.get(path);
+    if (failed && textOf(failed.edit) === text) this.failedEdits.delete(path);
+  }
+
   /** The note's newest version that still waits for its pause. */
   waiting(path: string): NoteDocument | undefined {
     return (this.saves.peek(path) ?? this.conflictCopies.peek(path))?.doc;
