@@ -32,6 +32,7 @@ export function AgentTab() {
       vaultKey={vaultKey}
       onUsageChange={refreshUsage}
       onWrite={session.writeApproved}
+      onFlush={session.flushNote}
       {...edits}
     />
   );
