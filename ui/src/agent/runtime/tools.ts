@@ -15,7 +15,9 @@ import type { NoteWriter } from "./types";
 /** What the model receives from a tool that failed; the run goes on. */
 export const TOOL_ERROR_TEXT = "An error occurred while running the tool. Please try again.";
 
-const toolFailure = (_context: unknown, error: unknown) => `${TOOL_ERROR_TEXT} Error: ${errorText(error)}`;
+// The text says "Error:" once: a thrown Error's own text would bring a second one.
+const toolFailure = (_context: unknown, error: unknown) =>
+  `${TOOL_ERROR_TEXT} Error: ${error instanceof Error ? error.message : errorText(error)}`;
 
 async function executeAsText(call: AgentToolCall): Promise<string> {
   return JSON.stringify(await executeAgentTool(call));
