@@ -481,6 +481,17 @@ describe("loading a vault", () => {
     expect(vault.text("Larkpen Notes/未命名笔记.md")).toBe("first");
   });
 
+  it("reopening a note whose heading another program removed shows its listed title again", async () => {
+    const { vault, session, open, state } = setup({ "Note.md": "# Heading\n\nbody\n", "Other.md": "# Other\n" });
+    await open("Note.md");
+    expect(session.currentNote()!.title).toBe("Heading");
+    await session.openNote("Other.md");
+    vault.put("Note.md", "body only\n");
+    await session.openNote("Note.md");
+    expect(state().activePath).toBe("Note.md");
+    expect(session.currentNote()).toMatchObject({ title: "Note", content: "body only\n" });
+  });
+
   it("opens the remembered note, or the newest when it is gone", async () => {
     const { vault, session, open, state } = setup();
     localStorage.setItem(`larkpen-last-note:${vault.vault.path}`, "A.md");
