@@ -238,6 +238,26 @@ describe("the dark theme", () => {
   });
 });
 
+describe("the start-up on a remembered vault", () => {
+  test("names no note of the built-in samples in the status bar while the vault loads", async (t) => {
+    const { dataHome } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      // Every path the status bar shows, from before the workspace first renders.
+      await app.driver.executeScript(`
+        window.shownPaths = [];
+        const note = () => {
+          const path = document.querySelector(".statusbar-path")?.textContent.trim();
+          if (path !== undefined && path !== window.shownPaths.at(-1)) window.shownPaths.push(path);
+        };
+        new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+        note();`);
+      await waitForNote(app, NOTE);
+      const shown = await app.driver.executeScript("return window.shownPaths");
+      assert.deepEqual(shown.filter((path) => path !== ""), [NOTE], JSON.stringify(shown));
+    });
+  });
+});
+
 /** The window's notice, title and save label once the start-up has settled on a missing vault. */
 const MISSING_VAULT_VIEW = `return {
   notice: document.querySelector(".vault-error")?.textContent ?? null,

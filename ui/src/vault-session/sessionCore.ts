@@ -65,10 +65,23 @@ export class SessionCore {
       this.pipeline,
       initialNotes.map((note) => note.path),
     );
-    this.store = new SessionStore(initialNotes, (state) => {
-      const current = currentNoteOf(state);
-      return !current || this.editable.editablePath(current.path) === null;
-    });
+    this.store = new SessionStore(
+      initialNotes,
+      (state) => {
+        const current = currentNoteOf(state);
+        return !current || this.editable.editablePath(current.path) === null;
+      },
+      (state) => this.vaultAwaited || (state.vault !== null && !this.editable.showsVault(state.vault.path)),
+    );
+  }
+
+  /** The back end is asked for the vault it remembers; until it answers, a vault may be on its way. */
+  private vaultAwaited = false;
+
+  awaitVault(awaited: boolean): void {
+    if (this.vaultAwaited === awaited) return;
+    this.vaultAwaited = awaited;
+    this.update({});
   }
 
   state(): SessionState {
