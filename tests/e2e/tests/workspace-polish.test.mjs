@@ -234,6 +234,16 @@ describe("the dark theme", () => {
       assert.deepEqual(new Set(markers.map(({ marker }) => marker)), new Set(["##", "-", "**", "[", "]", "(", ")", ">", "https://larkpen.example"]));
       const weak = markers.filter(({ contrast }) => contrast < 4.5);
       assert.deepEqual(weak, []);
+      // Headings and links take the dark theme's own colours, with no line under them.
+      const looks = await app.driver.executeScript(`
+        return [".tok-heading", ".tok-link"].map((token) => {
+          const span = document.querySelector(".cm-content " + token + ":not(.tok-meta)");
+          return span && [getComputedStyle(span).color, getComputedStyle(span).textDecorationLine];
+        });`);
+      assert.deepEqual(looks, [
+        ["rgb(224, 237, 242)", "none"],
+        ["rgb(124, 195, 227)", "none"],
+      ]);
     });
   });
 });
