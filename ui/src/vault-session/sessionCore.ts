@@ -22,6 +22,8 @@ export class SessionCore {
   readonly editable: EditableNotes;
   /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
   private ownChanges = 0;
+  /** The back end is asked for the vault it remembers; until it answers, a vault may be on its way. */
+  private vaultAwaited = false;
 
   constructor(
     public deps: SessionDeps,
@@ -75,9 +77,7 @@ export class SessionCore {
     );
   }
 
-  /** The back end is asked for the vault it remembers; until it answers, a vault may be on its way. */
-  private vaultAwaited = false;
-
+  /** While the back end is asked for the vault it remembers, a vault may be on its way. */
   awaitVault(awaited: boolean): void {
     if (this.vaultAwaited === awaited) return;
     this.vaultAwaited = awaited;
