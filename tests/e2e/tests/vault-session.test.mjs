@@ -111,15 +111,14 @@ describe("the vault session in the window", () => {
     }
   });
 
-  test("leaving the title unchanged touches nothing; a new title becomes the heading and the file name", async () => {
+  test("leaving the title, changed or not, commits it: it becomes the heading and the file name", async () => {
     const { dataHome, vault, disk } = await prepare({ "Notes/Plain.md": "no heading here" });
     const app = await open(dataHome, "Notes/Plain.md");
     try {
       const title = await app.driver.findElement({ css: ".title-input" });
       await title.click();
       await (await app.driver.findElement({ css: ".cm-content" })).click();
-      await sleep(1500); // longer than the autosave pause
-      assert.equal(disk("Notes/Plain.md"), "no heading here");
+      await waitFor("the title as the heading", () => disk("Notes/Plain.md") === "# Plain\n\nno heading here\n");
 
       await title.clear();
       await title.sendKeys("Renamed");

@@ -19,6 +19,7 @@ function state(patch: Partial<SessionState>): SessionState {
     failedSave: null,
     offeredRecovery: null,
     readOnly: false,
+    vaultLoading: false,
     ...patch,
   };
 }

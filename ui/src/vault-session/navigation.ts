@@ -29,6 +29,8 @@ export class Navigation {
   private listing: Listing | null = null;
   private run: Promise<void> | undefined;
   private loadTicket = 0;
+  /** The titles of the last listing, by path: a note whose text no longer names its title takes its listed one again. */
+  private listedTitles = new Map<string, string>();
 
   constructor(
     private readonly core: SessionCore,
@@ -126,6 +128,7 @@ export class Navigation {
     const [summaries, entries, backups] = await Promise.all([api.list(), api.listEntries(), api.listBackups()]);
     if (ticket !== this.loadTicket) return;
     core.acceptEntries(entries);
+    this.listedTitles = new Map(summaries.map((summary) => [summary.path, summary.title]));
     const notes = summaries.map((summary) => listedNote(summary, core.settings().dailyDirectory));
     const known = new Set(notes.map((note) => note.path));
     core.update({ recentPaths: readRecent(core.storage(), vault.path).filter((path) => known.has(path)) });
@@ -211,7 +214,8 @@ export class Navigation {
       core.update({ failedSave: record, saveState: "error" });
     }
     if (!record) {
-      record = readInto(listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now()), snapshot.content);
+      const note = listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now());
+      record = readInto(note, snapshot.content, this.listedTitles.get(path) ?? note.title);
       core.pipeline.times.set(path, snapshot.modifiedAt);
       core.conflicts.release(path);
     }

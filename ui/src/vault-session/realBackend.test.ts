@@ -18,6 +18,8 @@ const consolePath = resolve(
   process.env.LARKPEN_INVOKE ?? join(dirname(fileURLToPath(import.meta.url)), "../../../build/tools/larkpen-invoke/larkpen-invoke"),
 );
 const built = existsSync(consolePath);
+// On a CI machine a missing console is a broken build: the suite must fail there, never skip itself.
+const onCi = (process.env.CI ?? "") !== "" && !["0", "false"].includes(process.env.CI!.toLowerCase());
 
 class Backend {
   private readonly child: ChildProcessWithoutNullStreams;
@@ -112,6 +114,10 @@ function workspace(files: Record<string, string>) {
   };
   return { start, disk, changeOutside };
 }
+
+it.runIf(onCi)("the command console is built for the suite below", () => {
+  expect(built, `no command console at ${consolePath}`).toBe(true);
+});
 
 describe.skipIf(!built)("the session against the real vault commands", () => {
   it("writes an edit to the file and leaves no recovery copy", async () => {

@@ -481,6 +481,17 @@ describe("loading a vault", () => {
     expect(vault.text("Larkpen Notes/未命名笔记.md")).toBe("first");
   });
 
+  it("reopening a note whose heading another program removed shows its listed title again", async () => {
+    const { vault, session, open, state } = setup({ "Note.md": "# Heading\n\nbody\n", "Other.md": "# Other\n" });
+    await open("Note.md");
+    expect(session.currentNote()!.title).toBe("Heading");
+    await session.openNote("Other.md");
+    vault.put("Note.md", "body only\n");
+    await session.openNote("Note.md");
+    expect(state().activePath).toBe("Note.md");
+    expect(session.currentNote()).toMatchObject({ title: "Note", content: "body only\n" });
+  });
+
   it("opens the remembered note, or the newest when it is gone", async () => {
     const { vault, session, open, state } = setup();
     localStorage.setItem(`larkpen-last-note:${vault.vault.path}`, "A.md");
@@ -536,14 +547,17 @@ describe("loading a vault", () => {
 });
 
 describe("titles and tags", () => {
-  it("renames nothing and writes nothing when the title is left unchanged", async () => {
-    const { vault, session, open } = setup({ "Plain.md": "no heading here" });
-    await open("Plain.md");
-    vault.calls.length = 0;
-    await session.commitTitle("  Plain ");
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(vault.calls).toHaveLength(0);
-    expect(vault.text("Plain.md")).toBe("no heading here");
+  it.each([
+    ["a note without a heading gets its title as the heading", { "Plain.md": "no heading here" }, "Plain.md", "  Plain ", "Plain.md", "# Plain\n\nno heading here\n"],
+    ["a heading that differs from the file name names the file", { "a.md": "# Better\n\nbody\n" }, "a.md", "Better", "Better.md", "# Better\n\nbody\n"],
+  ])("leaving the title unchanged commits it all the same: %s", async (_what, files, path, text, renamed, written) => {
+    const { vault, session, open, state } = setup(files);
+    await open(path);
+    await session.commitTitle(text);
+    await idle();
+    expect(vault.trace(["writeChecked", "renameFromTitle"]).slice(-2)).toEqual([`writeChecked ${path}`, `renameFromTitle ${path}`]);
+    expect(vault.text(renamed)).toBe(written);
+    expect(state().activePath).toBe(renamed);
   });
 
   it("writes a changed title as the heading, then renames the file after it", async () => {

@@ -24,6 +24,8 @@ export class SessionCore {
   readonly insertionPoints: InsertionPoints;
   /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
   private ownChanges = 0;
+  /** The back end is asked for the vault it remembers; until it answers, a vault may be on its way. */
+  private vaultAwaited = false;
 
   constructor(
     public deps: SessionDeps,
@@ -68,11 +70,22 @@ export class SessionCore {
       this.pipeline,
       initialNotes.map((note) => note.path),
     );
-    this.store = new SessionStore(initialNotes, (state) => {
-      const current = currentNoteOf(state);
-      return !current || this.editable.editablePath(current.path) === null;
-    });
+    this.store = new SessionStore(
+      initialNotes,
+      (state) => {
+        const current = currentNoteOf(state);
+        return !current || this.editable.editablePath(current.path) === null;
+      },
+      (state) => this.vaultAwaited || (state.vault !== null && !this.editable.showsVault(state.vault.path)),
+    );
     this.insertionPoints = new InsertionPoints(this);
+  }
+
+  /** While the back end is asked for the vault it remembers, a vault may be on its way. */
+  awaitVault(awaited: boolean): void {
+    if (this.vaultAwaited === awaited) return;
+    this.vaultAwaited = awaited;
+    this.update({});
   }
 
   state(): SessionState {

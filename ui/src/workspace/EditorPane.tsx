@@ -154,7 +154,8 @@ function DocumentBody() {
 
 const selectStatus = (state: SessionState) => {
   const { path, content } = currentOf(state);
-  return { path, length: content.length };
+  // While a vault loads, the note on show is not one of it: its path would name a note the vault lacks.
+  return { path: state.vaultLoading ? "" : path, length: content.length };
 };
 
 function StatusBar() {
