@@ -2,16 +2,24 @@
 
 namespace larkpen::shell {
 
-// A call travels as one JSON text {cmd, args, channels}; the reply is one
-// JSON text {ok, value | error, marks}. marks gives, for each channel the
+namespace {
+
+// A call travels as one JSON text {key, cmd, args, channels}; the reply is
+// one JSON text {ok, value | error, marks}. key is the launch's invoke key,
+// which the shell writes into this script for the top frame alone: a
+// sub-frame can reach the message handler but not the key, so its calls are
+// refused. The key stays in this closure, and what carries it (the handler's
+// post and JSON.stringify) is taken before any page script runs. marks gives, for each channel the
 // call named, how many messages the shell sent on it before answering, so
 // the promise settles only after those messages were handled, whatever the
 // order in which the two roads deliver them. Messages carry their sequence
 // number and are held until the ones before them have been handled.
-const char* const kBridgeScript = R"JS((() => {
+constexpr const char* kBridgeScript = R"JS(((invokeKey) => {
   "use strict";
   if (window.__larkpen) return;
-  const post = window.webkit.messageHandlers.larkpen;
+  const handler = window.webkit.messageHandlers.larkpen;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
   const PREFIX = "__CHANNEL__:";
   // The close listener's channel must outlive the listen call.
   const KEEPS_CHANNELS = new Set(["plugin:event|listen"]);
@@ -79,11 +87,11 @@ const char* const kBridgeScript = R"JS((() => {
     let text;
     try {
       named = [...channelIds(payload, new Set())];
-      text = JSON.stringify({ cmd: String(cmd), args: payload, channels: named });
+      text = stringify({ key: invokeKey, cmd: String(cmd), args: payload, channels: named });
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post.postMessage(text).then(
+    return post(text).then(
       (replyText) => new Promise((resolve, reject) => {
         const reply = JSON.parse(replyText);
         settleWhenDelivered(reply.marks, () => {
@@ -126,7 +134,14 @@ const char* const kBridgeScript = R"JS((() => {
   const bridge = Object.freeze({ invoke, registerChannel, unregisterChannel, stageBytes });
   Object.defineProperty(window, "__larkpen", { value: bridge, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, "__larkpenDeliver", { value: deliver, enumerable: false, configurable: false, writable: false });
-})();)JS";
+}))JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view invoke_key) {
+  // The key is hexadecimal digits, so it needs no escaping inside the quotes.
+  return std::string(kBridgeScript) + "(\"" + std::string(invoke_key) + "\");";
+}
 
 // Runs after the page's own handlers (bubble phase on the window), so a
 // click the page already handled is left alone.

@@ -1,11 +1,15 @@
 // The scripts the shell puts into the app page before its own scripts run.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace larkpen::shell {
 
 // Defines window.__larkpen (invoke, registerChannel, unregisterChannel,
-// stageBytes) over the "larkpen" script-message handler.
-extern const char* const kBridgeScript;
+// stageBytes) over the "larkpen" script-message handler; every call carries
+// the invoke key.
+std::string bridge_script(std::string_view invoke_key);
 
 // Hands clicks on external links that open in a new window, or with Ctrl or
 // Shift held, to the system's opener instead of the web view.

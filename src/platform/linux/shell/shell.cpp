@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "commands/command.h"
 #include "commands/router.h"
+#include "commands/staged_bodies.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "platform/linux/mock_capture.h"
@@ -167,6 +168,8 @@ class Shell {
     std::filesystem::create_directories(data_dir / "webview", error);
     if (error) return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
 
+    // A new key each launch; only the top frame's bridge script holds it.
+    m_invoke_key = TRY(random_id());
     connect_main_queue();
     m_data_manager.reset(webkit_website_data_manager_new(
         "base-data-directory", (data_dir / "webview" / "data").c_str(), "base-cache-directory",
@@ -183,7 +186,7 @@ class Shell {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    add_page_script(content, kBridgeScript);
+    add_page_script(content, bridge_script(m_invoke_key).c_str());
     add_page_script(content, kLinkClickScript);
     add_page_script(content, kDesktopScript);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
@@ -293,11 +296,16 @@ class Shell {
       GCharPtr text(jsc_value_to_string(value));
       auto parsed = json::parse(text.get());
       text.reset();
+      const json::Value* key = parsed.ok() ? parsed->find("key") : nullptr;
       const json::Value* name = parsed.ok() ? parsed->find("cmd") : nullptr;
-      if (name == nullptr || !name->is_string()) {
+      if (name != nullptr && name->is_string()) pending.name = name->as_string();
+      if (key == nullptr || !key->is_string() || !same_key(key->as_string(), m_invoke_key)) {
+        // Not the top frame of the app page: a sub-frame can post to the
+        // handler, but never saw the key.
+        refused = make_error("Command " + pending.name + " not allowed by ACL");
+      } else if (name == nullptr || !name->is_string()) {
         refused = make_error("malformed page call");
       } else {
-        pending.name = name->as_string();
         // Moved, not copied: a byte array can be large.
         auto& members = parsed->as_object();
         if (auto args = members.find("args"); args != members.end() && args->second.is_object()) {
@@ -337,6 +345,14 @@ class Shell {
       return;
     }
     if (!dispatch_command(m_commands, m_app, call)) call.respond(Answer::failure(not_found_message(name)));
+  }
+
+  // Compared in time that does not depend on where the texts differ.
+  static bool same_key(std::string_view given, std::string_view expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return difference == 0;
   }
 
   void finish_call(uint64_t id, const Answer& answer) {
@@ -674,6 +690,7 @@ class Shell {
   std::span<const CommandRow> m_commands;
   std::vector<CommandRow> m_builtins;
   Flags m_flags;
+  std::string m_invoke_key;
   StagedBodies m_bodies;
   ByteUploads m_uploads;
 
