@@ -159,7 +159,7 @@ class Shell {
         m_commands(commands),
         m_builtins(builtin_rows()),
         m_flags(std::move(flags)),
-        m_bodies(std::string(kOrigin), kMaxByteBody, kByteBodyLifetime),
+        m_bodies(std::string(kOrigin), kStagedLimits, kByteBodyLifetime),
         m_uploads(m_bodies) {}
 
   Result<void> open() {
