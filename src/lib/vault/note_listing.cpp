@@ -49,9 +49,9 @@ Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::pat
   return entries;
 }
 
-Result<std::vector<VaultEntry>> list_entries(VaultState& state) {
+Result<std::vector<VaultEntry>> list_entries(App& app, VaultState& state) {
   auto root = TRY(selected_vault_root(state));
-  return collect_vault_entries(root);
+  return app.runtime().run_blocking([root = std::move(root)] { return collect_vault_entries(root); });
 }
 
 Result<std::vector<NoteSummary>> collect_note_summaries(const std::filesystem::path& root,
@@ -84,9 +84,9 @@ Result<std::vector<NoteSummary>> collect_note_summaries(const std::filesystem::p
   return notes;
 }
 
-Result<std::vector<NoteSummary>> list_notes(VaultState& state) {
+Result<std::vector<NoteSummary>> list_notes(App& app, VaultState& state) {
   auto root = TRY(selected_vault_root(state));
-  return collect_note_summaries(root);
+  return app.runtime().run_blocking([root = std::move(root)] { return collect_note_summaries(root); });
 }
 
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query) {
