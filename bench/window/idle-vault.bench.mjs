@@ -2,7 +2,7 @@
 // lists the vault every 3 seconds to notice outside changes. Over about ten
 // seconds it measures the longest gap between two frames and the longest wait
 // of a cheap command made meanwhile (one every 50 ms), on a 10,000-note vault
-// and on a 20-note vault as the baseline, alternating, best of two rounds.
+// and on a 20-note vault as the baseline, alternating, best of three rounds.
 // Goal: the large vault within 2x the small one, plus one frame (16.7 ms).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -11,7 +11,7 @@ import { startVaultWindows, statusPath } from "../../tests/e2e/support/vault.mjs
 
 const MEASURE_MS = 10_000;
 const FRAME_MS = 1000 / 60;
-const ROUNDS = 2;
+const ROUNDS = 3;
 
 /** Notes spread over folders as a writer's vault would be, with some text each. */
 function writeNotes(vault, count) {

@@ -73,25 +73,55 @@ const char* const kBridgeScript = R"JS((() => {
     for (const waiter of [...channel.waiters]) waiter();
   }
 
+  // Large answers of calls without page arguments, by command name: the
+  // shell answers "again" for the value named here when its answer has not
+  // changed. Kept values are shared by every answer that names them, so
+  // they are frozen.
+  const kept = new Map();
+
+  function freeze(value) {
+    if (value === null || typeof value !== "object" || Object.isFrozen(value)) return value;
+    for (const member of Object.values(value)) freeze(member);
+    return Object.freeze(value);
+  }
+
   function invoke(cmd, args) {
+    return send(cmd, args, false);
+  }
+
+  function send(cmd, args, fresh) {
     const payload = args === undefined || args === null ? {} : args;
+    const name = String(cmd);
     let named;
     let text;
     try {
       named = [...channelIds(payload, new Set())];
-      text = JSON.stringify({ cmd: String(cmd), args: payload, channels: named });
+      const call = { cmd: name, args: payload, channels: named };
+      const held = fresh ? undefined : kept.get(name);
+      if (held) call.held = held.token;
+      text = JSON.stringify(call);
     } catch (error) {
       return Promise.reject(String(error));
     }
     return post.postMessage(text).then(
-      (replyText) => new Promise((resolve, reject) => {
+      (replyText) => {
         const reply = JSON.parse(replyText);
-        settleWhenDelivered(reply.marks, () => {
-          if (!KEEPS_CHANNELS.has(String(cmd))) for (const id of named) release(id);
-          if (reply.ok) resolve(reply.value === undefined ? null : reply.value);
-          else reject(String(reply.error));
+        if (reply.again !== undefined) {
+          const held = kept.get(name);
+          // Another answer replaced the value meanwhile: ask for the whole one.
+          if (!held || held.token !== reply.again) return send(cmd, args, true);
+          reply.value = held.value;
+        } else if (reply.keep !== undefined) {
+          kept.set(name, { token: reply.keep, value: freeze(reply.value) });
+        }
+        return new Promise((resolve, reject) => {
+          settleWhenDelivered(reply.marks, () => {
+            if (!KEEPS_CHANNELS.has(name)) for (const id of named) release(id);
+            if (reply.ok) resolve(reply.value === undefined ? null : reply.value);
+            else reject(String(reply.error));
+          });
         });
-      }),
+      },
       (error) => Promise.reject(String(error && error.message ? error.message : error)),
     );
   }

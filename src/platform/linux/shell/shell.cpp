@@ -28,6 +28,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "platform/linux/mock_capture.h"
+#include "platform/linux/shell/answer_reuse.h"
 #include "platform/linux/shell/byte_uploads.h"
 #include "platform/linux/shell/clipboard_images.h"
 #include "platform/linux/shell/desktop_drops.h"
@@ -110,6 +111,10 @@ struct PendingCall {
   WebKitScriptMessageReply* reply = nullptr;
   GObjectPtr<JSCContext> context;
   std::vector<uint32_t> channels;
+  // The key under which a large answer may be kept (the name of a call
+  // without page arguments), and the kept value that the page holds for it.
+  std::string kept_key;
+  uint64_t held = 0;
 };
 
 struct CloseListener {
@@ -303,6 +308,11 @@ class Shell {
         if (auto args = members.find("args"); args != members.end() && args->second.is_object()) {
           arguments = std::move(args->second);
         }
+        if (arguments.is_object() && arguments.as_object().empty()) pending.kept_key = pending.name;
+        if (const auto* held = parsed->find("held"); held != nullptr && held->is_number() &&
+                                                    held->as_number().kind == json::Number::Kind::PositiveInteger) {
+          pending.held = held->as_number().positive;
+        }
         if (const auto* channels = parsed->find("channels"); channels != nullptr && channels->is_array()) {
           for (const auto& channel : channels->as_array()) {
             if (channel.is_number() && channel.as_number().kind == json::Number::Kind::PositiveInteger &&
@@ -350,8 +360,15 @@ class Shell {
     out.key("ok");
     out.boolean(answer.ok);
     if (answer.ok) {
-      out.key("value");
-      out.raw(answer.text);
+      auto reuse = m_answers.decide(pending.channels.empty() ? pending.kept_key : std::string(), pending.held, answer.text);
+      if (reuse.kind == AnswerReuse::Decision::Kind::Again) {
+        out.key("again");
+      } else {
+        out.key("value");
+        out.raw(answer.text);
+        if (reuse.kind == AnswerReuse::Decision::Kind::SendAndKeep) out.key("keep");
+      }
+      if (reuse.kind != AnswerReuse::Decision::Kind::Send) out.unsigned_integer(reuse.token);
     } else {
       out.key("error");
       out.string(answer.text);
@@ -520,6 +537,7 @@ class Shell {
   void forget_page() {
     m_listeners.clear();
     m_channel_counts.clear();
+    m_answers.clear();
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -688,6 +706,7 @@ class Shell {
   uint64_t m_next_call = 1;
   std::unordered_map<uint64_t, PendingCall> m_pending;
   std::unordered_map<uint32_t, uint64_t> m_channel_counts;
+  AnswerReuse m_answers;
   uint64_t m_next_listener = 1;
   std::map<uint64_t, CloseListener> m_listeners;
 };
