@@ -114,7 +114,7 @@ describe("the vault session in the window", () => {
     }
   });
 
-  test("a large vault shows its load's progress while it is listed", async () => {
+  test("a large vault shows its load's progress, and its listing shows every change", async () => {
     const files = { "Notes/A.md": "# A\n" };
     for (let i = 0; i < 10_000; i++) files[`area-${i % 10}/folder-${i % 100}/Note ${i}.md`] = `# Note ${i}\n`;
     const { dataHome, vault } = await prepare(files);
@@ -133,6 +133,21 @@ describe("the vault session in the window", () => {
       assert.equal(await app.driver.executeScript("return window.__loadShown[0]"), "正在载入 Vault…");
       await waitFor("the notice to go once listed", async () => !(await hasElement(app, ".vault-loading")()));
       assert.equal(await statusPath(app), "Notes/A.md");
+
+      // A listing as large as this one answers the same when asked again,
+      // and shows a change made outside meanwhile.
+      const listed = async () => {
+        const answer = await app.invoke("list_entries", {});
+        assert.equal(answer.ok, true);
+        return answer.value;
+      };
+      const first = await listed();
+      assert.deepEqual(await listed(), first);
+      changeOutside(vault, "area-3/folder-3/Note 3.md", "# Note 3\n\nedited\n");
+      const changed = await listed();
+      const time = (entries) => entries.find((entry) => entry.path === "area-3/folder-3/Note 3.md").updatedAt;
+      assert.notEqual(time(changed), time(first));
+      assert.deepEqual(await listed(), changed);
     } finally {
       await app.stop();
     }
