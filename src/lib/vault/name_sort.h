@@ -36,10 +36,21 @@ void stable_sort_names_ci(std::vector<T>& items, KeyOf key_of) {
     keys.emplace_back(std::string_view(lowered).substr(start, ends[i] - start), i);
   }
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (auto& key : keys) sorted.push_back(std::move(items[key.second]));
-  items = std::move(sorted);
+  // The items move into their places along the permutation's cycles, in
+  // place, rather than into a second array as large as the first.
+  for (size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].second == start) continue;
+    T held = std::move(items[start]);
+    size_t at = start;
+    while (keys[at].second != start) {
+      size_t from = keys[at].second;
+      items[at] = std::move(items[from]);
+      keys[at].second = at;
+      at = from;
+    }
+    items[at] = std::move(held);
+    keys[at].second = at;
+  }
 }
 
 }  // namespace larkpen
