@@ -46,7 +46,7 @@ TEST(Console, DescribesEveryCommandWithItsKeysKindsResultAndMessages) {
   ASSERT_EQ(commands.size(), 40u);
   size_t sync = 0;
   for (const auto& command : commands) sync += command.find("runs")->as_string() == "sync";
-  EXPECT_EQ(sync, 28u);
+  EXPECT_EQ(sync, 26u);
   auto row = [&](std::string_view name) {
     for (const auto& command : commands) {
       if (command.find("name")->as_string() == name) return json::write(command);

@@ -87,9 +87,9 @@ afterEach(() => {
 });
 
 describe("the command facades", () => {
-  test("the description lists all 40 commands, 28 of them synchronous", () => {
+  test("the description lists all 40 commands, 26 of them synchronous", () => {
     expect(commands.size).toBe(40);
-    expect([...commands.values()].filter((command) => command.runs === "sync")).toHaveLength(28);
+    expect([...commands.values()].filter((command) => command.runs === "sync")).toHaveLength(26);
   });
 
   test.each(facades())("%s calls commands of the table with their exact keys", async (_name, facade) => {

@@ -121,11 +121,17 @@ export class Navigation {
     // The notes shown belong elsewhere: none of them takes edits for this vault.
     core.editable.loading(vault.path);
     core.clearError();
-    core.update({ externalChange: false, vault });
+    core.update({ externalChange: false, vault, loading: true });
     rememberLastVault(core.storage(), vault.path);
     this.hooks.vaultOpened();
     const { api } = core.deps;
-    const [summaries, entries, backups] = await Promise.all([api.list(), api.listEntries(), api.listBackups()]);
+    const listing = Promise.all([api.list(), api.listEntries(), api.listBackups()]);
+    // A newer load shows its own progress until its listing is in.
+    const settled = () => {
+      if (ticket === this.loadTicket) core.update({ loading: false });
+    };
+    listing.then(settled, settled);
+    const [summaries, entries, backups] = await listing;
     if (ticket !== this.loadTicket) return;
     core.acceptEntries(entries);
     this.listedTitles = new Map(summaries.map((summary) => [summary.path, summary.title]));

@@ -14,6 +14,8 @@ export interface SessionState {
   notes: NoteDocument[];
   activePath: string;
   entries: VaultEntry[];
+  /** A vault's notes and entries are being listed. */
+  loading: boolean;
   recentPaths: string[];
   saveState: SaveState;
   externalChange: boolean;
@@ -55,6 +57,7 @@ export class SessionStore implements Store<SessionState> {
       notes,
       activePath: notes[0]?.path ?? "",
       entries: [],
+      loading: false,
       recentPaths: [],
       saveState: "saved",
       externalChange: false,
