@@ -7,7 +7,10 @@
 // (./blocks): a piece whose text did not change keeps its rendered elements,
 // so an edit in a long note parses and renders only the pieces it touched.
 // Between two pieces stands the line break that the renderer puts between
-// two blocks, so the markup is the whole body's.
+// two blocks, so the markup is the whole body's. Pieces not rendered yet are
+// rendered a few at a time, each batch after the page has painted the one
+// before, so a long note's first render or a large replacement never holds
+// the page for long; until then the pieces not yet rendered are left out.
 
 import {
   Fragment,
@@ -18,6 +21,7 @@ import {
   useLayoutEffect,
   useMemo,
   useRef,
+  useState,
   type ComponentProps,
   type Ref,
   type UIEvent,
@@ -25,7 +29,8 @@ import {
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openUrl } from "../api/bridge";
-import { splitBody } from "./blocks";
+import { afterPaint } from "./afterPaint";
+import { splitBody, type SplitBody } from "./blocks";
 import { VaultImageCache } from "./imageCache";
 import { allowPreviewUrl, openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
 import { rewriteBody, type Rewritten } from "./prepass";
@@ -169,8 +174,26 @@ interface ShownPieces {
 
 let nextPieceId = 0;
 
-/** The body's pieces, taking over the records of the shown pieces whose text is the same. */
-function piecesOf(body: string, shown: ShownPieces | null): ShownPieces {
+/** How much text of pieces not rendered before one batch renders. */
+const NEW_TEXT_PER_BATCH = 16 * 1024;
+
+/** The pieces to render now: those rendered already, and new ones up to the batch's size. */
+function batchOf(pieces: ShownPieces, rendered: ReadonlySet<PieceRecord>): ShownPieces {
+  let budget = NEW_TEXT_PER_BATCH;
+  const records = pieces.records.filter((record) => {
+    if (rendered.has(record)) return true;
+    if (budget <= 0) return false;
+    budget -= record.text.length;
+    return true;
+  });
+  return records.length === pieces.records.length ? pieces : { ...pieces, records };
+}
+
+/**
+ * The body's pieces, taking over the records of the shown pieces whose text
+ * is the same; `split` is the last split made, from which this one starts.
+ */
+function piecesOf(body: string, shown: ShownPieces | null, split: { current: SplitBody | undefined }): ShownPieces {
   const reusable = new Map<string, PieceRecord[]>();
   for (const record of shown?.records ?? []) {
     const same = reusable.get(record.text);
@@ -179,7 +202,9 @@ function piecesOf(body: string, shown: ShownPieces | null): ShownPieces {
   }
   const records: PieceRecord[] = [];
   const starts = new Map<number, number>();
-  for (const { start, text } of splitBody(body)) {
+  // Any earlier split serves as the start, shown or not: it is a true split of its own body.
+  split.current = { body, pieces: splitBody(body, undefined, split.current) };
+  for (const { start, text } of split.current.pieces) {
     const record = reusable.get(text)?.shift() ?? { id: nextPieceId++, text };
     records.push(record);
     starts.set(record.id, start);
@@ -202,10 +227,15 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
 
   // The pieces on screen; a render that is dropped before it shows changes nothing here.
   const shownRef = useRef<ShownPieces | null>(null);
-  const pieces = useMemo(() => piecesOf(markdown, shownRef.current), [markdown]);
+  const splitRef = useRef<SplitBody | undefined>(undefined);
+  const pieces = useMemo(() => piecesOf(markdown, shownRef.current, splitRef), [markdown]);
+  const [batches, setBatches] = useState(0);
+  const shown = useMemo(() => batchOf(pieces, new Set(shownRef.current?.records)), [pieces, batches]);
   useLayoutEffect(() => {
-    shownRef.current = pieces;
-  }, [pieces]);
+    shownRef.current = shown;
+    if (shown === pieces) return;
+    return afterPaint(() => setBatches((count) => count + 1));
+  }, [pieces, shown]);
   // A note's images stay cached while it is shown; another note starts afresh.
   const cache = useMemo(() => new VaultImageCache(), [notePath]);
   const scope = useMemo<PreviewScope>(
@@ -241,7 +271,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     <article ref={articleRef} className="markdown-preview" onScroll={reportScroll}>
       <PreviewContext.Provider value={scope}>
         <ImageCacheContext.Provider value={cache}>
-          {pieces.records.map((piece, index) => (
+          {shown.records.map((piece, index) => (
             <Fragment key={piece.id}>
               {index > 0 && "\n"}
               <PreviewPiece piece={piece} />

@@ -78,8 +78,14 @@ class CutScanner {
   private openBracket = false;
   /** Something was seen that lines cannot tell; no cut from here on. */
   stuck = false;
-  private previousBlank = false;
-  private content = false;
+  private previousBlank: boolean;
+  private content: boolean;
+
+  /** A scanner from the body's start, or from a cut, where everything above has ended. */
+  constructor(atCut: boolean) {
+    this.previousBlank = atCut;
+    this.content = atCut;
+  }
 
   /** True when the body can be cut before this line; then looks at the line. */
   cutBefore(line: string): boolean {
@@ -155,29 +161,82 @@ function lineHash(text: string, start: number): number {
   return hash >>> 0;
 }
 
+function commonPrefix(a: string, b: string): number {
+  const end = Math.min(a.length, b.length);
+  let i = 0;
+  while (i < end && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+  return i;
+}
+
+function commonSuffix(a: string, b: string, limit: number): number {
+  let i = 0;
+  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
+  return i;
+}
+
+/** A body with its pieces, from which the next split of an edited body starts. */
+export interface SplitBody {
+  body: string;
+  pieces: BodyPiece[];
+}
+
 /**
- * The body cut into pieces, in order, joined back giving the body. Piece ends
- * depend on the text around them, so an edit changes the pieces near it and
- * leaves the others as they were.
+ * Scans from `from` (0, or a cut) and cuts; once a piece ends at `resync`'s
+ * offset of one of the old pieces past `quietFrom`, the old pieces from there on
+ * are taken over, moved by `shift`.
  */
-export function splitBody(body: string, size: PieceSize = PIECE_SIZE): BodyPiece[] {
-  if (definition.test(body)) return [{ start: 0, text: body }];
-  const pieces: BodyPiece[] = [];
-  const scanner = new CutScanner();
-  let pieceStart = 0;
-  let lineStart = 0;
+function scanPieces(body: string, from: number, size: PieceSize, pieces: BodyPiece[], rest?: { quietFrom: number; old: BodyPiece[]; shift: number }): void {
+  const scanner = new CutScanner(from > 0);
+  let oldIndex = 0;
+  let pieceStart = from;
+  let lineStart = from;
   while (lineStart < body.length && !scanner.stuck) {
     const newline = body.indexOf("\n", lineStart);
     const lineEnd = newline < 0 ? body.length : newline;
     const length = lineStart - pieceStart;
-    if (scanner.cutBefore(body.slice(lineStart, lineEnd)) && length >= size.min) {
+    // A scan that starts at a cut may cut there again, before a piece has begun.
+    if (scanner.cutBefore(body.slice(lineStart, lineEnd)) && length > 0 && length >= size.min) {
       if (length >= size.max || lineHash(body, lineStart) % 4 === 0) {
         pieces.push({ start: pieceStart, text: body.slice(pieceStart, lineStart) });
         pieceStart = lineStart;
+        if (rest && lineStart >= rest.quietFrom) {
+          while (oldIndex < rest.old.length && rest.old[oldIndex]!.start + rest.shift < lineStart) oldIndex++;
+          if (rest.old[oldIndex]?.start === lineStart - rest.shift) {
+            for (const piece of rest.old.slice(oldIndex)) pieces.push({ start: piece.start + rest.shift, text: piece.text });
+            return;
+          }
+        }
       }
     }
     lineStart = lineEnd + 1;
   }
   pieces.push({ start: pieceStart, text: body.slice(pieceStart) });
+}
+
+/**
+ * The body cut into pieces, in order, joined back giving the body. Piece ends
+ * depend on the text around them, so an edit changes the pieces near it and
+ * leaves the others as they were. Given the split of the body before an
+ * edit, only the text from the piece before the edit to the first piece end
+ * after it that the old split shares is looked at again.
+ */
+export function splitBody(body: string, size: PieceSize = PIECE_SIZE, previous?: SplitBody): BodyPiece[] {
+  if (definition.test(body)) return [{ start: 0, text: body }];
+  const pieces: BodyPiece[] = [];
+  if (!previous || previous.pieces.length < 3) {
+    scanPieces(body, 0, size, pieces);
+    return pieces;
+  }
+  const old = previous.pieces;
+  const prefix = commonPrefix(previous.body, body);
+  const suffix = commonSuffix(previous.body, body, Math.min(previous.body.length, body.length) - prefix);
+  // The piece holding the edit's start may have had its end decided by the line after it: start one piece earlier.
+  let keep = 0;
+  while (keep + 1 < old.length && old[keep + 1]!.start + old[keep + 1]!.text.length < prefix) keep++;
+  keep = Math.max(0, keep - 1);
+  pieces.push(...old.slice(0, keep));
+  const from = keep === 0 ? 0 : old[keep]!.start;
+  const shift = body.length - previous.body.length;
+  scanPieces(body, from, size, pieces, { quietFrom: body.length - suffix, old: old.slice(keep), shift });
   return pieces;
 }

@@ -10,9 +10,12 @@ import { MarkdownPreview } from "./MarkdownPreview";
 const split = vi.hoisted(() => ({ whole: false, everywhere: true }));
 vi.mock("./blocks", async (importOriginal) => {
   const real = await importOriginal<typeof import("./blocks")>();
-  const splitBody = (body: string) => {
+  const splitBody: typeof real.splitBody = (body, size, previous) => {
     if (split.whole) return [{ start: 0, text: body }];
-    return split.everywhere ? real.splitBody(body, { min: 0, max: 0 }) : real.splitBody(body);
+    const pieces = real.splitBody(body, split.everywhere ? { min: 0, max: 0 } : size, previous);
+    // A split that starts from the last one must cut where a fresh split cuts.
+    expect(pieces).toEqual(real.splitBody(body, split.everywhere ? { min: 0, max: 0 } : size));
+    return pieces;
   };
   return { ...real, splitBody };
 });

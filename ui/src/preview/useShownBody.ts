@@ -1,12 +1,12 @@
 // The body the preview shows follows the editor's body once the editor has
 // painted the keystroke, so a keystroke never waits for the preview. Typing
-// faster than the preview renders makes it skip to the newest body; a
-// render started for a body that is already old is given up for the newer
-// one. A short note's preview shows it at once when it mounts or when
+// faster than the preview renders makes it skip to the newest body. A short
+// note's preview shows it at once when it mounts or when
 // another note is opened; a long one shows the editor first and the
 // preview follows.
 
-import { startTransition, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { afterPaint } from "./afterPaint";
 
 /** A note the preview shows: its path and its body. */
 export interface ShownNote {
@@ -16,18 +16,6 @@ export interface ShownNote {
 
 /** Bodies up to this long render with the pane that mounts them. */
 const RENDER_AT_ONCE = 32 * 1024;
-
-function afterPaint(step: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    // A timer set in the frame's callback runs once that frame has been painted.
-    timer = setTimeout(step, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    if (timer !== undefined) clearTimeout(timer);
-  };
-}
 
 /** The note to render: `note` itself, or the one before it while the editor paints a change. */
 export function useShownBody(note: ShownNote): ShownNote {
@@ -40,7 +28,7 @@ export function useShownBody(note: ShownNote): ShownNote {
     if ((shown.path === note.path && shown.content === note.content) || cancel.current) return;
     cancel.current = afterPaint(() => {
       cancel.current = null;
-      startTransition(() => setShown(latest.current));
+      setShown(latest.current);
     });
   }, [note.path, note.content, shown]);
   useEffect(
