@@ -12,6 +12,7 @@
 // refer to (links by label, footnotes) make the whole body one piece.
 
 import { fenceClose, fenceOpen } from "./codeRegions";
+import { commonPrefix, commonSuffix } from "./commonText";
 
 /** How long pieces grow: a piece ends only where the body can be cut. */
 export interface PieceSize {
@@ -159,19 +160,6 @@ function lineHash(text: string, start: number): number {
     hash = (hash * 31 + code) | 0;
   }
   return hash >>> 0;
-}
-
-function commonPrefix(a: string, b: string): number {
-  const end = Math.min(a.length, b.length);
-  let i = 0;
-  while (i < end && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-  return i;
-}
-
-function commonSuffix(a: string, b: string, limit: number): number {
-  let i = 0;
-  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
-  return i;
 }
 
 /** A body with its pieces, from which the next split of an edited body starts. */

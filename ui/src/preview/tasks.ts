@@ -6,6 +6,8 @@
 // body while the user types; a tick then goes to the item the user saw,
 // found again in the body as it is now.
 
+import { commonPrefix, commonSuffix } from "./commonText";
+
 // From the item's bullet (or number) over blanks, line breaks and quote
 // marks to the "[ ]" that the renderer took for the item's checkbox.
 const taskItem = /(?:[-*+]|\d{1,9}[.)])[ \t\n>]*\[[ xX]\]/y;
@@ -17,20 +19,6 @@ export function toggleTaskMarker(body: string, itemOffset: number, checked: bool
   if (!match) return body;
   const state = itemOffset + match[0].length - 2;
   return body.slice(0, state) + (checked ? "x" : " ") + body.slice(state + 1);
-}
-
-function commonPrefix(a: string, b: string): number {
-  const end = Math.min(a.length, b.length);
-  let i = 0;
-  while (i < end && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-  return i;
-}
-
-function commonSuffix(a: string, b: string): number {
-  const end = Math.min(a.length, b.length);
-  let i = 0;
-  while (i < end && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
-  return i;
 }
 
 /**
