@@ -174,6 +174,23 @@ describe("useInputDialog", () => {
     expect([field().selectionStart, field().selectionEnd]).toEqual([0, 3]);
   });
 
+  test("a field the user went into before its focus frame keeps what was typed", async () => {
+    const frames: FrameRequestCallback[] = [];
+    const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    try {
+      const user = userEvent.setup();
+      const setup = setupPrompt();
+      render(<setup.Harness request={{ title: "t", label: "l" }} />);
+      await user.click(screen.getByText("open"));
+      await user.type(field(), "ab");
+      for (const callback of frames.splice(0)) callback(0);
+      await user.keyboard("c");
+      expect(field().value).toBe("abc");
+    } finally {
+      frame.mockRestore();
+    }
+  });
+
   test.each([
     [false, "name", "name"],
     [true, "name ", "name "],

@@ -41,8 +41,13 @@ export function useInputDialog(): InputDialog {
     request !== null,
     request,
     () => {
-      field.current?.focus();
-      field.current?.select();
+      // A field the user already went into keeps what was typed there: a
+      // frame can come late, and selecting then would let the next key
+      // replace the first ones.
+      const element = field.current;
+      if (!element || document.activeElement === element) return;
+      element.focus();
+      element.select();
     },
     () => settle(null),
   );
