@@ -28,6 +28,11 @@ std::vector<uint32_t> channel_ids(const json::Value* channels) {
   return ids;
 }
 
+uint64_t held_token(const json::Value* held) {
+  if (held == nullptr || !held->is_number() || held->as_number().kind != json::Number::Kind::PositiveInteger) return 0;
+  return held->as_number().positive;
+}
+
 }  // namespace
 
 std::string malformed_call_message() { return "malformed page call"; }
@@ -47,7 +52,8 @@ Result<Envelope> read_envelope(std::string_view text, std::string_view invoke_ke
     return make_error(not_allowed_message(named ? name->as_string() : ""));
   }
   if (!named) return make_error(malformed_call_message());
-  Envelope envelope{name->as_string(), json::Object{}, channel_ids(parsed->find("channels"))};
+  Envelope envelope{name->as_string(), json::Object{}, channel_ids(parsed->find("channels")),
+                    held_token(parsed->find("held"))};
   // Moved, not copied: a byte array can be large.
   auto& members = parsed->as_object();
   if (auto args = members.find("args"); args != members.end() && args->second.is_object()) {
@@ -67,14 +73,21 @@ void route_page_call(std::span<const CommandRow> builtins, std::span<const Comma
   if (!dispatch_command(commands, app, call)) call.respond(Answer::failure(not_found_message(call.name)));
 }
 
-std::string reply_text(const Answer& answer, std::span<const ChannelMark> marks) {
+std::string reply_text(const Answer& answer, std::span<const ChannelMark> marks, Reuse reuse) {
   json::Writer out;
   out.begin_object();
   out.key("ok");
   out.boolean(answer.ok);
-  if (answer.ok) {
+  if (answer.ok && reuse.kind == Reuse::Kind::Again) {
+    out.key("again");
+    out.unsigned_integer(reuse.token);
+  } else if (answer.ok) {
     out.key("value");
     out.raw(answer.text);
+    if (reuse.kind == Reuse::Kind::SendAndKeep) {
+      out.key("keep");
+      out.unsigned_integer(reuse.token);
+    }
   } else {
     out.key("error");
     out.string(answer.text);

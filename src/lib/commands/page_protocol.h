@@ -1,14 +1,17 @@
 // The bridge's wire format between the page and the shell, as plain
 // functions the shell calls on its main thread.
 //
-// A call travels as one JSON text {key, cmd, args, channels}: the launch's
-// invoke key, the command's name, its argument object and the channels its
-// arguments name. The reply is one JSON text {ok, value | error, marks}:
+// A call travels as one JSON text {key, cmd, args, channels, held}: the
+// launch's invoke key, the command's name, its argument object, the channels
+// its arguments name and the token of a large answer the page kept for this
+// command, if any. The reply is one JSON text {ok, value | error, marks}:
 // marks gives, for each of those channels, how many messages the shell sent
 // on it before answering, so the page settles the call only after it has
 // handled them, whichever of the two roads delivers first. Each channel
 // message carries its sequence number, so the page holds one that comes
-// early until the ones before it have been handled.
+// early until the ones before it have been handled. A success reply whose
+// text is the one the page kept carries "again" (the token) in place of the
+// value; one the page should keep carries "keep" (its new token) beside it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,7 @@ struct Envelope {
   std::string name;
   json::Value arguments;  // the call's object, or an empty one
   std::vector<uint32_t> channels;
+  uint64_t held = 0;  // the token of the answer the page kept for this command (0: none)
 };
 
 // Reads one call's text. A call without the invoke key comes from a frame
@@ -57,8 +61,15 @@ struct ChannelMark {
   uint64_t count;
 };
 
+// How a success answer goes back: whole, whole and kept by the page under a
+// new token, or as the token of the value the page already holds.
+struct Reuse {
+  enum class Kind { Send, SendAndKeep, Again } kind = Kind::Send;
+  uint64_t token = 0;
+};
+
 // The reply text for a call's answer.
-std::string reply_text(const Answer& answer, std::span<const ChannelMark> marks);
+std::string reply_text(const Answer& answer, std::span<const ChannelMark> marks, Reuse reuse = {});
 
 // The script that hands one channel message (JSON text) to the page.
 std::string delivery_script(uint32_t channel, uint64_t sequence, std::string_view message);

@@ -20,6 +20,7 @@ TEST(PageProtocol, AnEnvelopeNeedsTheInvokeKeyAndAName) {
     const char* name = "";
     const char* arguments = "{}";
     std::vector<uint32_t> channels = {};
+    uint64_t held = 0;
   };
   const Case cases[] = {
       {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"echo","args":{"value":[1]},"channels":[3,1]})", nullptr,
@@ -29,6 +30,12 @@ TEST(PageProtocol, AnEnvelopeNeedsTheInvokeKeyAndAName) {
       // Only whole numbers that fit a channel id count.
       {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"x","channels":[1,-2,1.5,"3",4294967296,4294967295]})",
        nullptr, "x", "{}", {1, 4294967295u}},
+      // The token of the answer the page kept: a whole positive number, or none.
+      {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"list_entries","held":18446744073709551615})", nullptr,
+       "list_entries", "{}", {}, 18446744073709551615u},
+      {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"x","held":-3})", nullptr, "x"},
+      {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"x","held":2.5})", nullptr, "x"},
+      {R"({"key":"0123456789abcdef0123456789abcdef","cmd":"x","held":"4"})", nullptr, "x"},
       {R"({"cmd":"echo","args":{}})", "Command echo not allowed by ACL"},
       {R"({"key":"0123456789abcdef0123456789abcdeF","cmd":"echo"})", "Command echo not allowed by ACL"},
       {R"({"key":"0123456789abcdef0123456789abcde","cmd":"echo"})", "Command echo not allowed by ACL"},
@@ -51,6 +58,7 @@ TEST(PageProtocol, AnEnvelopeNeedsTheInvokeKeyAndAName) {
     EXPECT_EQ(envelope->name, c.name) << c.text;
     EXPECT_EQ(json::write(envelope->arguments), c.arguments) << c.text;
     EXPECT_EQ(envelope->channels, c.channels) << c.text;
+    EXPECT_EQ(envelope->held, c.held) << c.text;
   }
 }
 
@@ -88,13 +96,17 @@ TEST(PageProtocol, TheReplyCarriesTheAnswerAndTheMarksInTheCallsOrder) {
     Answer answer;
     std::vector<ChannelMark> marks;
     const char* text;
+    Reuse reuse = {};
   };
   const Case cases[] = {
       {Answer::success(R"({"a":[1,null]})"), {}, R"({"ok":true,"value":{"a":[1,null]},"marks":{}})"},
       {Answer::success("null"), {{7, 400}, {2, 0}}, R"({"ok":true,"value":null,"marks":{"7":400,"2":0}})"},
       {Answer::failure("没有 \"这个\"\n笔记"), {{1, 3}}, R"({"ok":false,"error":"没有 \"这个\"\n笔记","marks":{"1":3}})"},
+      {Answer::success("[1]"), {}, R"({"ok":true,"value":[1],"keep":12,"marks":{}})", {Reuse::Kind::SendAndKeep, 12}},
+      {Answer::success("[1]"), {{2, 1}}, R"({"ok":true,"again":12,"marks":{"2":1}})", {Reuse::Kind::Again, 12}},
+      {Answer::failure("gone"), {}, R"({"ok":false,"error":"gone","marks":{}})", {Reuse::Kind::Again, 12}},
   };
-  for (const Case& c : cases) EXPECT_EQ(reply_text(c.answer, c.marks), c.text);
+  for (const Case& c : cases) EXPECT_EQ(reply_text(c.answer, c.marks, c.reuse), c.text);
 }
 
 TEST(PageProtocol, MessagesAreNumberedPerChannelAndACallSettlesWithTheirCounts) {

@@ -9,6 +9,8 @@ interface Reply {
   ok: boolean;
   value?: unknown;
   error?: string;
+  again?: number;
+  keep?: number;
   marks?: Record<string, number>;
 }
 
@@ -101,6 +103,42 @@ describe("the bridge script", () => {
     expect(seen).toEqual(["a", "b", "c"]);
     deliver(id, 3, "after the call released its channel");
     expect(seen).toEqual(["a", "b", "c"]);
+  });
+
+  test("keeps a large answer frozen and resolves a later call answered again with that very value", async () => {
+    const { bridge, posted } = load();
+    const first = bridge.invoke("list_entries");
+    posted[0]!.answer({ ok: true, value: [{ path: "a.md", tags: ["x"] }], keep: 4, marks: {} });
+    const listing = (await first) as { path: string; tags: string[] }[];
+    expect(listing).toEqual([{ path: "a.md", tags: ["x"] }]);
+    expect([listing, listing[0], listing[0]!.tags].every((part) => Object.isFrozen(part))).toBe(true);
+
+    const second = bridge.invoke("list_entries");
+    const other = bridge.invoke("list_notes");
+    expect(posted[1]!.envelope.held).toBe(4);
+    expect(posted[2]!.envelope).not.toHaveProperty("held");
+    posted[1]!.answer({ ok: true, again: 4, marks: {} });
+    expect(await second).toBe(listing);
+    posted[2]!.answer({ ok: true, value: [], marks: {} });
+    await other;
+
+    const third = bridge.invoke("list_entries");
+    posted[3]!.answer({ ok: true, value: [{ path: "b.md", tags: [] }], keep: 9, marks: {} });
+    await expect(third).resolves.toEqual([{ path: "b.md", tags: [] }]);
+    void bridge.invoke("list_entries");
+    expect(posted[4]!.envelope.held).toBe(9);
+  });
+
+  test("asks for the whole answer when the shell names a value the page no longer holds", async () => {
+    const { bridge, posted } = load();
+    const call = bridge.invoke("list_entries");
+    posted[0]!.answer({ ok: true, again: 3, marks: {} });
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(posted).toHaveLength(2);
+    expect(posted[1]!.envelope).toEqual({ key: KEY, cmd: "list_entries", args: {}, channels: [] });
+    posted[1]!.answer({ ok: true, value: ["whole"], keep: 5, marks: {} });
+    await expect(call).resolves.toEqual(["whole"]);
   });
 
   test("a page script cannot read the key, even by replacing JSON.stringify", () => {

@@ -21,6 +21,7 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "commands/answer_reuse.h"
 #include "commands/command.h"
 #include "commands/page_protocol.h"
 #include "commands/staged_bodies.h"
@@ -107,6 +108,8 @@ struct PendingCall {
   WebKitScriptMessageReply* reply = nullptr;
   GObjectPtr<JSCContext> context;
   std::vector<uint32_t> channels;
+  std::string kept_key;  // empty when the answer may not be kept
+  uint64_t held = 0;
 };
 
 class Shell {
@@ -245,6 +248,8 @@ class Shell {
     }
     if (envelope) {
       pending.name = envelope->name;
+      pending.kept_key = AnswerReuse::kept_key(*envelope);
+      pending.held = envelope->held;
       pending.channels = std::move(envelope->channels);
     }
     // The page's own top frame only: navigation elsewhere is refused, and a
@@ -268,7 +273,8 @@ class Shell {
     PendingCall pending = std::move(found->second);
     m_pending.erase(found);
 
-    std::string text = reply_text(answer, m_order.settle(pending.name, pending.channels));
+    Reuse reuse = m_answers.decide(pending.kept_key, pending.held, answer);
+    std::string text = reply_text(answer, m_order.settle(pending.name, pending.channels), reuse);
     GObjectPtr<JSCValue> reply_value(jsc_value_new_string(pending.context.get(), text.c_str()));
     webkit_script_message_reply_return_value(pending.reply, reply_value.get());
     webkit_script_message_reply_unref(pending.reply);
@@ -287,6 +293,7 @@ class Shell {
   void forget_page() {
     m_builtins.forget_page();
     m_order.clear();
+    m_answers.clear();
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -430,6 +437,7 @@ class Shell {
   std::atomic<bool> m_drain_scheduled{false};
   uint64_t m_next_call = 1;
   std::unordered_map<uint64_t, PendingCall> m_pending;
+  AnswerReuse m_answers;
 };
 
 }  // namespace

@@ -3,15 +3,19 @@
 // This file is one function expression; the shell calls it with the
 // launch's invoke key and adds it to the app page's top frame only.
 //
-// A call travels as one JSON text {key, cmd, args, channels}; the reply is
-// one JSON text {ok, value | error, marks}. A sub-frame can reach the message
+// A call travels as one JSON text {key, cmd, args, channels, held}; the
+// reply is one JSON text {ok, value | error | again, keep, marks}. A sub-frame can reach the message
 // handler but never the key, so its calls are refused. The key stays in this
 // closure, and what carries it (the handler's post and JSON.stringify) is
 // taken before any page script runs. marks gives, for each channel the call
 // named, how many messages the shell sent on it before answering, so the
 // promise settles only after those messages were handled, whatever the
 // order in which the two roads deliver them. Messages carry their sequence
-// number and are held until the ones before them have been handled.
+// number and are held until the ones before them have been handled. A large
+// answer to a call without arguments comes with "keep", a token the page
+// names as "held" on the command's next call; when the shell's answer is
+// still the same text, it replies "again" with that token instead of the
+// value, and the call resolves with the value kept.
 ((invokeKey) => {
   "use strict";
   if (window.__larkpen) return;
@@ -79,25 +83,52 @@
     for (const waiter of [...channel.waiters]) waiter();
   }
 
+  // The large answers kept, by command name. Every call that the shell
+  // answers "again" gets the same value, so it is frozen.
+  const kept = new Map();
+
+  function freeze(value) {
+    if (value === null || typeof value !== "object" || Object.isFrozen(value)) return value;
+    for (const member of Object.values(value)) freeze(member);
+    return Object.freeze(value);
+  }
+
   function invoke(cmd, args) {
+    return send(String(cmd), args, true);
+  }
+
+  function send(name, args, mayReuse) {
     const payload = args === undefined || args === null ? {} : args;
     let named;
     let text;
     try {
       named = [...channelIds(payload, new Set())];
-      text = stringify({ key: invokeKey, cmd: String(cmd), args: payload, channels: named });
+      const call = { key: invokeKey, cmd: name, args: payload, channels: named };
+      const held = mayReuse ? kept.get(name) : undefined;
+      if (held) call.held = held.token;
+      text = stringify(call);
     } catch (error) {
       return Promise.reject(String(error));
     }
     return post(text).then(
-      (replyText) => new Promise((resolve, reject) => {
+      (replyText) => {
         const reply = JSON.parse(replyText);
-        settleWhenDelivered(reply.marks, () => {
-          if (!KEEPS_CHANNELS.has(String(cmd))) for (const id of named) release(id);
-          if (reply.ok) resolve(reply.value === undefined ? null : reply.value);
-          else reject(String(reply.error));
+        if (reply.again !== undefined) {
+          const held = kept.get(name);
+          // Another answer replaced the value meanwhile: ask for the whole one.
+          if (!held || held.token !== reply.again) return send(name, args, false);
+          reply.value = held.value;
+        } else if (reply.keep !== undefined) {
+          kept.set(name, { token: reply.keep, value: freeze(reply.value) });
+        }
+        return new Promise((resolve, reject) => {
+          settleWhenDelivered(reply.marks, () => {
+            if (!KEEPS_CHANNELS.has(name)) for (const id of named) release(id);
+            if (reply.ok) resolve(reply.value === undefined ? null : reply.value);
+            else reject(String(reply.error));
+          });
         });
-      }),
+      },
       (error) => Promise.reject(String(error && error.message ? error.message : error)),
     );
   }
