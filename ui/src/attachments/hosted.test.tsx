@@ -256,6 +256,8 @@ describe("the microphone button", () => {
     await act(async () => transcript.resolve("big"));
     await waitForState("idle");
     expect(text()).toBe("NEW ship big it");
+    // Its save must land here, not in the next test's vault.
+    await saved("Plans.md");
   });
 
   test("a note renamed by its title while transcribing takes the transcript under its new name", async () => {
