@@ -8,7 +8,7 @@ import { noteEditCallbacks } from "../ai/noteEdits";
 import type { NoteDocument } from "../model/note";
 import { useSettings } from "../settings/useSettings";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
+import { useFeatures } from "../app/features";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import { DesktopAgentPanel } from "./DesktopAgentPanel";
 

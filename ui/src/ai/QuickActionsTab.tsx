@@ -6,8 +6,8 @@
 import { useMemo } from "react";
 import { useSettings } from "../settings/useSettings";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
-import { useRunAction } from "../workspace/useActions";
+import { useFeatures } from "../app/features";
+import { useRunAction } from "../app/useActions";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import { noteEditCallbacks, selectionCallbacks } from "./noteEdits";
 import { QuickActionsPanel } from "./QuickActionsPanel";

@@ -1,7 +1,7 @@
 // The right panel's "attachments" tab: the panel over the workspace's attachments.
 
 import { useStore } from "../store/useStore";
-import { useFeatures } from "../workspace/features";
+import { useFeatures } from "../app/features";
 import { AttachmentPanel } from "./AttachmentPanel";
 
 export function AttachmentsTab() {

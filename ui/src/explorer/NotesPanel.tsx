@@ -6,7 +6,7 @@ import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
 import type { SessionState } from "../vault-session";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
+import { useFeatures } from "../app/features";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import { filterNotes } from "./noteFilter";
 import { VaultExplorer } from "./VaultExplorer";

@@ -3,7 +3,7 @@
 
 import { useUiTexts } from "../settings/useSettings";
 import { useStore } from "../store/useStore";
-import { useFeatures } from "../workspace/features";
+import { useFeatures } from "../app/features";
 import { useWorkspace } from "../workspace/workspace";
 import { SearchField } from "./SearchField";
 import { SearchResults } from "./SearchResults";

@@ -3,7 +3,7 @@
 // its autosave, or are refused with a reason, never written over an unseen text.
 
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { setup } from "./sessionFixture";
+import { setup } from "../test/sessionFixture";
 import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD } from "./texts";
 
 type Page = ReturnType<typeof setup>;

@@ -3,7 +3,7 @@
 import type { KeyboardEvent } from "react";
 import { Mic } from "lucide-react";
 import { useStore } from "../../store/useStore";
-import { useFeatures } from "../../workspace/features";
+import { useFeatures } from "../../app/features";
 import { voiceButtonLooks, type VoiceState } from "./voiceState";
 
 export interface VoiceButtonProps {

@@ -7,7 +7,7 @@ import { QuickActionsTab } from "../ai/QuickActionsTab";
 import { AgentTab } from "../agent/AgentTab";
 import { AttachmentsTab } from "../attachments/AttachmentsTab";
 import { NotesPanel } from "../explorer/NotesPanel";
-import type { RightPanelTab } from "./layout";
+import type { RightPanelTab } from "../workspace/layout";
 
 export const rightPanels: Partial<Record<RightPanelTab, ComponentType>> = {
   notes: NotesPanel,

@@ -4,7 +4,7 @@
 import { memo } from "react";
 import { PanelRightOpen } from "lucide-react";
 import { TopBarSearch } from "../explorer/TopBarSearch";
-import { useLayout, useWorkspace } from "./workspace";
+import { useLayout, useWorkspace } from "../workspace/workspace";
 
 export const TopBar = memo(function TopBar() {
   const { layout } = useWorkspace();

@@ -5,9 +5,9 @@ import { memo } from "react";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { actionLabel, workspaceActions, type ToolbarLayout, type ToolbarPlace, type WorkspaceAction } from "./actions";
-import type { ToolbarCategory, WorkspaceLayout } from "./layoutStore";
+import type { ToolbarCategory, WorkspaceLayout } from "../workspace/layoutStore";
 import { useRunAction } from "./useActions";
-import { useLayout, useWorkspace } from "./workspace";
+import { useLayout, useWorkspace } from "../workspace/workspace";
 
 function isApplePlatform(platform: string): boolean {
   return /Mac|iPhone|iPad|iPod/.test(platform);

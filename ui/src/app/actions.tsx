@@ -36,9 +36,9 @@ import type { Translator } from "../i18n/language";
 import type { UiTextKey } from "../i18n/texts";
 import type { ShortcutCommandId } from "../model/settings";
 import type { WorkspaceFeatures } from "./features";
-import type { ViewMode } from "./layout";
-import type { ToolbarCategory, WorkspaceLayout } from "./layoutStore";
-import type { Workspace } from "./workspace";
+import type { ViewMode } from "../workspace/layout";
+import type { ToolbarCategory, WorkspaceLayout } from "../workspace/layoutStore";
+import type { Workspace } from "../workspace/workspace";
 
 export const TABLE_SKELETON = "\n| 列 1 | 列 2 |\n| --- | --- |\n| 内容 | 内容 |\n";
 export const CODE_BLOCK_BEFORE = "```\n";
