@@ -9,6 +9,7 @@ import { createTranslator, type UiLanguage } from "../i18n/language";
 import { CLOUD_API_BASE } from "../model/settings";
 import { failureText } from "./failure";
 import { GoogleLoginRunner } from "./googleLogin";
+import "./account.css";
 
 type Mode = "login" | "register";
 

@@ -12,6 +12,7 @@ import { RightPanel } from "./RightPanel";
 import { SettingsDialog } from "./SettingsDialog";
 import { TopBar } from "./TopBar";
 import { useSession, useWorkspace } from "../workspace/workspace";
+import "./app.css";
 
 const selectBanners = ({ activeConflict, offeredRecovery, failedSave }: SessionState) => ({
   activeConflict,

@@ -13,6 +13,7 @@ import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId }
 import { headingFold } from "./headingFold";
 import { editorTheme, foldMarker, markupClasses } from "./theme";
 import { editorViewStates } from "./viewStates";
+import "./editor.css";
 
 export type FileSource = "drop" | "paste";
 

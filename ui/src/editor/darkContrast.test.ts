@@ -1,9 +1,8 @@
 // The dark theme's editor colours, read from the stylesheet, against the
 // editor's dark background: every text colour there meets WCAG AA (4.5:1).
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
+import { allStylesheets } from "../test/stylesheets";
 
-const css = readFileSync(join(__dirname, "..", "styles.css"), "utf8").replace(/\/\*[\s\S]*?\*\//g, "");
+const css = allStylesheets().replace(/\/\*[\s\S]*?\*\//g, "");
 const rules = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((match) => ({
   selectors: match[1]!.split(",").map((selector) => selector.trim()),
   body: match[2]!,

@@ -5,6 +5,7 @@ import { Mic } from "lucide-react";
 import { useStore } from "../../store/useStore";
 import type { VoiceInput } from "./voiceInput";
 import { voiceButtonLooks, type VoiceState } from "./voiceState";
+import "../attachments.css";
 
 export interface VoiceButtonProps {
   state: VoiceState;
