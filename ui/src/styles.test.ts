@@ -65,10 +65,17 @@ describe("style sheets", () => {
     }
   });
 
-  test("the dark look hangs on the root attribute only", () => {
+  test("the dark look hangs on the root attribute only, as a second set of the theme's values", () => {
     expect(css).not.toMatch(/prefers-color-scheme/);
-    expect(css).toMatch(/html\[data-theme="dark"\] \{\s*color-scheme: dark;\s*--line: #304652;\s*--muted: #8fa5b1;/);
-    expect(css.match(/html\[data-theme="dark"\]/g)?.length).toBeGreaterThan(100);
+    expect(theme).toMatch(/html\[data-theme="dark"\] \{\s*color-scheme: dark;\s*--line: #304652;\s*--muted: #8fa5b1;/);
+    expect(css.match(/data-theme[^\]]*\]/g)?.every((attribute) => attribute === 'data-theme="dark"]')).toBe(true);
+    const names = (selector: string) => {
+      const body = theme.slice(theme.indexOf(`${selector} {`)).split("}")[0]!;
+      return [...body.matchAll(/(--[\w-]+):/g)].map((m) => m[1]);
+    };
+    const light = names(":root");
+    expect(light.length).toBeGreaterThan(100);
+    expect(names('html[data-theme="dark"]').filter((name) => !light.includes(name))).toEqual([]);
   });
 
   test("media queries and animations", () => {
