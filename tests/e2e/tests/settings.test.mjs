@@ -2,8 +2,9 @@
 // desktop keyring: it opens from the header and the account menu at their
 // sections, a saved language relabels the workspace without a restart, the
 // autosave delay and a recorded shortcut take effect at once, an invalid
-// value blocks saving, the backdrop discards the working copy, the quota
-// refreshes, and an API key goes to the keyring and never into the page.
+// value blocks saving, a stored value outside its rule opens the page on its
+// section, the backdrop discards the working copy, the quota refreshes, and
+// an API key goes to the keyring and never into the page.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -211,6 +212,27 @@ describe("saving", () => {
       await openFromHeader(app);
       await goTo(app, "编辑与保存");
       assert.equal(await (await row(app, "自动保存延迟")).getAttribute("value"), "500");
+    }));
+
+  test("a migrated token limit above the cloud's opens the page on its row, where mending it lets the page save", (t) =>
+    withWorkspace(t, async (app) => {
+      await app.driver.executeScript(
+        "localStorage.setItem('larkpen-settings', JSON.stringify({ language: 'zh-CN', aiProvider: 'brisel', aiMaxOutputTokens: 200000 }))",
+      );
+      await app.driver.navigate().refresh();
+      await waitForNote(app, NOTE);
+      await openFromHeader(app);
+      await find(app, ".settings-modal #settings-ai");
+      assert.equal(await activeSection(app), "AI 模型");
+      assert.equal(await rowMessage(app, "最大输出 Token"), "请输入有效 Token 数");
+      assert.equal(await (await find(app, ".settings-header-back")).isEnabled(), false);
+
+      await replaceText(app, "最大输出 Token", "16000");
+      await waitFor("the message to go", async () => (await rowMessage(app, "最大输出 Token")) === null);
+      await save(app);
+      await waitClosed(app);
+      const record = await storedSettings(app);
+      assert.deepEqual([record.aiProvider, record.aiMaxOutputTokens], ["larkpen", 16000]);
     }));
 
   test("a shortcut recorded in the grid runs in the editor after saving", (t) =>

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { installBridge, type MockBridge } from "../test/mockBridge";
+import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
 import type { UiLanguage } from "../i18n/language";
 import { DesktopAuthPanel } from "./DesktopAuthPanel";
 
@@ -54,6 +54,20 @@ test("a refused sign-in shows the service's text and keeps the fields", async ()
   await act(async () => fireEvent.submit(submitButton().closest("form")!));
   expect(screen.getByRole("alert")).toHaveTextContent("邮箱或密码错误");
   expect(field("Password").value).toBe("wrong");
+});
+
+test("a second submit while the first runs makes no second call", async () => {
+  const answer = deferred<typeof account>();
+  bridge.handlers.login_skyfolio = () => answer.promise;
+  const onAuthenticated = renderPanel();
+  type("Email", "ann@example.com");
+  type("Password", "pw");
+  const form = submitButton().closest("form")!;
+  fireEvent.submit(form);
+  fireEvent.submit(form);
+  expect(bridge.calls("login_skyfolio")).toHaveLength(1);
+  await act(async () => answer.resolve(account));
+  expect(onAuthenticated).toHaveBeenCalledTimes(1);
 });
 
 test("an empty failure text falls back to the generic one", async () => {

@@ -1,25 +1,20 @@
 // The sign-in screen: e-mail and password, registration with an e-mail code,
 // and Google sign-in finished in the system browser.
 
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { ArrowRight, Feather, LoaderCircle, Mail } from "lucide-react";
-import { accountApi } from "../api/account";
 import type { AccountSnapshot } from "../api/types";
 import { createTranslator, type UiLanguage } from "../i18n/language";
 import { CLOUD_API_BASE } from "../model/settings";
-import { failureText } from "./failure";
-import { GoogleLoginRunner } from "./googleLogin";
+import { codeSendable, isReady, MIN_REGISTER_PASSWORD } from "./signInForm";
+import { useSignInForm } from "./useSignInForm";
 import "./account.css";
-
-type Mode = "login" | "register";
 
 export interface DesktopAuthPanelProps {
   /** The interface language when the screen is shown; it keeps it while it shows. */
   language: UiLanguage;
   onAuthenticated: (account: AccountSnapshot) => void;
 }
-
-const MIN_REGISTER_PASSWORD = 10;
 
 function cloudHost(): string {
   try {
@@ -33,127 +28,18 @@ export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: D
   // The language is resolved once, when the screen is shown.
   const [language] = useState(shownLanguage);
   const t = useMemo(() => createTranslator(language), [language]);
-
-  const [mode, setMode] = useState<Mode>("login");
-  const [displayName, setDisplayName] = useState("");
-  const [email, setEmail] = useState("");
-  const [code, setCode] = useState("");
-  const [password, setPassword] = useState("");
-  const [submitting, setSubmitting] = useState(false);
-  const [sendingCode, setSendingCode] = useState(false);
-  const [countdown, setCountdown] = useState(0);
-  const [notice, setNotice] = useState("");
-  const [error, setError] = useState("");
-  const [googleBusy, setGoogleBusy] = useState(false);
-
-  const onAuthenticatedRef = useRef(onAuthenticated);
-  onAuthenticatedRef.current = onAuthenticated;
-  const submittingRef = useRef(false);
-  const sendingRef = useRef(false);
-  const mountedRef = useRef(true);
-
-  const runnerRef = useRef<GoogleLoginRunner | null>(null);
-  if (!runnerRef.current) {
-    runnerRef.current = new GoogleLoginRunner(
-      accountApi,
-      () => ({
-        denied: t("authGoogleDenied"),
-        timeout: t("authGoogleTimeout"),
-        registrationDisabled: t("authGoogleRegistrationDisabled"),
-        failed: t("authGoogleFailed"),
-      }),
-      () => ({
-        onBusy: (busy) => mountedRef.current && setGoogleBusy(busy),
-        onStarted: () => {
-          setNotice("");
-          setError("");
-        },
-        onError: (text) => mountedRef.current && setError(text),
-        onAuthenticated: (account) => onAuthenticatedRef.current(account),
-      }),
-    );
-  }
-  const runner = runnerRef.current;
+  const { form, edit, switchMode, sendCode, submit, startGoogle, cancelGoogle } = useSignInForm(language, t, onAuthenticated);
+  const { mode, displayName, email, code, password, submitting, sendingCode, countdown, notice, error, googleBusy } = form;
+  const setDisplayName = edit("displayName");
+  const setEmail = edit("email");
+  const setCode = edit("code");
+  const setPassword = edit("password");
+  const ready = isReady(form);
+  const canSendCode = codeSendable(form);
 
   useEffect(() => {
     document.documentElement.lang = language;
   }, [language]);
-
-  useEffect(() => {
-    mountedRef.current = true;
-    return () => {
-      mountedRef.current = false;
-      runner.dispose();
-    };
-  }, [runner]);
-
-  const counting = countdown > 0;
-  useEffect(() => {
-    if (!counting) return;
-    const timer = setInterval(() => setCountdown((value) => Math.max(0, value - 1)), 1000);
-    return () => clearInterval(timer);
-  }, [counting]);
-
-  const trimmedEmail = email.trim();
-  const ready =
-    !googleBusy &&
-    (mode === "login"
-      ? trimmedEmail !== "" && password !== ""
-      : displayName.trim() !== "" && trimmedEmail !== "" && code.length === 6 && password.length >= MIN_REGISTER_PASSWORD);
-  const canSendCode = !googleBusy && trimmedEmail !== "" && !sendingCode && countdown <= 0;
-
-  const switchMode = (next: Mode) => {
-    if (googleBusy) return;
-    setMode(next);
-    setPassword("");
-    setCode("");
-    setNotice("");
-    setError("");
-  };
-
-  const sendCode = async () => {
-    if (!canSendCode || sendingRef.current) return;
-    sendingRef.current = true;
-    setSendingCode(true);
-    setNotice("");
-    setError("");
-    try {
-      const result = await accountApi.sendCode(trimmedEmail, language);
-      if (!mountedRef.current) return;
-      setCountdown(Math.max(0, Math.floor(Number(result.retryAfter) || 0)));
-      setNotice(t("authCodeSent"));
-    } catch (reason) {
-      if (mountedRef.current) setError(failureText(reason) || t("authCodeFailed"));
-    } finally {
-      sendingRef.current = false;
-      if (mountedRef.current) setSendingCode(false);
-    }
-  };
-
-  const submit = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (!ready || submittingRef.current) return;
-    submittingRef.current = true;
-    setSubmitting(true);
-    setError("");
-    try {
-      const account =
-        mode === "login"
-          ? await accountApi.login({ email: trimmedEmail, password })
-          : await accountApi.register({
-              displayName: displayName.trim(),
-              email: trimmedEmail,
-              verificationCode: code,
-              password,
-            });
-      onAuthenticatedRef.current(account);
-    } catch (reason) {
-      if (mountedRef.current) setError(failureText(reason) || t("authFailed"));
-    } finally {
-      submittingRef.current = false;
-      if (mountedRef.current) setSubmitting(false);
-    }
-  };
 
   const submitLabel = mode === "login" ? t("authLoginSubmit") : t("authRegisterSubmit");
   const googleLabel = googleBusy ? t("authGoogleWaiting") : t("authGoogle");
@@ -173,7 +59,7 @@ export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: D
         <small>{cloudHost()}</small>
       </section>
       <section className="desktop-auth-panel">
-        <form className="desktop-auth-form" onSubmit={submit}>
+        <form className="desktop-auth-form" onSubmit={(event) => void submit(event)}>
           <header>
             <h2>{mode === "login" ? t("authLoginTitle") : t("authRegisterTitle")}</h2>
             <p>{mode === "login" ? t("authLoginDetail") : t("authRegisterDetail")}</p>
@@ -183,7 +69,7 @@ export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: D
             className="desktop-google-auth"
             disabled={googleBusy}
             aria-label={googleLabel}
-            onClick={() => void runner.start()}
+            onClick={startGoogle}
           >
             {googleBusy ? (
               <LoaderCircle className="auth-spin" aria-hidden="true" />
@@ -195,7 +81,7 @@ export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: D
             {googleLabel}
           </button>
           {googleBusy && (
-            <button type="button" className="desktop-google-cancel" aria-label={t("authGoogleCancel")} onClick={() => runner.cancel()}>
+            <button type="button" className="desktop-google-cancel" aria-label={t("authGoogleCancel")} onClick={cancelGoogle}>
               {t("authGoogleCancel")}
             </button>
           )}

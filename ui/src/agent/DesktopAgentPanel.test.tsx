@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
-import { defaultSettings } from "../model/settings";
+import { defaultSettings } from "../settings/schema";
 import type { NoteDocument } from "../model/note";
 import type { ApprovedWrite } from "../vault-session";
 import { DesktopAgentPanel, type DesktopAgentPanelProps } from "./DesktopAgentPanel";

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { deferred, installBridge } from "../test/mockBridge";
-import { defaultSettings } from "../model/settings";
+import { defaultSettings } from "../settings/schema";
 import type { NoteDocument } from "../model/note";
 import { QuickActionsPanel, type QuickActionsPanelProps } from "./QuickActionsPanel";
 

@@ -1,5 +1,6 @@
 import { installBridge, type MockBridge } from "../test/mockBridge";
-import { defaultSettings, type AppSettings } from "../model/settings";
+import type { AppSettings } from "../model/settings";
+import { defaultSettings } from "../settings/schema";
 import type { NoteDocument } from "../model/note";
 import { noteActionPrompts, quickActions, selectionActionPrompts } from "./actions";
 import { appendToBody, noteEditCallbacks, selectionCallbacks } from "./noteEdits";

@@ -2,7 +2,7 @@
 // document key, keeps each document's position and reports edits and files.
 
 import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
-import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
+import { Annotation, Compartment, EditorSelection, EditorState, StateField, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
@@ -12,7 +12,16 @@ import { spacedInsertion } from "../model/note";
 import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
 import { editorTheme, foldMarker, markupClasses } from "./theme";
-import { editorViewStates } from "./viewStates";
+import {
+  cancelScrollRestore,
+  documentKey,
+  documentPosition,
+  editorViewStates,
+  rememberPosition,
+  restoreScroll,
+  scrollReport,
+  storedSelection,
+} from "./viewStates";
 import "./editor.css";
 
 export type FileSource = "drop" | "paste";
@@ -48,65 +57,32 @@ function readOnlyGuard(readOnly: boolean): Extension {
   return readOnly ? [EditorState.readOnly.of(true), EditorState.changeFilter.of(() => false)] : [];
 }
 
-/** Input by which the user scrolls or moves in the editor themselves. */
-const userScrollEvents = ["wheel", "touchstart", "pointerdown", "keydown"] as const;
-
 function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(value, low), high);
 }
 
-function storedSelection(key: string, length: number): EditorSelection {
-  const stored = editorViewStates.get(key);
-  if (!stored) return EditorSelection.single(0);
-  return EditorSelection.single(clamp(stored.anchor, 0, length), clamp(stored.head, 0, length));
-}
+// Slots that change in place: a compartment is told apart per state, so every view can share them.
+const shortcutSlot = new Compartment();
+const readOnlySlot = new Compartment();
 
-function scrollRatio(view: EditorView): number {
-  const scroller = view.scrollDOM;
-  const range = scroller.scrollHeight - scroller.clientHeight;
-  return range > 0 ? scroller.scrollTop / range : 0;
-}
+/** The replacement of the whole text from outside (a reload, another note), which is not reported. */
+const outsideReplacement = Annotation.define<boolean>();
 
-export function MarkdownEditor(props: MarkdownEditorProps) {
-  const { documentKey, value, shortcuts, ref } = props;
-  const hostRef = useRef<HTMLDivElement>(null);
-  const viewRef = useRef<EditorView | null>(null);
-  const keyRef = useRef(documentKey);
-  const replacingRef = useRef(false);
-  const readOnlyRef = useRef(props.readOnly === true);
-  /** The last text the editor reported, so the same value coming back is known without comparing it. */
-  const reportedRef = useRef<string | null>(null);
-  const shortcutSlot = useRef(new Compartment());
-  const readOnlySlot = useRef(new Compartment());
-  const buildRef = useRef<(() => Extension[]) | null>(null);
-  // The latest callbacks, read by the view's listeners without recreating it.
-  const propsRef = useRef(props);
-  propsRef.current = props;
+/**
+ * The text as one string, made once per change: the report carries it, and the
+ * same string coming back as the value is known at once, without a comparison.
+ */
+const shownText = StateField.define<string>({
+  create: (state) => state.doc.toString(),
+  update: (text, transaction) => (transaction.docChanged ? transaction.state.doc.toString() : text),
+});
 
-  const remember = (view: EditorView, key: string) => {
-    const { anchor, head } = view.state.selection.main;
-    editorViewStates.set(key, { anchor, head, scrollTop: view.scrollDOM.scrollTop });
-  };
-
-  // A new text's scroll position is put back once the view has laid it out. A scroll made before that
-  // frame, by the user or through the handle (the preview it follows, a jump), is newer and wins.
-  const restoreFrame = useRef<number | null>(null);
-  const cancelRestore = () => {
-    if (restoreFrame.current !== null) cancelAnimationFrame(restoreFrame.current);
-    restoreFrame.current = null;
-  };
-  const restoreScroll = (view: EditorView, key: string, scrollTop: number) => {
-    cancelRestore();
-    restoreFrame.current = requestAnimationFrame(() => {
-      restoreFrame.current = null;
-      if (keyRef.current === key) view.scrollDOM.scrollTop = scrollTop;
-    });
-  };
-
-  useEffect(() => {
-    const host = hostRef.current;
-    if (!host) return;
-    const build = (): Extension[] => [
+/** The editor's state for one document; the callbacks are read through `props`, so they may change. */
+function documentState(key: string, text: string, readOnly: boolean, props: { readonly current: MarkdownEditorProps }): EditorState {
+  return EditorState.create({
+    doc: text,
+    selection: storedSelection(key, text.length),
+    extensions: [
       history(),
       markdown(),
       headingFold,
@@ -115,104 +91,99 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       // a style given as the fallback, so both are given as highlighters.
       syntaxHighlighting(defaultHighlightStyle),
       syntaxHighlighting(markupClasses),
-      shortcutSlot.current.of(shortcutKeymap(propsRef.current.shortcuts)),
-      readOnlySlot.current.of(readOnlyGuard(readOnlyRef.current)),
+      shortcutSlot.of(shortcutKeymap(props.current.shortcuts)),
+      readOnlySlot.of(readOnlyGuard(readOnly)),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...foldKeymap, indentWithTab]),
       EditorView.lineWrapping,
       placeholder("开始写作…"),
+      shownText,
+      documentKey.of(key),
+      documentPosition,
+      scrollReport.of((ratio) => props.current.onScroll?.(ratio)),
       EditorView.updateListener.of((update) => {
-        if (!update.docChanged && !update.selectionSet) return;
-        remember(update.view, keyRef.current);
-        if (!update.docChanged || replacingRef.current) return;
-        const text = update.state.doc.toString();
-        reportedRef.current = text;
-        propsRef.current.onChange(text);
+        if (!update.docChanged || update.transactions.some((tr) => tr.annotation(outsideReplacement))) return;
+        props.current.onChange(update.state.field(shownText));
       }),
       EditorView.domEventHandlers({
         drop(event) {
           const files = Array.from(event.dataTransfer?.files ?? []);
           if (files.length === 0) return false;
           event.preventDefault();
-          propsRef.current.onFiles?.(files, "drop");
+          props.current.onFiles?.(files, "drop");
           return true;
         },
         paste(event) {
           const files = Array.from(event.clipboardData?.files ?? []);
           if (files.length === 0) return false;
           event.preventDefault();
-          propsRef.current.onFiles?.(files, "paste");
+          props.current.onFiles?.(files, "paste");
           return true;
         },
       }),
       editorTheme,
-    ];
-    buildRef.current = build;
-    const text = propsRef.current.value;
-    const key = propsRef.current.documentKey;
-    keyRef.current = key;
+    ],
+  });
+}
+
+/** The stored scroll position of a document, to put back once its text is laid out. */
+const storedScroll = (key: string) => restoreScroll.of(editorViewStates.get(key)?.scrollTop ?? 0);
+
+export function MarkdownEditor(props: MarkdownEditorProps) {
+  const { documentKey: key, value, shortcuts, ref } = props;
+  const readOnly = props.readOnly === true;
+  const hostRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  // The latest props, read by the view's listeners without recreating it.
+  const propsRef = useRef(props);
+  propsRef.current = props;
+
+  useEffect(() => {
+    const host = hostRef.current;
+    if (!host) return;
+    const { documentKey: shownKey, value: text } = propsRef.current;
     const view = new EditorView({
       parent: host,
-      state: EditorState.create({ doc: text, selection: storedSelection(key, text.length), extensions: build() }),
+      state: documentState(shownKey, text, propsRef.current.readOnly === true, propsRef),
     });
     viewRef.current = view;
-
-    const onScroll = () => {
-      remember(view, keyRef.current);
-      propsRef.current.onScroll?.(scrollRatio(view));
-    };
-    view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
-    for (const type of userScrollEvents) view.scrollDOM.addEventListener(type, cancelRestore, { passive: true });
-    restoreScroll(view, key, editorViewStates.get(key)?.scrollTop ?? 0);
+    view.dispatch({ effects: storedScroll(shownKey) });
     return () => {
-      cancelRestore();
-      view.scrollDOM.removeEventListener("scroll", onScroll);
-      for (const type of userScrollEvents) view.scrollDOM.removeEventListener(type, cancelRestore);
       view.destroy();
       viewRef.current = null;
     };
   }, []);
 
-  const readOnly = props.readOnly === true;
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;
-    const keyChanged = keyRef.current !== documentKey;
+    const keyChanged = view.state.facet(documentKey) !== key;
     // A read-only text was never the user's to edit: undo must not lead back to it.
-    const wasReadOnly = readOnlyRef.current;
-    readOnlyRef.current = readOnly;
+    const wasReadOnly = view.state.readOnly;
     if (keyChanged) {
-      remember(view, keyRef.current);
-      keyRef.current = documentKey;
-    } else if (value === reportedRef.current || view.state.doc.toString() === value) {
-      if (wasReadOnly !== readOnly) view.dispatch({ effects: readOnlySlot.current.reconfigure(readOnlyGuard(readOnly)) });
+      rememberPosition(view);
+    } else if (value === view.state.field(shownText)) {
+      if (wasReadOnly !== readOnly) view.dispatch({ effects: readOnlySlot.reconfigure(readOnlyGuard(readOnly)) });
       return;
     }
-    reportedRef.current = null;
-    const scrollTop = editorViewStates.get(documentKey)?.scrollTop ?? 0;
-    const selection = storedSelection(documentKey, value.length);
-    replacingRef.current = true;
-    try {
-      if (keyChanged || wasReadOnly || readOnly) {
-        // A fresh state starts a fresh undo history, so undo never reaches another note's text.
-        view.setState(
-          EditorState.create({
-            doc: value,
-            selection,
-            extensions: buildRef.current?.() ?? [],
-          }),
-        );
-      } else {
-        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value }, selection });
-      }
-    } finally {
-      replacingRef.current = false;
+    // Read before the replacement, which files the position it leaves under the key.
+    const restore = storedScroll(key);
+    if (keyChanged || wasReadOnly || readOnly) {
+      // A fresh state starts a fresh undo history, so undo never reaches another note's text.
+      view.setState(documentState(key, value, readOnly, propsRef));
+      view.dispatch({ effects: restore });
+    } else {
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: value },
+        selection: storedSelection(key, value.length),
+        effects: restore,
+        annotations: outsideReplacement.of(true),
+      });
     }
-    restoreScroll(view, documentKey, scrollTop);
-    return cancelRestore;
-  }, [documentKey, value, readOnly]);
+    return () => cancelScrollRestore(view);
+  }, [key, value, readOnly]);
 
   useEffect(() => {
-    viewRef.current?.dispatch({ effects: shortcutSlot.current.reconfigure(shortcutKeymap(shortcuts)) });
+    viewRef.current?.dispatch({ effects: shortcutSlot.reconfigure(shortcutKeymap(shortcuts)) });
   }, [shortcuts]);
 
   useImperativeHandle(
@@ -225,7 +196,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       // Operations that move the view: each is newer than a pending scroll restore.
       const moveView = (run: (view: EditorView) => void): void =>
         withView(undefined, (view) => {
-          cancelRestore();
+          cancelScrollRestore(view);
           run(view);
         });
       const place = (view: EditorView, anchor: number) => {

@@ -6,7 +6,7 @@ import { SettingRow, SettingsPage } from "./SettingRow";
 export function AboutSection({ texts }: { texts: DialogTexts }) {
   const { table } = texts;
   return (
-    <SettingsPage section="about" heading={table.about} lead="Larkpen Desktop">
+    <SettingsPage section="about" texts={texts}>
       <SettingRow label="Larkpen Desktop">
         <div className="settings-version">
           <strong>{table.version}</strong>

@@ -45,7 +45,7 @@ export function AccountSection({ account, usageStale, onRefreshUsage, onLogout, 
   };
 
   return (
-    <SettingsPage section="account" heading={own.accountHeading} lead={own.accountLead}>
+    <SettingsPage section="account" texts={texts}>
       <div className="settings-account-card">
         <span className="settings-account-avatar" aria-hidden="true">
           {avatarLetter(displayName)}

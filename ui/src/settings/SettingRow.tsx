@@ -2,6 +2,9 @@
 // one labelled row whose control reads its id and message id from the row.
 
 import { createContext, useContext, useId, type ReactNode } from "react";
+import type { DialogTexts } from "./dialogTexts";
+import type { SettingsSection } from "./schema";
+import { sectionTexts } from "./sectionTexts";
 
 interface RowIds {
   control: string;
@@ -43,14 +46,14 @@ export function SettingRow({ label, hint, message, children }: SettingRowProps) 
 }
 
 export interface SettingsPageProps {
-  section: string;
-  heading: string;
-  lead: string;
+  section: SettingsSection;
+  texts: DialogTexts;
   children: ReactNode;
 }
 
 /** One section of the dialog: its heading (id "settings-" and the section) and lead paragraph. */
-export function SettingsPage({ section, heading, lead, children }: SettingsPageProps) {
+export function SettingsPage({ section, texts, children }: SettingsPageProps) {
+  const { heading, lead } = sectionTexts(section, texts);
   const headingId = `settings-${section}`;
   return (
     <section aria-labelledby={headingId}>

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AccountSnapshot, VaultInfo } from "../api/types";
 import { formatDatePattern } from "../model/note";
-import { CLOUD_API_BASE, OPENAI_API_BASE, defaultSettings, defaultShortcuts, type AppSettings } from "../model/settings";
+import { CLOUD_API_BASE, OPENAI_API_BASE, defaultShortcuts, type AppSettings } from "../model/settings";
 import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
 import { SettingsModal, type SettingsModalProps } from "./SettingsModal";
-import type { SettingsSection } from "./workingCopy";
+import { defaultSettings, type SettingsSection } from "./schema";
 
 const account: AccountSnapshot = {
   user: { id: "u1", email: "ann@example.com", displayName: "  ann lee", createdAt: "" },
@@ -175,6 +175,30 @@ describe("validation and saving", () => {
     expect(saveButton()).toBeEnabled();
     fireEvent.click(saveButton());
     expect(savedSettings(props).theme).toBe("system");
+  });
+
+  test("a stored value outside its range opens on its section with its message, and can be mended and saved", () => {
+    const { props } = open({ section: "account", settings: { aiMaxOutputTokens: 200000 } });
+    expect(screen.getByRole("heading", { level: 2 })).toHaveAttribute("id", "settings-ai");
+    expect(field("Max output tokens")).toHaveAccessibleDescription("Enter a valid token limit");
+    expect(saveButton()).toBeDisabled();
+    type("Max output tokens", "16000");
+    fireEvent.click(saveButton());
+    expect(savedSettings(props).aiMaxOutputTokens).toBe(16000);
+  });
+
+  test.each([
+    ["Base URL", { aiBaseUrl: "http://example.com/v1" }, "Enter a secure endpoint", "https://cloud.example/api"],
+    ["Model", { aiModel: "  " }, "Model is required", "larkpen-default"],
+  ] as const)("a stored cloud %s that fails keeps its otherwise hidden row in view until saved", (label, stored, message, mended) => {
+    const { props } = open({ section: "vault", settings: stored });
+    expect(screen.getByRole("heading", { level: 2 })).toHaveAttribute("id", "settings-ai");
+    expect(field(label)).toHaveAccessibleDescription(message);
+    expect(saveButton()).toBeDisabled();
+    type(label, mended);
+    expect(field(label)).not.toHaveAccessibleDescription();
+    fireEvent.click(saveButton());
+    expect(props.onSave).toHaveBeenCalledTimes(1);
   });
 
   test("a failing onSave keeps the dialog open and the working copy, and says why until the next try", async () => {

@@ -8,19 +8,19 @@ import { errorText } from "../api/bridge";
 import type { AccountSnapshot, VaultInfo } from "../api/types";
 import { useConfirmDialog } from "../dialogs/useConfirmDialog";
 import { resolveLanguage } from "../i18n/language";
-import { validateSettings, type AppSettings } from "../model/settings";
+import type { AppSettings } from "../model/settings";
 import { AboutSection } from "./AboutSection";
 import { AccountSection } from "./AccountSection";
 import { AiSection } from "./AiSection";
-import { AppearanceSection } from "./AppearanceSection";
-import { dialogTexts, type DialogTexts } from "./dialogTexts";
-import { FormatSection } from "./FormatSection";
-import { LanguageSection } from "./LanguageSection";
-import { SavingSection } from "./SavingSection";
+import { dialogTexts } from "./dialogTexts";
+import { openingSection, settingsSections, validateSettings, type SettingsSection } from "./schema";
+import { sectionTexts } from "./sectionTexts";
+import { SettingFields } from "./SettingField";
+import { SettingsPage } from "./SettingRow";
 import { ShortcutsSection } from "./ShortcutsSection";
 import { useApiKeyStatus } from "./useApiKeyStatus";
 import { VaultSection } from "./VaultSection";
-import { settingsSections, settingsToSave, workingCopy, type SettingsSection } from "./workingCopy";
+import { settingsToSave, workingCopy } from "./workingCopy";
 import "./settings.css";
 
 export interface SettingsModalProps {
@@ -38,25 +38,11 @@ export interface SettingsModalProps {
   onLogout: () => void;
 }
 
-function sectionLabel(section: SettingsSection, { table, own }: DialogTexts): string {
-  const labels: Record<SettingsSection, string> = {
-    account: own.accountHeading,
-    vault: table.vaultFiles,
-    language: table.language,
-    saving: own.savingHeading,
-    ai: own.aiHeading,
-    format: own.formatHeading,
-    appearance: table.appearance,
-    shortcuts: table.shortcuts,
-    about: table.about,
-  };
-  return labels[section];
-}
-
 export function SettingsModal(props: SettingsModalProps) {
   const { value, vault, account, usageStale, initialSection = "vault", onClose, onSave } = props;
   const [draft, setDraft] = useState(() => workingCopy(value));
-  const [section, setSection] = useState<SettingsSection>(initialSection);
+  const [openedWith] = useState(() => validateSettings(value));
+  const [section, setSection] = useState<SettingsSection>(() => openingSection(initialSection, openedWith));
   const [saveFailure, setSaveFailure] = useState("");
   const { confirm, dialog } = useConfirmDialog();
   const apiKey = useApiKeyStatus(draft.aiProvider);
@@ -66,7 +52,7 @@ export function SettingsModal(props: SettingsModalProps) {
   const errors = useMemo(() => validateSettings(draft), [draft]);
   const invalid = Object.keys(errors).length > 0;
   const change = (patch: Partial<AppSettings>) => setDraft((current) => ({ ...current, ...patch }));
-  const shared = { draft, change, errors, texts };
+  const shared = { draft, change, errors, openedWith, texts };
 
   const save = async () => {
     if (invalid) return;
@@ -93,16 +79,17 @@ export function SettingsModal(props: SettingsModalProps) {
         );
       case "vault":
         return <VaultSection {...shared} vault={vault} onChooseVault={props.onChooseVault} />;
-      case "language":
-        return <LanguageSection {...shared} />;
-      case "saving":
-        return <SavingSection {...shared} />;
       case "ai":
         return <AiSection {...shared} account={account} apiKey={apiKey} confirm={confirm} />;
+      case "language":
+      case "saving":
       case "format":
-        return <FormatSection {...shared} />;
       case "appearance":
-        return <AppearanceSection {...shared} />;
+        return (
+          <SettingsPage section={section} texts={texts}>
+            <SettingFields section={section} {...shared} />
+          </SettingsPage>
+        );
       case "shortcuts":
         return <ShortcutsSection {...shared} />;
       case "about":
@@ -142,7 +129,7 @@ export function SettingsModal(props: SettingsModalProps) {
                   aria-current={id === section ? "page" : undefined}
                   onClick={() => setSection(id)}
                 >
-                  {sectionLabel(id, texts)}
+                  {sectionTexts(id, texts).heading}
                 </button>
               ))}
             </nav>

@@ -7,10 +7,10 @@ import { SettingsPage } from "./SettingRow";
 import { shortcutFromKeyEvent } from "./shortcutFromKeyEvent";
 
 export function ShortcutsSection({ draft, change, errors, texts }: SectionProps) {
-  const { table, own, toolbar } = texts;
+  const { table, toolbar } = texts;
   const message = texts.message(errors.shortcuts);
   return (
-    <SettingsPage section="shortcuts" heading={table.shortcuts} lead={own.shortcutsLead}>
+    <SettingsPage section="shortcuts" texts={texts}>
       <p className="settings-section-hint">
         {table.shortcutHint}
         <button type="button" onClick={() => change({ shortcuts: { ...defaultShortcuts } as ShortcutMap })}>

@@ -2,19 +2,19 @@
 // the two folders of new notes.
 
 import type { VaultInfo } from "../api/types";
-import { TextField } from "./fields";
 import type { SectionProps } from "./sectionProps";
-import { SettingRow, SettingsPage } from "./SettingRow";
+import { SettingFields } from "./SettingField";
+import { SettingsPage } from "./SettingRow";
 
 export interface VaultSectionProps extends SectionProps {
   vault: VaultInfo | null;
   onChooseVault: () => void;
 }
 
-export function VaultSection({ vault, onChooseVault, draft, change, errors, texts }: VaultSectionProps) {
-  const { table, own } = texts;
+export function VaultSection({ vault, onChooseVault, ...fields }: VaultSectionProps) {
+  const { table, own } = fields.texts;
   return (
-    <SettingsPage section="vault" heading={table.vaultFiles} lead={own.vaultLead}>
+    <SettingsPage section="vault" texts={fields.texts}>
       <div className="settings-vault-card">
         <span className="settings-vault-icon" aria-hidden="true">
           V
@@ -31,12 +31,7 @@ export function VaultSection({ vault, onChooseVault, draft, change, errors, text
         </button>
       </div>
       <div className="settings-vault-grid">
-        <SettingRow label={table.noteDirectory} hint="Vault root" message={texts.message(errors.noteDirectory)}>
-          <TextField value={draft.noteDirectory} onChange={(noteDirectory) => change({ noteDirectory })} />
-        </SettingRow>
-        <SettingRow label={table.dailyDirectory} hint="Daily notes" message={texts.message(errors.dailyDirectory)}>
-          <TextField value={draft.dailyDirectory} onChange={(dailyDirectory) => change({ dailyDirectory })} />
-        </SettingRow>
+        <SettingFields section="vault" {...fields} />
       </div>
     </SettingsPage>
   );

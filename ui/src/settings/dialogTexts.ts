@@ -9,7 +9,6 @@ import {
   validationTexts,
   type SettingsTextKey,
   type ToolbarLabelKey,
-  type ValidationTextKey,
 } from "../i18n/texts";
 import type { SettingsValidationKey } from "../model/settings";
 
@@ -69,14 +68,23 @@ const aiMessages = {
   aiTokenRange: ["请输入有效 Token 数", "Enter a valid token limit"],
 } as const satisfies Partial<Record<SettingsValidationKey, readonly [string, string]>>;
 
+export interface Bounds {
+  min: number;
+  max: number;
+}
+
+function withBounds(template: string, bounds: Bounds | undefined): string {
+  return bounds ? template.replace(/\{(min|max)\}/g, (_, name: keyof Bounds) => String(bounds[name])) : template;
+}
+
 export interface DialogTexts {
   language: UiLanguage;
   /** `settingsTexts` in the dialog's language. */
   table: Record<SettingsTextKey, string>;
   toolbar: Record<ToolbarLabelKey, string>;
   own: Record<OwnTextKey, string>;
-  /** The message a row shows for a validation key; the list rows have none. */
-  message: (key: SettingsValidationKey | undefined) => string | undefined;
+  /** The message a row shows for a validation key, with the row's bounds in it; the list rows have none. */
+  message: (key: SettingsValidationKey | undefined, bounds?: Bounds) => string | undefined;
 }
 
 export function dialogTexts(language: UiLanguage): DialogTexts {
@@ -88,10 +96,10 @@ export function dialogTexts(language: UiLanguage): DialogTexts {
     table: settingsTexts[language],
     toolbar: toolbarLabels[language],
     own,
-    message: (key) => {
+    message: (key, bounds) => {
       if (key === undefined) return undefined;
       if (Object.hasOwn(aiMessages, key)) return aiMessages[key as keyof typeof aiMessages][side];
-      return Object.hasOwn(validation, key) ? validation[key as ValidationTextKey] : undefined;
+      return Object.hasOwn(validation, key) ? withBounds(validation[key]!, bounds) : undefined;
     },
   };
 }

@@ -7,5 +7,7 @@ export interface SectionProps {
   draft: AppSettings;
   change: (patch: Partial<AppSettings>) => void;
   errors: SettingsValidation;
+  /** What failed when the dialog opened: such a row shows even where it is hidden otherwise, so it can be mended. */
+  openedWith: SettingsValidation;
   texts: DialogTexts;
 }

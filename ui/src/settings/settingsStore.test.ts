@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { defaultSettings, SETTINGS_STORAGE_KEY } from "../model/settings";
+import { SETTINGS_STORAGE_KEY } from "./record";
+import { defaultSettings } from "./schema";
 import { SettingsStore } from "./settingsStore";
 
 function memoryStorage(stored: Record<string, string> = {}) {

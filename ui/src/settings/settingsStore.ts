@@ -4,7 +4,8 @@
 // saved change shows at once, without a restart.
 
 import { resolveLanguage, type UiLanguage } from "../i18n/language";
-import { loadSettings, saveSettings, type AppSettings } from "../model/settings";
+import type { AppSettings } from "../model/settings";
+import { loadSettings, saveSettings } from "./record";
 import { Listeners, type Store } from "../store/store";
 
 type SettingsStorage = Pick<Storage, "getItem" | "setItem">;

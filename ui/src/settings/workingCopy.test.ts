@@ -1,5 +1,6 @@
-import { defaultSettings, type AppSettings } from "../model/settings";
-import { numberFromField, settingsSections, settingsToSave, workingCopy } from "./workingCopy";
+import type { AppSettings } from "../model/settings";
+import { defaultSettings } from "./schema";
+import { numberFromField, settingsToSave, workingCopy } from "./workingCopy";
 
 describe("settingsToSave", () => {
   test.each([
@@ -37,8 +38,4 @@ test("the working copy has its own shortcut map", () => {
   const copy = workingCopy(defaultSettings as AppSettings);
   copy.shortcuts.bold = "Mod-q";
   expect(defaultSettings.shortcuts.bold).toBe("Mod-b");
-});
-
-test("sections in navigation order", () => {
-  expect(settingsSections).toEqual(["account", "vault", "language", "saving", "ai", "format", "appearance", "shortcuts", "about"]);
 });

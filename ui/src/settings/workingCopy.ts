@@ -3,30 +3,6 @@
 
 import type { AppSettings } from "../model/settings";
 
-export type SettingsSection =
-  | "account"
-  | "vault"
-  | "language"
-  | "saving"
-  | "ai"
-  | "format"
-  | "appearance"
-  | "shortcuts"
-  | "about";
-
-/** The sections in the order of the dialog's navigation. */
-export const settingsSections: readonly SettingsSection[] = [
-  "account",
-  "vault",
-  "language",
-  "saving",
-  "ai",
-  "format",
-  "appearance",
-  "shortcuts",
-  "about",
-];
-
 /** A copy that the dialog's controls may change without touching the record in use. */
 export function workingCopy(settings: AppSettings): AppSettings {
   return { ...settings, shortcuts: { ...settings.shortcuts } };

@@ -1,85 +1,15 @@
+import { CLOUD_API_BASE, OPENAI_API_BASE, applyProviderPreset, defaultShortcuts, type AppSettings } from "../model/settings";
+import { dialogTexts } from "./dialogTexts";
 import {
-  CLOUD_API_BASE,
-  OPENAI_API_BASE,
-  SETTINGS_STORAGE_KEY,
-  applyProviderPreset,
   defaultSettings,
-  defaultShortcuts,
-  loadSettings,
-  saveSettings,
+  openingSection,
+  rangeBounds,
+  rangeHint,
+  settingsSchema,
+  settingsSections,
   validateSettings,
-  type AppSettings,
-} from "./settings";
-
-const storageWith = (value: string | null) => ({ getItem: (key: string) => (key === SETTINGS_STORAGE_KEY ? value : null) });
-
-describe("loadSettings", () => {
-  test.each([
-    ["absent", null],
-    ["not JSON", "{oops"],
-    ["JSON null", "null"],
-    ["a number", "5"],
-    ["an array", "[1]"],
-  ])("%s gives the defaults", (_name, stored) => {
-    expect(loadSettings(storageWith(stored))).toEqual(defaultSettings);
-  });
-
-  test("defaults in key order", () => {
-    expect(Object.keys(loadSettings(storageWith(null)))).toEqual([
-      "noteDirectory", "dailyDirectory", "dateFormat", "untitledFormat", "frontmatter", "autosaveDelay", "theme",
-      "editorFont", "editorFontSize", "editorLineHeight", "shortcuts", "language", "aiProvider", "aiBaseUrl", "aiModel",
-      "aiMaxOutputTokens",
-    ]);
-    expect(defaultSettings).toMatchObject({
-      noteDirectory: "Larkpen Notes", dailyDirectory: "Larkpen Notes/Daily", dateFormat: "YYYY-MM-DD",
-      untitledFormat: "未命名笔记", frontmatter: true, autosaveDelay: 500, theme: "system", editorFont: "sans",
-      editorFontSize: 15, editorLineHeight: 1.9, language: "system", aiProvider: "larkpen", aiBaseUrl: CLOUD_API_BASE,
-      aiModel: "larkpen-default", aiMaxOutputTokens: 4096,
-    });
-    expect(new URL(CLOUD_API_BASE)).toMatchObject({ protocol: "https:", pathname: "/api" });
-  });
-
-  test("the legacy provider migrates to the cloud, tokens stay", () => {
-    const stored = { aiProvider: "brisel", aiBaseUrl: "https://x.example/v1", aiModel: "custom-model", aiMaxOutputTokens: 200000 };
-    const settings = loadSettings(storageWith(JSON.stringify(stored)));
-    expect(settings).toMatchObject({ aiProvider: "larkpen", aiBaseUrl: CLOUD_API_BASE, aiModel: "larkpen-default", aiMaxOutputTokens: 200000 });
-    expect(validateSettings(settings)).toEqual({ aiMaxOutputTokens: "aiTokenRange" });
-  });
-
-  test("shortcuts merge key by key", () => {
-    const stored = { shortcuts: { bold: "Mod-Shift-b", extra: "Alt-e" } };
-    const settings = loadSettings(storageWith(JSON.stringify(stored)));
-    expect(settings.shortcuts).toEqual({ ...defaultShortcuts, bold: "Mod-Shift-b", extra: "Alt-e" });
-  });
-
-  test("values are used unchanged and extra keys follow the known ones", () => {
-    const settings = loadSettings(storageWith(JSON.stringify({ zzz: 1, theme: "neon", autosaveDelay: "9" })));
-    expect(settings.theme).toBe("neon");
-    expect(settings.autosaveDelay).toBe("9");
-    expect(Object.keys(settings).at(-1)).toBe("zzz");
-  });
-
-  test("loaded records never share the defaults' shortcut map", () => {
-    const settings = loadSettings(storageWith(null));
-    settings.shortcuts.bold = "Mod-q";
-    expect(defaultSettings.shortcuts.bold).toBe("Mod-b");
-  });
-});
-
-describe("saveSettings", () => {
-  test("writes compact JSON that loads back", () => {
-    const settings = { ...defaultSettings, theme: "dark" } as AppSettings;
-    saveSettings(settings);
-    const text = localStorage.getItem(SETTINGS_STORAGE_KEY) ?? "";
-    expect(text).toBe(JSON.stringify(settings));
-    expect(loadSettings()).toEqual(settings);
-  });
-
-  test("a storage that refuses the write throws", () => {
-    const storage = { setItem: () => { throw new Error("quota"); } };
-    expect(() => saveSettings({ ...defaultSettings } as AppSettings, storage)).toThrow("quota");
-  });
-});
+  type NumberSetting,
+} from "./schema";
 
 describe("validateSettings", () => {
   const check = (patch: Partial<Record<keyof AppSettings, unknown>>) =>
@@ -182,5 +112,54 @@ describe("applyProviderPreset", () => {
     expect(new URL(OPENAI_API_BASE)).toMatchObject({ protocol: "https:", pathname: "/v1" });
     expect(validateSettings(applyProviderPreset(custom, "openai"))).toEqual({});
     expect(validateSettings(applyProviderPreset(custom, "larkpen"))).toEqual({ aiMaxOutputTokens: "aiTokenRange" });
+  });
+});
+
+test("sections in navigation order", () => {
+  expect(settingsSections).toEqual(["account", "vault", "language", "saving", "ai", "format", "appearance", "shortcuts", "about"]);
+});
+
+describe("openingSection", () => {
+  test.each([
+    ["a valid copy opens where asked", "account", {}, "account"],
+    ["a failing value opens its section", "vault", { aiMaxOutputTokens: "aiTokenRange" }, "ai"],
+    ["a list value without a message opens its section", "account", { theme: "themeInvalid" }, "appearance"],
+    ["the asked-for section wins when it holds a failure", "ai", { noteDirectory: "directoryUnsafe", aiModel: "aiModelRequired" }, "ai"],
+    ["else the first failing section in navigation order", "about", { shortcuts: "shortcutRequired", autosaveDelay: "autosaveRange" }, "saving"],
+  ] as const)("%s", (_, requested, errors, shown) => {
+    expect(openingSection(requested, errors)).toBe(shown);
+  });
+});
+
+describe("number rows", () => {
+  const row = (key: "autosaveDelay" | "editorFontSize" | "editorLineHeight" | "aiMaxOutputTokens") =>
+    settingsSchema[key] as NumberSetting<typeof key>;
+  const withProvider = (aiProvider: AppSettings["aiProvider"]) => ({ ...defaultSettings, aiProvider }) as AppSettings;
+
+  test.each([
+    ["autosaveDelay", "larkpen", "100–10000 ms"],
+    ["editorFontSize", "larkpen", "12–24 px"],
+    ["editorLineHeight", "larkpen", "1.2–2.5"],
+    ["aiMaxOutputTokens", "larkpen", "1–16000"],
+    ["aiMaxOutputTokens", "custom", "1–200000"],
+  ] as const)("%s with %s: the hint is %j", (key, provider, hint) => {
+    expect(rangeHint(row(key).range, withProvider(provider))).toBe(hint);
+  });
+
+  // The messages take the bounds as parameters; what they read stays word for word.
+  test.each([
+    ["autosaveDelay", ["请输入 100–10000 毫秒", "Enter 100–10000 milliseconds", "Introduce 100–10000 milisegundos", "100〜10000 ミリ秒で入力してください", "100–10000밀리초를 입력하세요"]],
+    ["editorFontSize", ["请输入 12–24 像素", "Enter 12–24 pixels", "Introduce 12–24 píxeles", "12〜24 ピクセルで入力してください", "12–24픽셀을 입력하세요"]],
+    ["editorLineHeight", ["请输入 1.2–2.5", "Enter 1.2–2.5", "Introduce 1.2–2.5", "1.2〜2.5 で入力してください", "1.2–2.5를 입력하세요"]],
+  ] as const)("%s: its message in the five languages", (key, messages) => {
+    const { range, invalid } = row(key);
+    const shown = (["zh-CN", "en", "es", "ja", "ko"] as const).map((language) =>
+      dialogTexts(language).message(invalid, rangeBounds(range, defaultSettings as AppSettings)),
+    );
+    expect(shown).toEqual(messages);
+  });
+
+  test("the defaults come from one row per key of the record, in its order", () => {
+    expect(Object.keys(settingsSchema)).toEqual(Object.keys(defaultSettings));
   });
 });
