@@ -1,8 +1,14 @@
 #include "app/app.h"
 
+#include "app/opener_scope.h"
+
 namespace larkpen {
 
-App::App(AppServices services) : m_services(std::move(services)) {}
+// Whoever asks to open an address (a link click, a sign-in page), the opener
+// gets only an address in scope, in its parsed form.
+App::App(AppServices services) : m_services(std::move(services)) {
+  m_services.opener = scoped_opener(std::move(m_services.opener));
+}
 
 Result<std::filesystem::path> App::app_data_dir() const {
   auto roaming = TRY(m_services.app_data->roaming_dir());

@@ -58,8 +58,6 @@ constexpr std::array kContentTypes{
     ContentType{".woff2", "font/woff2"},   ContentType{".txt", "text/plain"},
 };
 
-constexpr std::array<std::string_view, 4> kOpenerSchemes{"http://", "https://", "mailto:", "tel:"};
-
 using DecoderHandle = std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)>;
 
 Result<std::string> decompress(std::span<const uint8_t> compressed) {
@@ -112,13 +110,6 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets, WindowIcon i
       .icon = icon,
       .content_security_policy = kContentSecurityPolicy,
   };
-}
-
-Result<void> check_opener_scope(std::string_view url) {
-  for (auto scheme : kOpenerSchemes) {
-    if (url.starts_with(scheme)) return {};
-  }
-  return make_error("Not allowed to open url " + std::string(url));
 }
 
 }  // namespace larkpen

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/opener_scope.h"
 #include "base/result.h"
 
 namespace larkpen {
@@ -80,9 +81,5 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets, WindowIcon i
 
 // The content type the page gets for a file, by its extension.
 std::string_view content_type_for(std::string_view path);
-
-// The opener's scope: http, https, mailto and tel addresses; anything else
-// fails with "Not allowed to open url " and the address.
-Result<void> check_opener_scope(std::string_view url);
 
 }  // namespace larkpen

@@ -2,6 +2,8 @@
 // Each is one value behind its own lock, held only to read or change it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,9 +21,23 @@
 
 namespace larkpen {
 
-// The selected vault's canonical root, or none until one is chosen.
+// Which folder a path named when it was opened: its device and inode.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// The chosen vault: its canonical root and the folder that root named when
+// it was chosen, so a root that later names another folder is refused.
+struct VaultFolder {
+  std::filesystem::path root;
+  FolderIdentity identity;
+};
+
+// The selected vault, or none until one is chosen.
 struct VaultState {
-  BreakableLock<std::optional<std::filesystem::path>> root{"Vault 状态不可用"};
+  BreakableLock<std::optional<VaultFolder>> root{"Vault 状态不可用"};
 };
 
 // The cancel handle of one running streamed AI request. A wake-up given

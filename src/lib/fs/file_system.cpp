@@ -188,41 +188,51 @@ Result<void> create_dir_all(const std::filesystem::path& path) {
 }
 
 Result<void> remove_tree(const std::filesystem::path& path) {
-  const char* c_path = TRY(system_path(path));
+  TRY(system_path(path));
+  return remove_tree_at(AT_FDCWD, path.native());
+}
+
+Result<void> remove_tree_at(int folder_fd, const std::string& name) {
+  if (name.find('\0') != std::string::npos) return io_error(EINVAL);
+  const char* c_name = name.c_str();
   struct stat info {};
-  if (lstat(c_path, &info) != 0) return io_error(errno);
+  if (fstatat(folder_fd, c_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return io_error(errno);
   if (!S_ISDIR(info.st_mode)) {
-    if (unlink(c_path) != 0) return io_error(errno);
+    if (unlinkat(folder_fd, c_name, 0) != 0) return io_error(errno);
     return {};
   }
-  FileDescriptor fd(open(c_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor fd(openat(folder_fd, c_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return io_error(errno);
   TRY_VOID(remove_contents(Directory::adopt(std::move(fd))));
-  if (rmdir(c_path) != 0) return io_error(errno);
+  if (unlinkat(folder_fd, c_name, AT_REMOVEDIR) != 0) return io_error(errno);
   return {};
 }
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const std::string& c_from = from.native();
-  const std::string& c_to = to.native();
-  if (c_from.find('\0') != std::string::npos || c_to.find('\0') != std::string::npos) return EINVAL;
-  if (syscall(SYS_renameat2, AT_FDCWD, c_from.c_str(), AT_FDCWD, c_to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return rename_no_replace_at(AT_FDCWD, from.native(), AT_FDCWD, to.native());
+}
+
+int rename_no_replace_at(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+  if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return EINVAL;
+  const char* c_from = from.c_str();
+  const char* c_to = to.c_str();
+  if (syscall(SYS_renameat2, from_fd, c_from, to_fd, c_to, RENAME_NOREPLACE) == 0) return 0;
   int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   // File systems without RENAME_NOREPLACE: a hard link refuses an existing
   // name too, but works only for files and not everywhere; what is left
   // falls back to a rename right after checking the name is free.
   struct stat info {};
-  if (lstat(c_from.c_str(), &info) != 0) return errno;
+  if (fstatat(from_fd, c_from, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(info.st_mode)) {
-    if (link(c_from.c_str(), c_to.c_str()) == 0) {
-      if (unlink(c_from.c_str()) != 0) return errno;
+    if (linkat(from_fd, c_from, to_fd, c_to, 0) == 0) {
+      if (unlinkat(from_fd, c_from, 0) != 0) return errno;
       return 0;
     }
     if (errno == EEXIST) return EEXIST;
   }
-  if (lstat(c_to.c_str(), &info) == 0) return EEXIST;
-  if (rename(c_from.c_str(), c_to.c_str()) != 0) return errno;
+  if (fstatat(to_fd, c_to, &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (renameat(from_fd, c_from, to_fd, c_to) != 0) return errno;
   return 0;
 }
 
@@ -235,9 +245,12 @@ Result<void> sync_directory(const std::filesystem::path& path) {
 }
 
 std::variant<FileDescriptor, int> create_new_file(const std::filesystem::path& path) {
-  const std::string& native = path.native();
-  if (native.find('\0') != std::string::npos) return EINVAL;
-  int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return create_new_file_at(AT_FDCWD, path.native());
+}
+
+std::variant<FileDescriptor, int> create_new_file_at(int folder_fd, const std::string& name) {
+  if (name.find('\0') != std::string::npos) return EINVAL;
+  int fd = openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   return FileDescriptor(fd);
 }
@@ -328,19 +341,32 @@ std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, 
   if (!c_target.ok()) return failed(ReplaceStage::Create, std::move(c_target).error());
   auto c_temp = system_path(temp);
   if (!c_temp.ok()) return failed(ReplaceStage::Create, std::move(c_temp).error());
+  auto folder = Directory::open(target.parent_path());
+  if (!folder.ok()) return failed(ReplaceStage::Create, std::move(folder).error());
+  return replace_file_at(*folder, target.filename().native(), temp.filename().native(), bytes, options);
+}
+
+std::optional<ReplaceFailure> replace_file_at(const Directory& folder, const std::string& target,
+                                              const std::string& temp, std::string_view bytes,
+                                              const ReplaceOptions& options) {
+  if (target.find('\0') != std::string::npos || temp.find('\0') != std::string::npos) {
+    return failed(ReplaceStage::Create, io_error(EINVAL));
+  }
+  const int dir = folder.fd();
   // A stale temporary file (or a link planted under its name) goes first;
   // the new one is then created exclusively without following links.
-  unlink(*c_temp);
-  FileDescriptor fd(::open(*c_temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode.value_or(0666)));
+  unlinkat(dir, temp.c_str(), 0);
+  FileDescriptor fd(
+      openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode.value_or(0666)));
   if (!fd.valid()) return failed(ReplaceStage::Create, io_error(errno));
   auto fail = [&](ReplaceStage stage, Error error) {
     fd = FileDescriptor();
-    unlink(*c_temp);
+    unlinkat(dir, temp.c_str(), 0);
     return failed(stage, std::move(error));
   };
   if (options.mode) {
     if (fchmod(fd.get(), *options.mode) != 0) return fail(ReplaceStage::Create, io_error(errno));
-  } else if (struct stat existing {}; stat(*c_target, &existing) == 0 && S_ISREG(existing.st_mode)) {
+  } else if (struct stat existing {}; fstatat(dir, target.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
     // A file its owner made private must not become readable by others
     // through a save.
     (void)fchmod(fd.get(), existing.st_mode & 07777);
@@ -355,11 +381,11 @@ std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, 
     }
   }
   if (close(fd.release()) != 0) return fail(ReplaceStage::Flush, io_error(errno));
-  if (rename(*c_temp, *c_target) != 0) return fail(ReplaceStage::Rename, io_error(errno));
+  if (renameat(dir, temp.c_str(), dir, target.c_str()) != 0) return fail(ReplaceStage::Rename, io_error(errno));
   report(ReplaceStep::Replaced);
   // The rename reaches the disk with its folder; a failure here no longer
   // changes the outcome, the target has been replaced.
-  (void)sync_directory(target.parent_path());
+  (void)fsync(dir);
   return std::nullopt;
 }
 

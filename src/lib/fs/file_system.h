@@ -62,10 +62,14 @@ Result<void> create_dir_all(const std::filesystem::path& path);
 // Removes a folder with everything in it without following any link inside,
 // or the entry itself when it is a file or a link.
 Result<void> remove_tree(const std::filesystem::path& path);
+// The same for a name in an open folder.
+Result<void> remove_tree_at(int folder_fd, const std::string& name);
 
 // Renames, refusing an existing target rather than replacing it. Returns 0,
 // or the errno of the failure (EEXIST when the target name is taken).
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same for names in open folders.
+int rename_no_replace_at(int from_fd, const std::string& from, int to_fd, const std::string& to);
 
 // Flushes a folder's entries (after a rename into it) to disk.
 Result<void> sync_directory(const std::filesystem::path& path);
@@ -92,6 +96,9 @@ class FileDescriptor {
 // never opens an existing name. Returns the descriptor or the failed open's
 // errno, so callers can tell EEXIST (a taken name) apart.
 std::variant<FileDescriptor, int> create_new_file(const std::filesystem::path& path);
+// The same for a name in an open folder, so the file is made in that folder
+// whatever its path names by now.
+std::variant<FileDescriptor, int> create_new_file_at(int folder_fd, const std::string& name);
 
 // One entry of a folder listing.
 struct DirectoryEntry {
@@ -158,5 +165,11 @@ struct ReplaceOptions {
 [[nodiscard]] std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target,
                                                          const std::filesystem::path& temp, std::string_view bytes,
                                                          const ReplaceOptions& options = {});
+// The same inside an open folder, target and temp being names in it: every
+// step goes through the folder's descriptor, so a path swapped for a link
+// meanwhile is never written through.
+[[nodiscard]] std::optional<ReplaceFailure> replace_file_at(const Directory& folder, const std::string& target,
+                                                            const std::string& temp, std::string_view bytes,
+                                                            const ReplaceOptions& options = {});
 
 }  // namespace larkpen

@@ -19,19 +19,23 @@ namespace larkpen {
 namespace {
 
 // Creates the first free name of the attachment sequence exclusively, so an
-// existing file is never overwritten.
+// existing file is never overwritten, in the note's folder opened through
+// the vault, so a folder swapped for a link meanwhile is not written into.
 struct NewAttachment {
-  std::filesystem::path path;
+  Directory folder;
   std::string name;
   FileDescriptor fd;
 };
 
-Result<NewAttachment> create_attachment_file(const std::filesystem::path& folder, std::string_view sanitized) {
+Result<NewAttachment> create_attachment_file(const VaultFolder& vault, const std::filesystem::path& folder,
+                                             std::string_view sanitized) {
+  auto dir = TRY(open_vault_folder(vault, folder));
   for (int i = 0; i < kUniqueNameCandidates; ++i) {
     std::string name = attachment_name_candidate(sanitized, i);
-    auto path = folder / name;
-    auto created = create_new_file(path);
-    if (auto* fd = std::get_if<FileDescriptor>(&created)) return NewAttachment{path, std::move(name), std::move(*fd)};
+    auto created = create_new_file_at(dir.fd(), name);
+    if (auto* fd = std::get_if<FileDescriptor>(&created)) {
+      return NewAttachment{std::move(dir), std::move(name), std::move(*fd)};
+    }
     int errnum = std::get<int>(created);
     if (errnum != EEXIST) return io_error(errnum);
   }
@@ -41,7 +45,7 @@ Result<NewAttachment> create_attachment_file(const std::filesystem::path& folder
 // A failed import or save leaves no file behind.
 Error discard(NewAttachment& file, Error error) {
   file.fd = FileDescriptor();
-  unlink(file.path.c_str());
+  unlinkat(file.folder.fd(), file.name.c_str(), 0);
   return error;
 }
 
@@ -83,9 +87,9 @@ bool is_attachment_name(std::string_view name) {
 }
 
 Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::string note_path) {
-  auto root = TRY(selected_vault_root(state));
-  auto folder = TRY(note_attachment_dir(root, note_path));
-  auto dir = TRY(Directory::open(folder));
+  auto vault = TRY(selected_vault(state));
+  auto folder = TRY(note_attachment_dir(vault.root, note_path));
+  auto dir = TRY(open_vault_folder(vault, folder));
   std::vector<AttachmentInfo> attachments;
   for (const auto& entry : TRY(dir.entries())) {
     if (!is_attachment_name(entry.name) || !is_addressable_attachment(entry.name)) continue;
@@ -99,15 +103,16 @@ Result<std::vector<AttachmentInfo>> list_attachments(VaultState& state, std::str
 }
 
 Result<AttachmentInfo> import_attachment(VaultState& state, std::string note_path, std::string source_path) {
-  auto root = TRY(selected_vault_root(state));
-  auto folder = TRY(note_attachment_dir(root, note_path));
+  auto vault = TRY(selected_vault(state));
+  auto folder = TRY(note_attachment_dir(vault.root, note_path));
   auto source = canonicalize(source_path);
   if (!source.ok()) return make_error("所选附件不存在");
   auto source_metadata = metadata(*source);
   if (!source_metadata.ok() || !S_ISREG(source_metadata->st_mode)) return make_error("所选附件不是文件");
   if (static_cast<uint64_t>(source_metadata->st_size) > kMaxImportedAttachment) return make_error("附件超过 50 MB 限制");
   std::string file_name = source->filename().native();
-  auto file = TRY(create_attachment_file(folder, sanitize_attachment_name(is_valid_utf8(file_name) ? file_name : "Attachment")));
+  auto file = TRY(create_attachment_file(vault, folder,
+                                         sanitize_attachment_name(is_valid_utf8(file_name) ? file_name : "Attachment")));
   FileDescriptor in(open(source->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!in.valid()) return discard(file, io_error(errno));
   // Never more than the limit plus one byte: a file that grew past the limit
@@ -124,9 +129,9 @@ Result<AttachmentInfo> import_attachment(VaultState& state, std::string note_pat
 Result<AttachmentInfo> save_attachment_bytes(VaultState& state, std::string note_path, std::string name,
                                              std::vector<uint8_t> data) {
   if (data.size() > kMaxDroppedAttachment) return make_error("拖放或剪贴板附件超过 20 MB 限制，请使用附件面板上传");
-  auto root = TRY(selected_vault_root(state));
-  auto folder = TRY(note_attachment_dir(root, note_path));
-  auto file = TRY(create_attachment_file(folder, sanitize_attachment_name(name)));
+  auto vault = TRY(selected_vault(state));
+  auto folder = TRY(note_attachment_dir(vault.root, note_path));
+  auto file = TRY(create_attachment_file(vault, folder, sanitize_attachment_name(name)));
   std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   if (auto written = write_all(file.fd.get(), bytes); !written.ok()) return discard(file, std::move(written).error());
   if (auto flushed = flush(file.fd.get()); !flushed.ok()) return discard(file, std::move(flushed).error());
@@ -135,16 +140,16 @@ Result<AttachmentInfo> save_attachment_bytes(VaultState& state, std::string note
 
 Result<void> delete_attachment(VaultState& state, std::string note_path, std::string name) {
   TRY(validate_entry_name(name));
-  auto root = TRY(selected_vault_root(state));
-  auto folder = TRY(note_attachment_dir(root, note_path));
+  auto vault = TRY(selected_vault(state));
+  auto folder = TRY(note_attachment_dir(vault.root, note_path));
   // The name holds no separator, so the candidate lies directly in the
   // folder. It is examined itself, never through a link: only a regular file
   // that the attachment list shows may be removed.
-  auto candidate = folder / name;
-  auto entry = symlink_metadata(candidate);
-  if (!entry.ok()) return make_error("附件不存在");
-  if (!S_ISREG(entry->st_mode) || !is_attachment_name(name)) return make_error("无效的附件路径");
-  if (unlink(candidate.c_str()) != 0) return io_error(errno);
+  auto dir = TRY(open_vault_folder(vault, folder));
+  struct stat entry;
+  if (fstatat(dir.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return make_error("附件不存在");
+  if (!S_ISREG(entry.st_mode) || !is_attachment_name(name)) return make_error("无效的附件路径");
+  if (unlinkat(dir.fd(), name.c_str(), 0) != 0) return io_error(errno);
   return {};
 }
 

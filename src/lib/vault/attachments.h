@@ -10,6 +10,7 @@
 
 #include "app/states.h"
 #include "base/result.h"
+#include "vault/vault_walk.h"
 #include "json/record.h"
 
 namespace larkpen {
@@ -44,8 +45,7 @@ Result<void> delete_attachment(VaultState& state, std::string note_path, std::st
 Result<std::optional<std::string>> read_vault_image(VaultState& state, std::string note_path, std::string reference);
 
 // The first regular file of the vault walk whose name equals `name` exactly.
-Result<std::optional<std::filesystem::path>> find_image_by_name(const std::filesystem::path& root,
-                                                               std::string_view name);
+Result<std::optional<std::filesystem::path>> find_image_by_name(const WalkRoot& root, std::string_view name);
 
 }  // namespace larkpen
 

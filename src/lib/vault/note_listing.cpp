@@ -27,7 +27,7 @@ bool link_leads_to_note(const std::filesystem::path& root, std::string_view rela
 
 }  // namespace
 
-Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::path& root,
+Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root,
                                                       const std::function<void(std::string_view)>& observer) {
   std::vector<VaultEntry> entries;
   TRY_VOID(walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
@@ -35,7 +35,7 @@ Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::pat
     bool directory = entry.kind() == EntryKind::Directory;
     bool note = is_markdown_name(entry.name()) &&
                 (entry.kind() == EntryKind::File ||
-                 (entry.kind() == EntryKind::Link && link_leads_to_note(root, entry.relative())));
+                 (entry.kind() == EntryKind::Link && link_leads_to_note(root.path, entry.relative())));
     if (!directory && !note) return true;
     // An entry replaced or removed since the folder was listed is left out
     // rather than failing the whole listing.
@@ -50,11 +50,10 @@ Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::pat
 }
 
 Result<std::vector<VaultEntry>> list_entries(VaultState& state) {
-  auto root = TRY(selected_vault_root(state));
-  return collect_vault_entries(root);
+  return collect_vault_entries(TRY(selected_vault(state)));
 }
 
-Result<std::vector<NoteSummary>> collect_note_summaries(const std::filesystem::path& root,
+Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root,
                                                         const std::function<void(std::string_view)>& observer) {
   std::vector<NoteSummary> notes;
   TRY_VOID(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
@@ -85,14 +84,13 @@ Result<std::vector<NoteSummary>> collect_note_summaries(const std::filesystem::p
 }
 
 Result<std::vector<NoteSummary>> list_notes(VaultState& state) {
-  auto root = TRY(selected_vault_root(state));
-  return collect_note_summaries(root);
+  return collect_note_summaries(TRY(selected_vault(state)));
 }
 
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query) {
-  auto root = TRY(selected_vault_root(state));
-  return app.runtime().run_blocking([root = std::move(root), query = std::move(query)] {
-    return search_vault(root, query);
+  auto vault = TRY(selected_vault(state));
+  return app.runtime().run_blocking([vault = std::move(vault), query = std::move(query)] {
+    return search_vault(vault, query);
   });
 }
 
@@ -113,7 +111,7 @@ std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view
   return NoteMatch{truncate_chars(trim_white_space(line), kExcerptChars), line_number};
 }
 
-Result<std::vector<SearchHit>> search_vault(const std::filesystem::path& root, std::string_view query) {
+Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query) {
   std::vector<SearchHit> hits;
   std::string q = to_lower_full(trim_white_space(query));
   if (q.empty()) return hits;

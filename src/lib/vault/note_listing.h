@@ -13,6 +13,7 @@
 #include "app/states.h"
 #include "base/result.h"
 #include "json/record.h"
+#include "vault/vault_walk.h"
 
 namespace larkpen {
 
@@ -54,11 +55,11 @@ Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::st
 // walk error of a folder listing that broke part-way. The observer, when
 // given, sees each kept entry first (tests use it to change the disk in the
 // middle of a walk). Safe on any thread.
-Result<std::vector<VaultEntry>> collect_vault_entries(const std::filesystem::path& root,
+Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root,
                                                       const std::function<void(std::string_view)>& observer = nullptr);
 Result<std::vector<NoteSummary>> collect_note_summaries(
-    const std::filesystem::path& root, const std::function<void(std::string_view)>& observer = nullptr);
-Result<std::vector<SearchHit>> search_vault(const std::filesystem::path& root, std::string_view query);
+    const WalkRoot& root, const std::function<void(std::string_view)>& observer = nullptr);
+Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query);
 
 // The hit that one note's text gives for a lower-cased, trimmed query, if any.
 struct NoteMatch {

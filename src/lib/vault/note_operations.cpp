@@ -1,5 +1,6 @@
 #include "vault/note_operations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,17 +105,22 @@ fs::path temp_path_for(const fs::path& note) {
   return temp;
 }
 
-// Writes the text through the temporary sibling and a replacing rename. The
-// note's new time is taken from the flushed temporary file, so nothing can
-// fail once the note has been replaced.
-Result<uint64_t> replace_note(const fs::path& note, std::string_view content) {
+// Writes the text through the temporary sibling and a replacing rename, both
+// inside the note's folder opened through the vault. The note's new time is
+// taken from the flushed temporary file, so nothing can fail once the note
+// has been replaced.
+Result<uint64_t> replace_note(const VaultFolder& vault, const fs::path& note, std::string_view content) {
   uint64_t written_at = 0;
   ReplaceOptions options;
   options.before_rename = [&](const struct stat& info) -> Result<void> {
     written_at = TRY(time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
     return {};
   };
-  if (auto failed = replace_file(note, temp_path_for(note), content, options)) return std::move(failed->error);
+  auto folder = TRY(open_vault_folder(vault, note.parent_path()));
+  if (auto failed = replace_file_at(folder, note.filename().native(), temp_path_for(note).filename().native(), content,
+                                    options)) {
+    return std::move(failed->error);
+  }
   return written_at;
 }
 
@@ -125,7 +131,8 @@ struct WriteOutcome {
 
 Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path, const std::string& content,
                                      bool checked, std::optional<uint64_t> expected, bool force) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto note = TRY(resolve_vault_path(root, path));
   if (!is_markdown_path(note)) return error_text(kOnlyWriteMarkdown);
   // Containment comes first: a path that leads out of the vault never
@@ -137,7 +144,7 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
     }
   }
   auto folder = TRY(create_note_folder(root, located));
-  auto written_at = TRY(replace_note(folder / note.filename(), content));
+  auto written_at = TRY(replace_note(vault, folder / note.filename(), content));
   return WriteOutcome{false, written_at};
 }
 
@@ -179,14 +186,16 @@ Result<WriteNoteResult> write_note_checked(VaultState& state, std::string path, 
 
 Result<std::string> create_note(VaultState& state, std::string directory, std::string desired_name,
                                 std::string content) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   fs::path folder = root;
   if (!is_blank(directory)) folder = TRY(resolve_vault_path(root, directory));
   folder = TRY(make_note_folder(root, folder));
+  auto dir = TRY(open_vault_folder(vault, folder));
   std::string stem = note_file_stem(desired_name);
   for (int i = 0; i < kUniqueNameCandidates; ++i) {
-    fs::path candidate = folder / note_name_candidate(stem, i);
-    auto created = create_new_file(candidate);
+    std::string name = note_name_candidate(stem, i);
+    auto created = create_new_file_at(dir.fd(), name);
     if (auto* err = std::get_if<int>(&created)) {
       if (*err == EEXIST) continue;
       return io_error(*err);
@@ -196,16 +205,17 @@ Result<std::string> create_note(VaultState& state, std::string directory, std::s
     if (written.ok() && fsync(fd.get()) != 0) written = io_error(errno);
     if (!written.ok()) {
       fd = FileDescriptor();
-      unlink(candidate.c_str());
+      unlinkat(dir.fd(), name.c_str(), 0);
       return std::move(written).error();
     }
-    return answered_path(root, candidate);
+    return answered_path(root, folder / name);
   }
   return error_text(kNoUniqueNoteName);
 }
 
 Result<void> create_directory(VaultState& state, std::string path) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto joined = TRY(resolve_vault_path(root, path));
   auto parent = canonicalize(joined.parent_path());
   if (!parent.ok()) return missing_folder_error(root, "父目录不存在");
@@ -214,36 +224,44 @@ Result<void> create_directory(VaultState& state, std::string path) {
   auto name = TRY(validate_entry_name(joined.filename().native()));
   fs::path folder = *parent / name;
   TRY_VOID(require_addressable(root, folder));
-  const char* c_folder = TRY(system_path(folder));
-  if (mkdir(c_folder, 0777) != 0) return io_error(errno);
+  // A name holding a NUL byte is refused as the system would refuse it,
+  // never cut short at the byte.
+  TRY(system_path(folder));
+  auto parent_dir = TRY(open_vault_folder(vault, *parent));
+  if (mkdirat(parent_dir.fd(), name.c_str(), 0777) != 0) return io_error(errno);
   return {};
 }
 
 Result<std::string> rename_entry(VaultState& state, std::string path, std::string new_name) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto source = TRY(resolve_entry_itself(root, path));
   auto name = TRY(validate_entry_name(new_name));
   fs::path target = source.parent_path() / name;
   constexpr std::string_view kTaken = "同名文件或文件夹已经存在";
   if (metadata_readable(target)) return error_text(kTaken);
   TRY_VOID(require_addressable(root, target));
-  if (int err = rename_no_replace(source, target); err != 0) {
+  auto folder = TRY(open_vault_folder(vault, source.parent_path()));
+  if (int err = rename_no_replace_at(folder.fd(), source.filename().native(), folder.fd(), name); err != 0) {
     return err == EEXIST ? error_text(kTaken) : io_error(err);
   }
   return answered_path(root, target);
 }
 
 Result<std::string> rename_note_from_title(VaultState& state, std::string path, std::string title) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto source = TRY(resolve_entry_itself(root, path));
   if (!is_markdown_path(source)) return make_error("只能重命名 Markdown 文件");
   std::string stem = note_file_stem(title);
   fs::path folder = source.parent_path();
+  auto dir = TRY(open_vault_folder(vault, folder));
   for (int i = 0; i < kUniqueNameCandidates; ++i) {
-    fs::path candidate = folder / note_name_candidate(stem, i);
+    std::string name = note_name_candidate(stem, i);
+    fs::path candidate = folder / name;
     if (candidate == source) return path;
     if (metadata_readable(candidate)) continue;
-    int err = rename_no_replace(source, candidate);
+    int err = rename_no_replace_at(dir.fd(), source.filename().native(), dir.fd(), name);
     if (err == 0) return answered_path(root, candidate);
     // Taken in the meantime, or a dangling link of that name: try the next one.
     if (err == EEXIST) continue;
@@ -253,7 +271,8 @@ Result<std::string> rename_note_from_title(VaultState& state, std::string path, 
 }
 
 Result<std::string> move_entry(VaultState& state, std::string path, std::string target_directory) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto source = TRY(resolve_entry_itself(root, path));
   fs::path target = root;
   if (!is_blank(target_directory)) target = TRY(resolve_existing_entry(root, target_directory));
@@ -264,16 +283,20 @@ Result<std::string> move_entry(VaultState& state, std::string path, std::string 
   constexpr std::string_view kTaken = "目标目录中已存在同名项目";
   if (metadata_readable(destination)) return error_text(kTaken);
   TRY_VOID(require_addressable(root, destination));
-  if (int err = rename_no_replace(source, destination); err != 0) {
+  auto from = TRY(open_vault_folder(vault, source.parent_path()));
+  auto to = TRY(open_vault_folder(vault, target));
+  const std::string name = source.filename().native();
+  if (int err = rename_no_replace_at(from.fd(), name, to.fd(), name); err != 0) {
     return err == EEXIST ? error_text(kTaken) : io_error(err);
   }
   return answered_path(root, destination);
 }
 
 Result<void> delete_entry(VaultState& state, std::string path) {
-  auto root = TRY(selected_vault_root(state));
-  auto entry = TRY(resolve_entry_itself(root, path));
-  return remove_tree(entry);
+  auto vault = TRY(selected_vault(state));
+  auto entry = TRY(resolve_entry_itself(vault.root, path));
+  auto folder = TRY(open_vault_folder(vault, entry.parent_path()));
+  return remove_tree_at(folder.fd(), entry.filename().native());
 }
 
 }  // namespace larkpen

@@ -51,7 +51,7 @@ Result<std::filesystem::path> recovery_backup_file(App& app, const std::filesyst
 }
 
 Result<void> save_recovery_backup(App& app, VaultState& state, std::string path, std::string content) {
-  auto root = TRY(selected_vault_root(state));
+  auto root = TRY(recorded_vault_root(state));
   TRY(resolve_vault_path(root, path));
   RecoveryBackup record{path_text(root), std::move(path), std::move(content), now_ms()};
   auto file = TRY(recovery_backup_file(app, root, record.path));
@@ -64,7 +64,7 @@ Result<void> save_recovery_backup(App& app, VaultState& state, std::string path,
 }
 
 Result<void> clear_recovery_backup(App& app, VaultState& state, std::string path) {
-  auto root = TRY(selected_vault_root(state));
+  auto root = TRY(recorded_vault_root(state));
   auto file = TRY(recovery_backup_file(app, root, path));
   if (!metadata_readable(file)) return {};
   if (unlink(file.c_str()) != 0) return io_error(errno);
@@ -72,7 +72,7 @@ Result<void> clear_recovery_backup(App& app, VaultState& state, std::string path
 }
 
 Result<std::vector<RecoveryBackup>> list_recovery_backups(App& app, VaultState& state) {
-  auto root = TRY(selected_vault_root(state));
+  auto root = TRY(recorded_vault_root(state));
   std::string vault_path = path_text(root);
   auto dir_path = TRY(recovery_dir(app));
   auto dir = TRY(Directory::open(dir_path));

@@ -34,12 +34,11 @@ bool is_regular_file_at(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::optional<std::filesystem::path>> find_image_by_name(const std::filesystem::path& root,
-                                                               std::string_view name) {
+Result<std::optional<std::filesystem::path>> find_image_by_name(const WalkRoot& root, std::string_view name) {
   std::optional<std::filesystem::path> found;
   TRY_VOID(walk_vault(root, WalkFilter::Images, [&](const WalkEntry& entry) {
     if (entry.kind() != EntryKind::File || entry.name() != name) return true;
-    found = root / std::string(entry.relative());
+    found = root.path / std::string(entry.relative());
     return false;
   }));
   return found;
@@ -47,7 +46,8 @@ Result<std::optional<std::filesystem::path>> find_image_by_name(const std::files
 
 Result<std::optional<std::string>> read_vault_image(VaultState& state, std::string note_path, std::string reference) {
   using Answer = std::optional<std::string>;
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const auto& root = vault.root;
   auto note = TRY(resolve_vault_path(root, note_path));
   std::string_view trimmed = std::string_view(reference).substr(0, reference.find('|'));
   trimmed = trim_white_space(trimmed);
@@ -61,7 +61,7 @@ Result<std::optional<std::string>> read_vault_image(VaultState& state, std::stri
   } else {
     auto last = split_name(trimmed);
     std::string name = last.stem.value_or("") + (last.extension ? "." + *last.extension : "");
-    auto found = TRY(find_image_by_name(root, name));
+    auto found = TRY(find_image_by_name(vault, name));
     if (!found) return Answer();
     image = std::move(*found);
   }

@@ -127,6 +127,27 @@ void strip_name_end(std::string& name) {
   }
 }
 
+// The direction marks, embeddings, overrides and isolates (U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), which can make a name read as another.
+std::string remove_bidi_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && text[i] == '\xE2') {
+      auto second = static_cast<unsigned char>(text[i + 1]);
+      auto third = static_cast<unsigned char>(text[i + 2]);
+      bool bidi = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) ||
+                  (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+      if (bidi) {
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // Leading dots and the white space they uncover, until neither is left.
 void strip_leading_dots(std::string& name) {
   for (size_t before = std::string::npos; name.size() != before;) {
@@ -246,8 +267,11 @@ std::string attachment_extension_chars(std::string_view text, size_t limit) {
 }
 
 std::string sanitize_attachment_name(std::string_view name) {
-  NameParts parts = split_name(name);
-  std::string base = sanitize_file_name(parts.stem ? *parts.stem : std::string("Attachment"));
+  // Names come from outside (a dropped file, a paste): direction marks could
+  // make "invoice\u202efdp.exe" read as a PDF, and a leading dot would hide
+  // the file from the attachment list, which could then not delete it.
+  NameParts parts = split_name(remove_bidi_controls(name));
+  std::string base = note_file_stem(parts.stem ? *parts.stem : std::string("Attachment"));
   std::string kept = attachment_extension_chars(parts.extension ? *parts.extension : std::string(), 12);
   return kept.empty() ? base : base + "." + kept;
 }

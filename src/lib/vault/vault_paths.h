@@ -59,7 +59,8 @@ std::string sanitize_file_name(std::string_view title);
 std::string note_file_stem(std::string_view title);
 // Every control character and each of "*/:<>?\| becomes "-".
 std::string replace_forbidden_name_chars(std::string_view text);
-// An attachment's file name (never empty) made from a given name.
+// An attachment's file name (never empty) made from a given name: without
+// direction controls, and never starting with a dot.
 std::string sanitize_attachment_name(std::string_view name);
 // The ASCII letters and digits of the text in order, at most `limit` of them.
 std::string attachment_extension_chars(std::string_view text, size_t limit = 12);

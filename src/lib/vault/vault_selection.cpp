@@ -1,5 +1,6 @@
 #include "vault/vault_selection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "json/reader.h"
@@ -20,10 +21,56 @@ VaultInfo vault_info(const std::filesystem::path& root) {
 
 }  // namespace
 
-Result<std::filesystem::path> selected_vault_root(VaultState& state) {
+namespace {
+
+Result<VaultFolder> recorded_vault(VaultState& state) {
   auto guard = TRY(state.root.lock());
   if (!guard->has_value()) return make_error("尚未选择 Vault");
   return **guard;
+}
+
+FolderIdentity identity_of(const struct stat& st) { return FolderIdentity{st.st_dev, st.st_ino}; }
+
+}  // namespace
+
+Result<VaultFolder> selected_vault(VaultState& state) {
+  auto vault = TRY(recorded_vault(state));
+  // The lock is released: the look at the disk happens outside it.
+  auto now = metadata(vault.root);
+  if (now.ok() && identity_of(*now) != vault.identity) return make_error(std::string(kVaultReplaced));
+  return vault;
+}
+
+Result<std::filesystem::path> selected_vault_root(VaultState& state) { return TRY(selected_vault(state)).root; }
+
+Result<std::filesystem::path> recorded_vault_root(VaultState& state) { return TRY(recorded_vault(state)).root; }
+
+Result<void> require_vault_folder(int folder_fd, const FolderIdentity& identity) {
+  struct stat st;
+  if (fstat(folder_fd, &st) != 0) return io_error(errno);
+  if (identity_of(st) != identity) return make_error(std::string(kVaultReplaced));
+  return {};
+}
+
+Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesystem::path& folder) {
+  if (!path_starts_with(folder, vault.root)) return make_error(std::string(kPathLeavesVault));
+  auto dir = TRY(Directory::open(vault.root));
+  TRY_VOID(require_vault_folder(dir.fd(), vault.identity));
+  auto below = folder.lexically_relative(vault.root);
+  for (const auto& component : below) {
+    if (component.empty() || component == ".") continue;
+    auto child = Directory::open_child(dir.fd(), component.native());
+    if (!child.ok()) {
+      // A link (or a file) where the resolved folder was.
+      struct stat st;
+      if (fstatat(dir.fd(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        return make_error(std::string(kPathLeavesVault));
+      }
+      return std::move(child).error();
+    }
+    dir = std::move(child).value();
+  }
+  return dir;
 }
 
 Result<std::filesystem::path> vault_config_file(App& app) {
@@ -37,7 +84,12 @@ Result<VaultInfo> open_vault(App& app, VaultState& state, const std::string& pat
   if (!canonical.ok()) return make_error("Vault 目录不存在");
   auto info = metadata(*canonical);
   if (!info.ok() || !S_ISDIR(info->st_mode)) return make_error("所选路径不是目录");
-  if (!Directory::open(*canonical).ok()) return make_error("Vault 目录不可读");
+  // The identity is that of the folder whose listing opened, so a swap
+  // between the checks above and here is caught on the next command.
+  auto listing = Directory::open(*canonical);
+  if (!listing.ok()) return make_error("Vault 目录不可读");
+  struct stat opened;
+  if (fstat(listing->fd(), &opened) != 0) return make_error("Vault 目录不可读");
   if (remember == Remember::Yes) {
     json::Object object;
     object.emplace("path", json::Value(path_text(*canonical)));
@@ -46,7 +98,7 @@ Result<VaultInfo> open_vault(App& app, VaultState& state, const std::string& pat
   }
   {
     auto guard = TRY(state.root.lock());
-    *guard = *canonical;
+    *guard = VaultFolder{*canonical, identity_of(opened)};
   }
   return vault_info(*canonical);
 }

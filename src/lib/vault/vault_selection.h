@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/states.h"
 #include "base/result.h"
+#include "fs/file_system.h"
 #include "json/record.h"
 
 namespace larkpen {
@@ -19,9 +20,30 @@ struct VaultInfo {
   std::string path;
 };
 
-// A copy of the selected root: "Vault 状态不可用" for a broken lock,
-// "尚未选择 Vault" before any vault was chosen. Thread-safe.
+// The answer of every vault command once the vault's path names a folder
+// other than the one chosen (the folder moved away and a link or another
+// folder put in its place).
+inline constexpr std::string_view kVaultReplaced = "Vault 目录已被替换，请重新选择 Vault";
+
+// A copy of the selected vault: "Vault 状态不可用" for a broken lock,
+// "尚未选择 Vault" before any vault was chosen, kVaultReplaced when its path
+// now names another folder. A vault folder that is gone passes, so the
+// commands answer as for a removed vault. Thread-safe.
+Result<VaultFolder> selected_vault(VaultState& state);
+// Its root path, after the same checks.
 Result<std::filesystem::path> selected_vault_root(VaultState& state);
+// The root as recorded, unchecked: for the recovery copies, which live in the
+// app-data folder and must still be kept when the vault cannot be written.
+Result<std::filesystem::path> recorded_vault_root(VaultState& state);
+
+// Whether the open folder is the vault's own; kVaultReplaced when it is not.
+Result<void> require_vault_folder(int folder_fd, const FolderIdentity& identity);
+
+// Opens a folder inside the vault (the root or a canonical path below it)
+// through the root checked to be the chosen folder, one component at a
+// time, never through a link, so a folder swapped for a link after it was
+// resolved is not written into: "路径不能离开 Vault" then.
+Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesystem::path& folder);
 
 // The path of vault.json; creates the app-data folder, not the file.
 Result<std::filesystem::path> vault_config_file(App& app);

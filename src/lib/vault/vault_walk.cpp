@@ -10,6 +10,7 @@
 #include "fs/file_system.h"
 #include "text/text.h"
 #include "vault/vault_paths.h"
+#include "vault/vault_selection.h"
 
 namespace larkpen {
 
@@ -67,9 +68,11 @@ int WalkEntry::open_for_reading() const {
   return openat(m_parent_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-Result<void> walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit) {
+Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
+  const std::filesystem::path& root = walk_root.path;
   auto root_dir = Directory::open(root);
   if (!root_dir.ok()) return {};
+  if (walk_root.identity) TRY_VOID(require_vault_folder(root_dir->fd(), *walk_root.identity));
   std::vector<Frame> stack;
   // A folder that lists part-way fails the walk: what it held is unknown,
   // and an answer without it would look like notes that were removed.

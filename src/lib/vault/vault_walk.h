@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/states.h"
 #include "base/result.h"
 
 namespace larkpen {
@@ -58,7 +59,18 @@ class WalkEntry {
 // be opened yields no entries, and a folder that cannot be opened is passed
 // over; a listing that fails part-way fails the walk with the walk error text.
 using WalkVisitor = std::function<bool(const WalkEntry&)>;
-Result<void> walk_vault(const std::filesystem::path& root, WalkFilter filter, const WalkVisitor& visit);
+
+// Where a walk starts: the root's path and, for the open vault, the folder
+// it must still be when it is opened, so a root swapped for a link is never
+// walked (the walk fails with that refusal). A bare path is not checked.
+struct WalkRoot {
+  WalkRoot(const std::filesystem::path& root) : path(root) {}
+  WalkRoot(const VaultFolder& vault) : path(vault.root), identity(vault.identity) {}
+  std::filesystem::path path;
+  std::optional<FolderIdentity> identity;
+};
+
+Result<void> walk_vault(const WalkRoot& root, WalkFilter filter, const WalkVisitor& visit);
 
 // A file's last-write time in milliseconds since the epoch; 0 before 1970.
 uint64_t listing_time_ms(const struct stat& st);

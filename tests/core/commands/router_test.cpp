@@ -190,7 +190,7 @@ TEST(BreakableLock, StaysBrokenAfterAHolderFailed) {
   {
     auto guard = state.root.lock();
     ASSERT_TRUE(guard.ok());
-    **guard = std::filesystem::path("/tmp");
+    **guard = VaultFolder{std::filesystem::path("/tmp"), {}};
   }
   try {
     auto guard = state.root.lock();

@@ -159,6 +159,36 @@ TEST(SaveAttachmentBytes, StoresBytesUnderAFreeName) {
                                                R"({"name":"x 2.png","size":1,"isImage":true})"}));
 }
 
+// Names from outside are stored so that the list shows them as they read:
+// no dot-named file the list hides, no direction control that turns a name
+// around, and both ways in (a dropped file, a picked one) alike.
+TEST(SaveAttachmentBytes, NamesFromOutsideAreListedAndDeletable) {
+  VaultFixture v;
+  testing::TempDir picked;
+  testing::write_text(picked.path() / ".profile", "p");
+  testing::write_text(picked.path() / "scan\u202Efdp.exe", "e");
+  struct Case {
+    std::string command, name, stored;
+  } cases[] = {
+      {"save_attachment_bytes", ".bashrc", "bashrc"},
+      {"save_attachment_bytes", "  ..hidden.txt", "hidden.txt"},
+      {"save_attachment_bytes", "invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"save_attachment_bytes", "\u2067photo\u2069.png", "photo.png"},
+      {"import_attachment", ".profile", "profile"},
+      {"import_attachment", "scan\u202Efdp.exe", "scanfdp.exe"},
+  };
+  for (const auto& c : cases) {
+    auto answer = c.command == "save_attachment_bytes"
+                      ? v.run(c.command, save_args("n.md", c.name, 1))
+                      : v.run(c.command, args({{"notePath", "n.md"}, {"sourcePath", (picked.path() / c.name).string()}}));
+    EXPECT_NE(answer.text.find("\"name\":\"" + c.stored + "\""), std::string::npos) << c.name << ": " << answer.text;
+    EXPECT_NE(v.run("list_attachments", args({{"notePath", "n.md"}})).text.find("\"" + c.stored + "\""),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(v.run("delete_attachment", args({{"notePath", "n.md"}, {"name", c.stored}})).text, "null") << c.name;
+  }
+}
+
 TEST(SaveAttachmentBytes, TwentyMebibyteLimitComesFirst) {
   testing::TestApp no_vault;
   std::string over = save_args("n.md", "big.bin", kMaxDroppedAttachment + 1);

@@ -160,7 +160,7 @@ TEST(VaultPaths, SanitizeFileName) {
       {"a.\u00A0", "a"},
       {"..\u3000 . \u00A0", "Untitled"},
       {"x..\u00A0..", "x"},
-      {".env", ".env"},  // a leading dot stays for attachments
+      {".env", ".env"},  // the name rule itself keeps a leading dot
   };
   for (const auto& c : cases) {
     std::string stem = sanitize_file_name(c.title);
@@ -201,7 +201,22 @@ TEST(VaultPaths, SanitizeAttachmentName) {
       {"..", "Attachment"},
       {"", "Attachment"},
       {"ARCHIVE.TAR.GZ", "ARCHIVE.TAR.GZ"},
-      {".env", ".env"},
+      // A dot-named file would be hidden from the list that deletes it.
+      {".env", "env"},
+      {".bashrc", "bashrc"},
+      {" \u3000.hidden.txt", "hidden.txt"},
+      {"\u3000.bashrc", "Untitled.bashrc"},
+      {".config.json", "config.json"},
+      {".", "Attachment"},
+      {". .png", "Untitled.png"},
+      // Direction controls are removed before the extension is taken.
+      {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"a\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg.png", "abcdefg.png"},
+      {"x\u2066y\u2067z\u2068w\u2069.txt", "xyzw.txt"},
+      {"\u202E.bashrc", "bashrc"},
+      {"photo.p\u202Eng", "photo.png"},
+      // Neighbouring characters stay.
+      {"a\u200Db\u2065c\u202Fd.pdf", "a\u200Db\u2065c\u202Fd.pdf"},
       {"C:\\Users\\me\\photo.jpg", "photo.jpg"},
       {"dir/sub/photo.jpg", "photo.jpg"},
       {"con.txt", "con note.txt"},

@@ -171,7 +171,7 @@ describe("voice input", () => {
       }
     };`;
 
-  test("with the mock microphone: record, stop, and the stand-in's transcript goes in at the cursor, spaced, and is saved", (t) =>
+  test("with the mock microphone: record, type before the cursor, stop, and the stand-in's transcript goes in at the cursor's place, spaced, and is saved", (t) =>
     withNote(
       t,
       async (page) => {
@@ -191,10 +191,14 @@ describe("voice input", () => {
           await waitForMic(app, "recording");
           assert.equal(await mic.getAttribute("aria-label"), "停止录音");
           await waitFor("a slice of sound", () => app.driver.executeScript("return window.slices > 0"), { timeout: 30000 });
+          // Typed at the start of the note while recording: the place after "Hello" moves along.
+          await (await find(app, ".cm-content")).click();
+          await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).sendKeys("NEW ").perform();
+          await savedNote(page, (note) => note.includes("NEW "));
           await mic.click();
           await waitForMic(app, "idle");
           assert.equal(await errorText(app), "");
-          assert.equal(await savedNote(page, (note) => note.includes("big")), "# A\n\nHello big world\n");
+          assert.equal(await savedNote(page, (note) => note.includes("big")), "# A\n\nNEW Hello big world\n");
           const [upload] = (await control("requests")).filter((request) => request.path === "/api/stt/transcribe");
           const file = upload.parts.find((part) => part.name === "file");
           assert.equal(file.fileName, "larkpen-voice.m4a");

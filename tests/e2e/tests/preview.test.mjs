@@ -1,6 +1,6 @@
 // The preview in the real window against a real vault: the note rendered
 // beside the editor with its table, task list, code and vault images; a
-// ticked task reaching the file; note links; web links handed to the opener
+// ticked task reaching the file; note links; web and mail links handed to the opener
 // with the page staying put; raw HTML shown as text; the outline and
 // search-hit jumps and the two panes scrolling together.
 import { describe, test } from "node:test";
@@ -41,7 +41,7 @@ const TASKS = [
   "",
   "[[Plans|the plan]] and [[Nowhere]]",
   "",
-  "[the site](https://example.com/page?q=1) and [a file](./report.pdf)",
+  "[the site](https://example.com/page?q=1) and [a file](./report.pdf) and [mail us](mailto:a@example.org?subject=hi&attach=/etc/passwd)",
   "",
   "<b>not bold</b>",
   "",
@@ -142,15 +142,17 @@ describe("the preview in the window", () => {
       assert.equal(await page(app, "return document.querySelector('article.markdown-preview').textContent"), "the plans themselves");
     }));
 
-  test("a web link goes to the system opener and no link navigates the page", (t) =>
+  test("web and mail links go to the system opener, a mail link with its plain fields only, and no link navigates the page", (t) =>
     openTasks(t, async (app) => {
       const address = await page(app, "return location.href");
       await (await app.driver.findElement(By.linkText("the site"))).click();
       await waitFor("the opener", () => app.openerLog().length > 0);
+      await (await app.driver.findElement(By.linkText("mail us"))).click();
+      await waitFor("the mail program", () => app.openerLog().length > 1);
       await (await app.driver.findElement(By.linkText("a file"))).click();
       // Each click has been handled once the page answers a later call.
       await app.invoke("list_notes", {});
-      assert.deepEqual(app.openerLog(), ["https://example.com/page?q=1"]);
+      assert.deepEqual(app.openerLog(), ["https://example.com/page?q=1", "mailto:a@example.org?subject=hi"]);
       assert.equal(await page(app, "return location.href"), address);
       assert.equal(await page(app, "return document.querySelector('article.markdown-preview') !== null"), true);
     }));

@@ -35,6 +35,7 @@ export function AgentTab({ onUsageChange }: AgentTabProps) {
       vaultKey={vaultKey}
       onUsageChange={onUsageChange}
       onWrite={session.writeApproved}
+      onFlush={session.flushNote}
       {...edits}
     />
   );

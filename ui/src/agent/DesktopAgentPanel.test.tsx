@@ -280,7 +280,7 @@ describe("writes", () => {
     fireEvent.change(field, { target: { value: "改过的内容\n" } });
     fireEvent.click(within(dialog).getByRole("button", { name: "确认写入" }));
     await reply(1, say("已创建"));
-    expect(props.onWrite).toHaveBeenCalledWith({ path: "Larkpen Notes/新.md", mode: "create", content: "改过的内容" });
+    expect(props.onWrite).toHaveBeenCalledWith({ path: "Larkpen Notes/新.md", mode: "create", content: "改过的内容\n" });
     expect(within(log()).getByText("已创建")).toBeInTheDocument();
     expect(JSON.stringify(held[1]!.payload.input)).toContain("改过的内容");
   });
@@ -367,6 +367,18 @@ describe("answer actions", () => {
 
 describe("the tools drawer", () => {
   const openDrawer = () => fireEvent.click(screen.getByRole("button", { name: "Agent 工具与运行记录" }));
+
+  test("reading the open note writes its pending edit first", async () => {
+    const { files } = backend();
+    const onFlush = vi.fn(async (path: string) => {
+      files[path] = "正文和刚打的字";
+    });
+    renderPanel({ onFlush });
+    openDrawer();
+    fireEvent.click(screen.getByRole("button", { name: "读取当前笔记" }));
+    await screen.findByText(/"content": "正文和刚打的字"/);
+    expect(onFlush).toHaveBeenCalledWith("Larkpen Notes/a.md");
+  });
 
   test("runs the tools and lists them newest first", async () => {
     backend();

@@ -17,7 +17,7 @@ import { approvalPrompt, deleteSessionQuestion, renamePrompt, replaceBodyQuestio
 import type { AgentApprovalRequest, NoteWriter, WriteApproval } from "./runtime/types";
 import { loadAgentRuntime } from "./runtimeLoader";
 import { agentInputText, conversationContext, newMessage, type AgentSession } from "./sessions";
-import { executeAgentTool } from "./toolExecutor";
+import { executeAgentTool, type FlushNote } from "./toolExecutor";
 import { useAgentRun } from "./useAgentRun";
 import { useAgentSessions } from "./useAgentSessions";
 import { useToolActivity } from "./useToolActivity";
@@ -40,6 +40,8 @@ export interface DesktopAgentPanelProps {
   onUsageChange: () => unknown;
   /** Writes a change the user approved through the vault session, the way an edit goes. */
   onWrite: NoteWriter;
+  /** Writes a note's pending edit, so a read of it by the agent or the drawer sees the last typing. */
+  onFlush?: FlushNote;
 }
 
 const QUOTA_EXCEEDED = '"code":"quota_exceeded"';
@@ -94,6 +96,7 @@ export function DesktopAgentPanel(props: DesktopAgentPanelProps) {
         onDelta: handle.onDelta,
         onThinking: handle.onThinking,
         writeNote: props.onWrite,
+        flushNote: props.onFlush,
       };
       return runtime.runDesktopAgent(config, input, approve, handle.isStale);
     });
@@ -139,7 +142,7 @@ export function DesktopAgentPanel(props: DesktopAgentPanelProps) {
       return { status: "completed", output: await runtime.verifyAgentCoreRuntime() };
     });
   const runTool = (label: string, name: string, args: Record<string, unknown>) =>
-    void tools.track(label, () => executeAgentTool({ name, arguments: args }));
+    void tools.track(label, () => executeAgentTool({ name, arguments: args }, props.onFlush));
 
   return (
     <div className="agent-panel">

@@ -110,11 +110,11 @@ describe("executeAgentTool", () => {
     await expect(executeAgentTool({ name: "list_files", arguments: { directory } })).rejects.toThrow(OUTSIDE);
   });
 
-  test("a write is only proposed, with trimmed content", async () => {
+  test.each(["  \n ", "\n\n## Added\nnew line\n"])("a write of %j is only proposed, its content as given", async (content) => {
     const bridge = installBridge();
     await expect(
-      executeAgentTool({ name: "write_note", arguments: { path: "notes\\n.md", content: "  \n ", mode: "append" } }),
-    ).resolves.toEqual({ status: "approval_required", tool: "write_note", target: "notes/n.md", mode: "append", content: "" });
+      executeAgentTool({ name: "write_note", arguments: { path: " notes\\n.md ", content, mode: "append" } }),
+    ).resolves.toEqual({ status: "approval_required", tool: "write_note", target: "notes/n.md", mode: "append", content });
     expect(bridge.invoke).not.toHaveBeenCalled();
   });
 

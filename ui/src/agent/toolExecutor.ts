@@ -55,19 +55,37 @@ async function listDirectChildren(args: Record<string, unknown>): Promise<VaultE
   return entries.filter((entry) => entry.path.startsWith(prefix) && !entry.path.slice(prefix.length).includes("/"));
 }
 
+/** The vault-relative path a write would go to; fails as the write itself would. */
+export function writeTarget(args: Record<string, unknown>): string {
+  return vaultRelativePath(requireStringArg(args, "path"));
+}
+
+/** The content exactly as given: the user approves it with its white space, and that is what is written. */
+function writeContent(args: Record<string, unknown>): string {
+  if (typeof args.content !== "string") throw new Error("Invalid content");
+  return args.content;
+}
+
 function proposeWrite(args: Record<string, unknown>): AgentWriteProposal {
-  const target = vaultRelativePath(requireStringArg(args, "path"));
-  const content = requireStringArg(args, "content", true);
+  const target = writeTarget(args);
+  const content = writeContent(args);
   if (!isWriteMode(args.mode)) throw new Error("Invalid write mode");
   return { status: "approval_required", tool: "write_note", target, mode: args.mode, content };
 }
 
+/** Writes the note's pending edit before it is read, so a read sees the last typing. */
+export type FlushNote = (path: string) => Promise<void>;
+
 /** Runs one tool call; a vault command's error string passes through unchanged. */
-export async function executeAgentTool(call: AgentToolCall): Promise<AgentToolResult | AgentWriteProposal> {
+export async function executeAgentTool(
+  call: AgentToolCall,
+  flushNote?: FlushNote,
+): Promise<AgentToolResult | AgentWriteProposal> {
   const args = call.arguments;
   switch (call.name) {
     case "read_note": {
       const path = vaultRelativePath(requireStringArg(args, "path"));
+      await flushNote?.(path);
       return { status: "completed", tool: "read_note", output: { path, content: await vaultApi.read(path) } };
     }
     case "search_notes":

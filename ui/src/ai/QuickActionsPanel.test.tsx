@@ -242,6 +242,22 @@ describe("after switching to another note", () => {
     expect(screen.getByRole("button", { name: "替换正文" })).toBeEnabled();
   });
 
+  test("替换正文 after more typing in the note is refused with the reason; undoing the typing allows it", async () => {
+    const { release } = heldBackend();
+    const { props, rerender } = renderPanel();
+    fireEvent.click(runButton());
+    await release(0, completed("改进结果"));
+    rerender({ note: note("a.md", "正文和后来打的字") });
+    const replace = screen.getByRole("button", { name: "替换正文" });
+    expect(replace).toBeDisabled();
+    expect(replace).toHaveAccessibleDescription("运行后正文已有改动，替换会丢失这些改动，请重新运行");
+    fireEvent.click(replace);
+    expect(props.onReplace).not.toHaveBeenCalled();
+    rerender({ note: note("a.md", "正文") });
+    fireEvent.click(screen.getByRole("button", { name: "替换正文" }));
+    expect(props.onReplace).toHaveBeenCalledWith("改进结果");
+  });
+
   test("追加到笔记 and 替换选区 act on what is open when pressed", async () => {
     const { release } = heldBackend();
     const { props, rerender } = renderPanel({ getSelection: () => "sel" });

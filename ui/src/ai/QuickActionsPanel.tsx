@@ -34,6 +34,7 @@ export interface QuickActionsPanelProps {
 }
 
 const OTHER_NOTE_HINT = "已切换到其他笔记，不能替换正文";
+const BODY_CHANGED_HINT = "运行后正文已有改动，替换会丢失这些改动，请重新运行";
 const READ_ONLY_HINT = "当前笔记暂时不能编辑";
 
 const isSelectionAction = (id: QuickActionId): id is SelectionActionId => id.endsWith("-selection");
@@ -57,7 +58,7 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
       return;
     }
     const runNumber = ++runs.current;
-    const origin: NoteOrigin = { vaultKey, path: note.path };
+    const origin: NoteOrigin = { vaultKey, path: note.path, body: note.content };
     dispatch({ type: "start", run: runNumber });
     try {
       let result: string;
@@ -82,11 +83,12 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
   };
 
   const showResult = state.status === "success" && state.result !== "";
-  // Replacing a whole body with a text made from another note would lose that note's text;
-  // a note that takes no edits would drop the result unseen.
+  // Replacing a whole body with a text made from another note, or from this note before later
+  // typing, would lose that text; a note that takes no edits would drop the result unseen.
   let applyHint: string | undefined;
   if (props.readOnly) applyHint = READ_ONLY_HINT;
   else if (state.selected === "improve" && !isSameNote(state.origin, { vaultKey, path: note.path })) applyHint = OTHER_NOTE_HINT;
+  else if (state.selected === "improve" && state.origin?.body !== note.content) applyHint = BODY_CHANGED_HINT;
 
   let runLabel = "运行";
   if (state.selected === "attachments") runLabel = "打开附件";

@@ -6,10 +6,11 @@ import type { QuickActionId } from "./actions";
 
 export type QuickActionStatus = "idle" | "running" | "success" | "error";
 
-/** The note an action ran on: the vault's key and the note's path. */
+/** The note an action ran on: the vault's key, the note's path and the body the action was given. */
 export interface NoteOrigin {
   vaultKey: string | undefined;
   path: string;
+  body: string;
 }
 
 export interface QuickActionsState {
@@ -59,6 +60,6 @@ export function quickActionsReducer(state: QuickActionsState, event: QuickAction
 }
 
 /** Whether the open note is the one the shown result was made from. */
-export function isSameNote(origin: NoteOrigin | null, open: NoteOrigin): boolean {
+export function isSameNote(origin: NoteOrigin | null, open: Pick<NoteOrigin, "vaultKey" | "path">): boolean {
   return origin !== null && origin.vaultKey === open.vaultKey && origin.path === open.path;
 }

@@ -65,6 +65,12 @@ beforeEach(() => {
       stored = stored.filter((item) => item.name !== args.name);
       return null;
     },
+    rename_note_from_title: (args) => {
+      const path = `${String(args.title)}.md`;
+      disk[path] = disk[String(args.path)]!;
+      delete disk[String(args.path)];
+      return path;
+    },
     transcribe_voice: () => "big",
     open_microphone_settings: () => null,
   });
@@ -174,6 +180,21 @@ describe("the microphone button", () => {
   const button = () => document.querySelector(".voice-button") as HTMLButtonElement;
   const waitForState = (state: string) => waitFor(() => expect(button()).toHaveAttribute("data-state", state));
 
+  /** Starts a recording with the cursor after "ship", delivers audio and stops it; the transcript is held. */
+  async function recordAtShip() {
+    const transcript = deferred<string>();
+    bridge.handlers.transcribe_voice = () => transcript.promise;
+    await renderVault();
+    placeCursor(4);
+    fireEvent.pointerDown(button());
+    fireEvent.click(button());
+    await waitForState("recording");
+    act(() => mic.recorder().deliver([1]));
+    return transcript;
+  }
+  const typeAtStart = (typed: string) =>
+    act(() => view().dispatch({ changes: { from: 0, insert: typed }, userEvent: "input.type" }));
+
   test("comes first in the pinned group; a pointer press mid-word puts the transcript there, spaced, and saves it", async () => {
     await renderVault();
     expect(document.querySelector(".toolbar-pinned")!.firstElementChild).toBe(button());
@@ -202,14 +223,7 @@ describe("the microphone button", () => {
   });
 
   test("a transcript that arrives after the user moved to another note lands in the note it began in, on disk", async () => {
-    const transcript = deferred<string>();
-    bridge.handlers.transcribe_voice = () => transcript.promise;
-    await renderVault();
-    placeCursor(4);
-    fireEvent.pointerDown(button());
-    fireEvent.click(button());
-    await waitForState("recording");
-    act(() => mic.recorder().deliver([1]));
+    const transcript = await recordAtShip();
     fireEvent.click(button());
     await openNote("Ideas");
     await waitFor(() => expect(text()).toBe("more"));
@@ -217,6 +231,45 @@ describe("the microphone button", () => {
     await waitForState("idle");
     expect(text()).toBe("more");
     await waitFor(() => expect(disk["Plans.md"]).toBe("# Plans\n\nship late it\n"));
+    expect(errorField()).toBe("");
+  });
+
+  test("typing before the cursor's place while recording moves the place along with its text", async () => {
+    const transcript = await recordAtShip();
+    await typeAtStart("NEW ");
+    fireEvent.click(button());
+    await act(async () => transcript.resolve("big"));
+    await waitForState("idle");
+    expect(text()).toBe("NEW ship big it");
+    await saved("Plans.md");
+  });
+
+  test("the place follows typing done before a visit to another note and back", async () => {
+    const transcript = await recordAtShip();
+    await typeAtStart("NEW ");
+    fireEvent.click(button());
+    await saved("Plans.md");
+    await openNote("Ideas");
+    await waitFor(() => expect(text()).toBe("more"));
+    await openNote("Plans");
+    await waitFor(() => expect(text()).toBe("NEW shipit"));
+    await act(async () => transcript.resolve("big"));
+    await waitForState("idle");
+    expect(text()).toBe("NEW ship big it");
+  });
+
+  test("a note renamed by its title while transcribing takes the transcript under its new name", async () => {
+    const transcript = await recordAtShip();
+    fireEvent.click(button());
+    const title = document.querySelector(".title-input") as HTMLInputElement;
+    fireEvent.change(title, { target: { value: "Better" } });
+    fireEvent.blur(title);
+    await waitFor(() => expect(document.querySelector(".statusbar-path")).toHaveTextContent("Better.md"));
+    await act(async () => transcript.resolve("late"));
+    await waitForState("idle");
+    expect(text()).toBe("ship late it");
+    await waitFor(() => expect(disk["Better.md"]).toBe("# Better\n\nship late it\n"));
+    expect(disk["Plans.md"]).toBeUndefined();
     expect(errorField()).toBe("");
   });
 

@@ -42,11 +42,13 @@ test("the host has its class and the placeholder shows only while empty", () => 
   expect(result.container.querySelector(".cm-placeholder")).toBeNull();
 });
 
-test("edits are reported with the whole text; the same value again changes nothing", () => {
+test("edits are reported with the whole text and the change that maps old positions; the same value again changes nothing", () => {
   const { view, onChange, rerender } = setup({ value: "ab" });
   view().dispatch({ selection: { anchor: 1 } });
   type(view(), "X");
-  expect(onChange).toHaveBeenLastCalledWith("aXb");
+  expect(onChange).toHaveBeenLastCalledWith("aXb", expect.anything());
+  const changes = onChange.mock.lastCall![1] as { mapPos(pos: number, assoc?: number): number };
+  expect([0, 1, 2].map((pos) => changes.mapPos(pos, -1))).toEqual([0, 1, 3]);
   rerender({ value: "aXb" });
   expect(onChange).toHaveBeenCalledTimes(1);
   expect(view().state.selection.main.head).toBe(2);
@@ -59,7 +61,7 @@ test("a replacement from outside is not reported and undo brings the old text ba
   expect(onChange).not.toHaveBeenCalled();
   act(() => ref.current!.execute("undo"));
   expect(view().state.doc.toString()).toBe("old");
-  expect(onChange).toHaveBeenLastCalledWith("old");
+  expect(onChange).toHaveBeenLastCalledWith("old", expect.anything());
 });
 
 test("switching notes keeps each selection and starts a fresh undo history", () => {
@@ -290,7 +292,7 @@ test("a text shown read-only is never an undo step: turning editable starts a fr
   expect(view().state.doc.toString()).toBe("from disk");
   expect(onChange).not.toHaveBeenCalled();
   type(view(), "typed ");
-  expect(onChange).toHaveBeenLastCalledWith("typed from disk");
+  expect(onChange).toHaveBeenLastCalledWith("typed from disk", expect.anything());
 });
 
 test("turning read-only keeps the text and its history", () => {

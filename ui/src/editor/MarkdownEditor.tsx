@@ -2,7 +2,7 @@
 // document key, keeps each document's position and reports edits and files.
 
 import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
-import { Annotation, Compartment, EditorSelection, EditorState, StateField, type Extension } from "@codemirror/state";
+import { Annotation, type ChangeSet, Compartment, EditorSelection, EditorState, StateField, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
@@ -46,7 +46,8 @@ export interface MarkdownEditorProps {
   /** The text takes no changes: no typing, no commands, no dropped text. */
   readOnly?: boolean;
   shortcuts: Readonly<Record<string, string>>;
-  onChange: (text: string) => void;
+  /** The new text, with the change set that made it, which maps positions of the old text into the new. */
+  onChange: (text: string, changes: ChangeSet) => void;
   onFiles?: (files: File[], source: FileSource) => void;
   onScroll?: (ratio: number) => void;
   ref?: Ref<MarkdownEditorHandle>;
@@ -102,7 +103,7 @@ function documentState(key: string, text: string, readOnly: boolean, props: { re
       scrollReport.of((ratio) => props.current.onScroll?.(ratio)),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged || update.transactions.some((tr) => tr.annotation(outsideReplacement))) return;
-        props.current.onChange(update.state.field(shownText));
+        props.current.onChange(update.state.field(shownText), update.changes);
       }),
       EditorView.domEventHandlers({
         drop(event) {

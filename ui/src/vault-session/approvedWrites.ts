@@ -75,7 +75,7 @@ export class ApprovedWrites {
   /**
    * Another note: a replace is checked against the text the page saw, when
    * it saw one; an append extends the text read now, so nothing on disk is
-   * lost. Answers null when the note was edited or opened while its text was
+   * lost, or the version whose write failed, so nothing typed is lost. Answers null when the note was edited or opened while its text was
    * read: the write then starts over.
    */
   private async writeOther({ path, mode, content }: ApprovedWrite): Promise<WriteOutcome | null> {
@@ -83,7 +83,11 @@ export class ApprovedWrites {
     const { pipeline } = core;
     if (core.conflicts.idOf(path) !== undefined) throw unresolvedConflict(path);
     let text = content;
-    if (mode === "append" || (mode === "replace" && !pipeline.times.has(path))) {
+    const unsaved = pipeline.unsaved(path);
+    if (mode === "append" && unsaved) {
+      // The note's newest text is the one whose write failed; the write is checked against the time it builds on.
+      text = serializeNote(unsaved) + content;
+    } else if (mode === "append" || (mode === "replace" && !pipeline.times.has(path))) {
       const version = pipeline.version(path);
       const snapshot = await core.deps.api.readSnapshot(path);
       if (pipeline.version(path) !== version || this.openNote(path) || core.conflicts.idOf(path) !== undefined) return null;

@@ -39,6 +39,11 @@ export class EditableNotes {
     return this.pipeline.follow(path, this.mark) === null;
   }
 
+  /** Whether the shown record at `path` (a path of now, after every move) holds a read text. */
+  holdsRead(path: string): boolean {
+    return this.readTexts.has(path);
+  }
+
   markRead(path: string): void {
     this.readTexts.add(path);
   }

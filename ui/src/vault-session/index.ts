@@ -5,6 +5,7 @@ export type {
   CloseSubscriber,
   ConflictState,
   ErrorSink,
+  InsertionPoint,
   PathChange,
   SaveState,
   SessionDeps,

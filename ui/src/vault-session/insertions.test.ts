@@ -4,6 +4,7 @@
 
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { setup } from "../test/sessionFixture";
+import { mapThroughChange } from "./insertionPoints";
 import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD } from "./texts";
 
 type Page = ReturnType<typeof setup>;
@@ -85,4 +86,33 @@ test("the current note, read: taken", async () => {
   const page = setup();
   await page.open("A.md");
   expect(page.session.insertionRefusal("A.md")).toBeNull();
+});
+
+describe("a place followed until the text arrives", () => {
+  test.each([
+    ["text added before it", "alphabet", "NEW alphabet", 5, 9],
+    ["text added after it", "alphabet", "alphabet and more", 5, 5],
+    ["text deleted before it", "alphabet", "habet", 5, 2],
+    ["the part around it replaced", "alphabet", "alXYZet", 5, 2],
+    ["an insertion at the place itself, which stays before it", "alphabet", "alphaXXbet", 5, 5],
+    ["nothing changed", "alphabet", "alphabet", 5, 5],
+  ])("%s", (_what, before, after, position, expected) => {
+    expect(mapThroughChange(before, after, position)).toBe(expected);
+  });
+
+  test("follows its note through a rename and the edits of every road; a delete ends it", async () => {
+    const page = await bothRead();
+    const point = page.session.trackInsertion("A.md", 5);
+    await page.session.openNote("A.md");
+    page.type("NEW alphabet");
+    expect(point).toMatchObject({ path: "A.md", position: 9 });
+    await page.session.changeEntries(() => page.vault.entryApi.rename("A.md", "C.md"), () => [{ from: "A.md", to: "C.md" }]);
+    await page.session.reloadVault("C.md");
+    await page.pause();
+    expect(page.session.insertText("C.md", 0, "X")).toBeNull();
+    expect(point).toMatchObject({ path: "C.md", position: 11 });
+    await page.session.changeEntries(() => page.vault.entryApi.delete("C.md"), () => [{ from: "C.md", to: null }]);
+    expect(point.path).toBeNull();
+    point.release();
+  });
 });

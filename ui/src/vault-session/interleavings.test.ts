@@ -9,6 +9,8 @@ import { defaultFiles, idle, setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
 
+const DISK_FULL = "No space left on device (os error 28)";
+
 beforeEach(() => {
   vi.useFakeTimers();
 });
@@ -35,6 +37,14 @@ async function conflicted(page: Page): Promise<void> {
   await page.open("A.md");
   page.vault.put("A.md", "# A\n\noutside\n");
   page.typeAtEnd(" mine");
+  await page.pause();
+}
+
+/** Note A typed in while its disk is full: the save fails, and the disk stays full. */
+async function failedSaveOfA(page: Page): Promise<void> {
+  await page.open("A.md");
+  page.vault.failing.set("writeChecked", DISK_FULL);
+  page.typeAtEnd(" one");
   await page.pause();
 }
 
@@ -375,6 +385,156 @@ const interleavings: Interleaving[] = [
       await page.pause();
       expect(page.vault.calls).toHaveLength(0);
       expect(page.state().saveState).not.toBe("saved");
+    },
+  },
+  // A save that fails (a full disk) and what comes after it: the text typed
+  // before the failure is in the note whenever it shows, and in its copy until
+  // a write takes it to disk.
+  ...(
+    [
+      ["opening another note and coming back", (page: Page) => page.session.openNote("B.md").then(() => page.session.openNote("A.md"))],
+      ["the refresh button", (page: Page) => page.session.reloadVault()],
+      [
+        "another note saved meanwhile",
+        async (page: Page) => {
+          await page.session.openNote("B.md");
+          page.vault.failing.clear();
+          page.typeAtEnd(" b");
+          await page.pause();
+          await page.session.openNote("A.md");
+        },
+      ],
+    ] as const
+  ).map(
+    ([name, after]): Interleaving => ({
+      fault: "full disk",
+      name: `a failed save's text survives ${name}, and the next save writes it`,
+      async run(page) {
+        await failedSaveOfA(page);
+        await after(page);
+        await idle();
+        expect(page.session.currentNote()!.content).toBe("alpha one");
+        expect(page.state()).toMatchObject({ saveState: "error", failedSave: { path: "A.md", content: "alpha one" } });
+        expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one\n");
+        page.vault.failing.clear();
+        page.typeAtEnd(" two");
+        await page.pause();
+        expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+        expect(page.vault.backups.has("A.md")).toBe(false);
+        expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null });
+      },
+    }),
+  ),
+  {
+    fault: "full disk",
+    name: "closing after a refresh while the disk is still full keeps the failed text in its copy",
+    async run(page) {
+      page.session.start();
+      await failedSaveOfA(page);
+      await page.session.reloadVault();
+      page.typeAtEnd(" two");
+      await page.close();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one two\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "full disk",
+    name: "a failed text whose copy could not be stored either is copied when the window closes",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      await page.session.openNote("B.md");
+      page.vault.failing.delete("saveBackup");
+      await page.close();
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "full disk",
+    name: "a failed text whose copy the user discarded is gone: reopening shows the disk text",
+    async run(page) {
+      page.session.start();
+      await failedSaveOfA(page);
+      await page.session.reloadVault();
+      expect(page.state().offeredRecovery?.content).toBe("# A\n\nalpha one\n");
+      await page.session.discardRecovery();
+      await page.session.openNote("B.md");
+      await page.session.openNote("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha");
+      await page.close();
+      expect(page.vault.backups.size).toBe(0);
+      page.session.stop();
+    },
+  },
+  {
+    fault: "full disk",
+    name: "a failed text reopened over a note changed outside meets the conflict, never overwrites",
+    async run(page) {
+      await failedSaveOfA(page);
+      await page.session.openNote("B.md");
+      page.vault.failing.clear();
+      page.vault.put("A.md", "# A\n\noutside\n");
+      await page.session.openNote("A.md");
+      page.typeAtEnd(" two");
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one two" }, diskContent: "# A\n\noutside\n" });
+      expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one two\n");
+    },
+  },
+  {
+    fault: "full disk",
+    name: "an approved append to a note whose save failed extends the failed text",
+    async run(page) {
+      await failedSaveOfA(page);
+      await page.session.openNote("B.md");
+      page.vault.failing.clear();
+      await page.session.writeApproved({ path: "A.md", mode: "append", content: "added\n" });
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\nadded\n");
+    },
+  },
+  {
+    fault: "full disk",
+    name: "a failed text stays with its vault: another vault's note at the same path shows its own text",
+    async run(page) {
+      await failedSaveOfA(page);
+      const other = new MemoryVault({ "A.md": "# A\n\nother\n" });
+      other.vault = { name: "other", path: "/home/u/other" };
+      page.session.setDeps({ api: other.api });
+      await page.session.loadVault(other.vault, "A.md");
+      await idle();
+      expect(page.session.currentNote()!.content).toBe("other");
+    },
+  },
+  {
+    fault: "path reuse",
+    name: "a deleted note's failed text and copy number never pass to a note renamed to its path",
+    async run(page) {
+      page.session.start();
+      await failedSaveOfA(page);
+      page.typeAtEnd(" two");
+      await page.pause();
+      page.vault.failing.clear();
+      await page.session.changeEntries(() => page.vault.entryApi.delete("A.md"), () => [{ from: "A.md", to: null }]);
+      await page.session.changeEntries(() => page.vault.entryApi.rename("B.md", "A.md"), () => [{ from: "B.md", to: "A.md" }]);
+      await page.session.reloadVault("A.md");
+      await idle();
+      expect(page.session.currentNote()!.content).toBe("beta");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" new");
+      await page.pause();
+      const closing = page.close();
+      await vi.advanceTimersByTimeAsync(CLOSE_WAIT_MS);
+      await closing;
+      expect(page.vault.backups.get("A.md")?.content).toBe("# B\n\nbeta new\n");
+      page.session.stop();
     },
   },
   {

@@ -204,6 +204,12 @@ export class Navigation {
     let record = editedMeanwhile
       ? (core.pipeline.waiting(path) ?? core.state().notes.find((note) => note.path === path))
       : undefined;
+    // So does a version whose write failed: the disk does not have it, and it shows until a write takes it there.
+    const unsaved = record ? undefined : core.pipeline.unsaved(path);
+    if (unsaved) {
+      record = { ...unsaved, path };
+      core.update({ failedSave: record, saveState: "error" });
+    }
     if (!record) {
       record = readInto(listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now()), snapshot.content);
       core.pipeline.times.set(path, snapshot.modifiedAt);

@@ -3,6 +3,7 @@
 
 import type { NoteDocument } from "../model/note";
 import { insertWithSpacing, trimWs } from "../model/note";
+import type { PositionMapping } from "./insertionPoints";
 import type { SessionCore } from "./sessionCore";
 import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD, UNREAD_REFUSED, addTagPrompt } from "./texts";
 
@@ -25,8 +26,8 @@ export class NoteEdits {
     core.pipeline.schedule(path === doc.path ? doc : { ...doc, path });
   };
 
-  /** Replaces the current note's content. */
-  editContent = (content: string): void => {
+  /** Replaces the current note's content; the editor hands its change set along, so places in the text follow it. */
+  editContent = (content: string, changes?: PositionMapping): void => {
     const { core } = this;
     const note = core.current();
     if (!note) return;
@@ -35,6 +36,7 @@ export class NoteEdits {
       return;
     }
     const doc = { ...note, content, updatedAt: core.now() };
+    core.insertionPoints.editing(note.content, content, changes);
     core.store.replaceNote(doc);
     this.scheduleSave(doc);
   };

@@ -97,6 +97,7 @@ export class RecoveryOffers {
     if (!copy || !(await host.confirm(discardConfirm(copy.path)))) return;
     try {
       await host.copies.clear(copy.path);
+      host.pipeline.discardUnsaved(copy.path, copy.content);
       if (host.state().offeredRecovery === copy) host.update({ offeredRecovery: null });
     } catch (error) {
       host.showError(errorText(error));

@@ -2,7 +2,10 @@
 // joins the one ordered chain of writes; each write first stores a recovery
 // copy, so an edit that never reaches its note survives in the copy. A note
 // in conflict keeps its edits in the conflict and in its copy only. Edits are
-// numbered per note, so an older version never overtakes a newer one.
+// numbered in one sequence for all notes, so an older version never overtakes
+// a newer one, also when another note comes to take a path. A version whose
+// write failed is kept until a later version of its note reaches the disk:
+// the note shows it again when reopened, so its text is never silently lost.
 
 import type { VaultEntry } from "../api/types";
 import { errorText } from "../api/bridge";
@@ -53,10 +56,22 @@ export interface PipelineHooks {
 
 export interface PipelineDeps {
   api: () => SessionApi;
+  /** The open vault's path: a failed version belongs to the vault it was written to. */
+  vault: () => string | undefined;
   delay: () => number;
   copies: RecoveryCopies;
   conflicts: ConflictBook;
   hooks: PipelineHooks;
+}
+
+/** Re-keys the entries at or below `from` to `to`, or drops them when `to` is null. */
+function movePaths<T>(map: Map<string, T>, from: string, to: string | null, retarget = (value: T, _path: string) => value): void {
+  for (const [path, value] of [...map]) {
+    const target = movedPath(path, from, to ?? from);
+    if (target === undefined) continue;
+    map.delete(path);
+    if (to !== null) map.set(target, retarget(value, target));
+  }
 }
 
 export class SavePipeline {
@@ -64,6 +79,9 @@ export class SavePipeline {
   /** The modification time the page last saw per note: from a read or from its own save. */
   readonly times = new Map<string, number>();
   private readonly versions = new Map<string, number>();
+  private lastVersion = 0;
+  /** The newest version of each note whose write failed, until a later version is saved or meets a conflict. */
+  private readonly failedEdits = new Map<string, { edit: Edit; vault: string | undefined }>();
   private readonly saves = new SaveScheduler<Edit>((edit) => void this.queueWrite(edit));
   /** During a conflict the copies of a note's edits wait for a pause too, like saves. */
   private readonly conflictCopies = new SaveScheduler<Edit>((edit) => void this.queueCopy(edit));
@@ -101,6 +119,18 @@ export class SavePipeline {
     return this.versions.get(path) ?? 0;
   }
 
+  /** The note's newest version whose write failed and that no later write has replaced, in the open vault. */
+  unsaved(path: string): NoteDocument | undefined {
+    const failed = this.failedEdits.get(path);
+    return failed && failed.vault === this.deps.vault() ? failed.edit.doc : undefined;
+  }
+
+  /** The user discarded the recovery copy holding `text`: the failed version it kept is dropped with it. */
+  discardUnsaved(path: string, text: string): void {
+    const failed = this.failedEdits.get(path);
+    if (failed && textOf(failed.edit) === text) this.failedEdits.delete(path);
+  }
+
   /** The note's newest version that still waits for its pause. */
   waiting(path: string): NoteDocument | undefined {
     return (this.saves.peek(path) ?? this.conflictCopies.peek(path))?.doc;
@@ -127,7 +157,8 @@ export class SavePipeline {
 
   /** Stores a recovery copy of every edit not yet on disk, whether it waits for its pause or its turn. */
   async copyUnsaved(): Promise<void> {
-    const edits = [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values()].flatMap(
+    const failed = [...this.failedEdits.values()].filter((entry) => entry.vault === this.deps.vault()).map((entry) => entry.edit);
+    const edits = [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values(), ...failed].flatMap(
       (edit) => this.current(edit) ?? [],
     );
     await Promise.all(edits.map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
@@ -164,18 +195,13 @@ export class SavePipeline {
         if (to !== null) scheduler.schedule(target, { ...edit, doc: { ...edit.doc, path: target } }, this.deps.delay());
       }
     }
-    for (const map of [this.times, this.versions]) {
-      for (const [path, value] of [...map]) {
-        const target = movedPath(path, from, to ?? from);
-        if (target === undefined) continue;
-        map.delete(path);
-        if (to !== null) map.set(target, value);
-      }
-    }
+    movePaths(this.times, from, to);
+    movePaths(this.versions, from, to);
+    movePaths(this.failedEdits, from, to, (failed, path) => ({ ...failed, edit: { ...failed.edit, doc: { ...failed.edit.doc, path } } }));
   }
 
   private edit(doc: NoteDocument): Edit {
-    const version = this.version(doc.path) + 1;
+    const version = ++this.lastVersion;
     this.versions.set(doc.path, version);
     return { doc, version, mark: this.mark() };
   }
@@ -217,16 +243,20 @@ export class SavePipeline {
       await this.storeCopy(edit, text);
       const result = await api.writeChecked(doc.path, text, this.times.get(doc.path) ?? null, false);
       if (result.status === "conflict") {
+        // The conflict's local version is this edit or a newer one: it holds the failed text from now on.
+        this.settled(edit);
         await this.startConflict(edit);
         return { status: "conflict", path: doc.path };
       }
       if (result.status !== "saved") throw new Error(`未知的保存结果: ${String(result.status)}`);
       this.times.set(doc.path, result.modifiedAt);
+      this.settled(edit);
       await this.deps.copies.clear(doc.path, edit.version);
       this.deps.hooks.saved(doc);
       this.deps.hooks.entries(await api.listEntries());
       return { status: "saved", path: doc.path };
     } catch (error) {
+      this.keepFailed(edit);
       this.deps.hooks.failed(doc, error);
       return { status: "failed", error };
     }
@@ -277,6 +307,17 @@ export class SavePipeline {
   private storeCopy(edit: Edit, text: string): Promise<void> {
     const { path } = edit.doc;
     return this.deps.copies.store(path, text, edit.version, this.times.get(path) ?? null);
+  }
+
+  private keepFailed(edit: Edit): void {
+    const known = this.failedEdits.get(edit.doc.path);
+    if (!known || known.edit.version < edit.version) this.failedEdits.set(edit.doc.path, { edit, vault: this.deps.vault() });
+  }
+
+  /** A write of this version ended on disk or in a conflict: an older failed version is part of it. */
+  private settled(edit: Edit): void {
+    const known = this.failedEdits.get(edit.doc.path);
+    if (known && known.edit.version <= edit.version) this.failedEdits.delete(edit.doc.path);
   }
 
   private unqueue(edit: Edit): void {

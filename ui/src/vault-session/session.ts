@@ -12,6 +12,7 @@ import type { Store } from "../store/store";
 import { ApprovedWrites, type ApprovedWrite } from "./approvedWrites";
 import { ConflictResolver } from "./conflictResolution";
 import { EntryChanges, type PathChange } from "./entryChanges";
+import type { InsertionPoint, PositionMapping } from "./insertionPoints";
 import { Navigation } from "./navigation";
 import { NoteEdits } from "./noteEdits";
 import { RecoveryOffers } from "./recoveryOffers";
@@ -24,6 +25,7 @@ import { SessionWatchers } from "./watchers";
 export type { ApprovedWrite } from "./approvedWrites";
 export type { ConflictState } from "./conflicts";
 export type { PathChange } from "./entryChanges";
+export type { InsertionPoint, PositionMapping } from "./insertionPoints";
 export type { CloseEvent, CloseSubscriber, ErrorSink, SessionDeps, SessionSettings } from "./sessionDeps";
 export type { SaveState, SessionState } from "./sessionState";
 export { CLOSE_WAIT_MS } from "./watchers";
@@ -122,8 +124,10 @@ export class VaultSession implements Store<SessionState> {
 
   // ---- editing ----------------------------------------------------------
 
-  /** Replaces the current note's content. */
-  editContent = (content: string): void => this.edits.editContent(content);
+  /** Replaces the current note's content; the editor hands its change set along, so places in the text follow it. */
+  editContent = (content: string, changes?: PositionMapping): void => this.edits.editContent(content, changes);
+  /** Follows a place in the shown note at `path` through its renames and every change of its text, until released. */
+  trackInsertion = (path: string, position: number | null): InsertionPoint => this.core.insertionPoints.track(path, position);
   /** Why nothing may be inserted into the note now (its text unread, its conflict open), or null. */
   insertionRefusal = (path: string): string | null => this.edits.insertionRefusal(path);
   /** Inserts text into a shown note's body with spacing and schedules its save; answers why not, or null. */

@@ -7,6 +7,7 @@ import { errorText } from "../api/bridge";
 import type { NoteDocument } from "../model/note";
 import { ConflictBook } from "./conflicts";
 import { EditableNotes } from "./editableNotes";
+import { InsertionPoints } from "./insertionPoints";
 import { OutsideChangePoll } from "./outsideChangePoll";
 import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
 import { SavePipeline } from "./savePipeline";
@@ -20,6 +21,7 @@ export class SessionCore {
   readonly pipeline: SavePipeline;
   readonly poll: OutsideChangePoll;
   readonly editable: EditableNotes;
+  readonly insertionPoints: InsertionPoints;
   /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
   private ownChanges = 0;
 
@@ -34,6 +36,7 @@ export class SessionCore {
     );
     this.pipeline = new SavePipeline({
       api: () => this.deps.api,
+      vault: () => this.state().vault?.path,
       delay: () => this.settings().autosaveDelay,
       copies: this.copies,
       conflicts: this.conflicts,
@@ -69,6 +72,7 @@ export class SessionCore {
       const current = currentNoteOf(state);
       return !current || this.editable.editablePath(current.path) === null;
     });
+    this.insertionPoints = new InsertionPoints(this);
   }
 
   state(): SessionState {

@@ -171,6 +171,16 @@ describe("a request", () => {
     });
   });
 
+  test("a read of a note writes its pending edit first, so the agent sees the last typing", async () => {
+    const model = scriptedModel([callTool("read_note", { path: "a.md" }), say("ok")], { "a.md": "saved" });
+    const flushNote = vi.fn(async (path: string) => {
+      model.files[path] = "saved and typed";
+    });
+    await runDesktopAgent({ ...model.config, flushNote }, "read", never);
+    expect(flushNote).toHaveBeenCalledWith("a.md");
+    expect(JSON.parse(model.toolOutput(model.payloads[1]!, `call_${calls}`)!).output.content).toBe("saved and typed");
+  });
+
   test("a call without call_id or id is answered under the new id it was given", async () => {
     const { payloads } = scriptedModel([
       { output: [{ type: "reasoning", id: "rs_1", summary: [] }, { type: "function_call", name: "list_files", arguments: '{"directory":""}' }] },
@@ -215,7 +225,7 @@ describe("approval passes", () => {
     expect(model.writes).toEqual([]);
   });
 
-  test("an edited approval writes the edited text, trimmed, and later calls show the edited arguments", async () => {
+  test("an edited approval writes the edited text as typed, and later calls show the edited arguments", async () => {
     const model = scriptedModel([callTool("write_note", { path: "new.md", content: "draft", mode: "create" }), say("done")]);
     const { payloads } = model;
     const asked: AgentApprovalRequest[] = [];
@@ -224,9 +234,44 @@ describe("approval passes", () => {
       return { approved: true, content: "  edited text \n" };
     });
     expect(asked).toEqual([{ tool: "write_note", path: "new.md", mode: "create", content: "draft" }]);
-    expect(model.writes).toEqual([{ path: "new.md", mode: "create", content: "edited text" }]);
+    expect(model.writes).toEqual([{ path: "new.md", mode: "create", content: "  edited text \n" }]);
     const call = payloads[1]!.input.find((item) => item.type === "function_call")!;
     expect(JSON.parse(call.arguments!)).toEqual({ path: "new.md", content: "  edited text \n", mode: "create" });
+  });
+
+  test("an approved append writes exactly the text shown, its leading line breaks too", async () => {
+    const content = "\n\n## Added by the agent\nnew line\n";
+    const model = scriptedModel([callTool("write_note", { path: "a.md", content, mode: "append" }), say("ok")], { "a.md": "last line" });
+    const asked: AgentApprovalRequest[] = [];
+    await runDesktopAgent(model.config, "append", async (request) => {
+      asked.push(request);
+      return { approved: true, content: request.content };
+    });
+    expect(asked).toEqual([{ tool: "write_note", path: "a.md", mode: "append", content }]);
+    expect(model.writes).toEqual([{ path: "a.md", mode: "append", content }]);
+  });
+
+  test.each([
+    ["../escape.md", "Agent path must stay inside the active Vault"],
+    ["notes/./a.md", "Agent path must stay inside the active Vault"],
+    ["   ", "Invalid path"],
+  ])("a write to %j is refused without asking, the model told why", async (path, reason) => {
+    const model = scriptedModel([callTool("write_note", { path, content: "x", mode: "create" }), say("ok")]);
+    const approve = vi.fn(never);
+    await runDesktopAgent(model.config, "write", approve);
+    expect(approve).not.toHaveBeenCalled();
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: ${reason}`);
+    expect(model.writes).toEqual([]);
+  });
+
+  test("the question names the target as the write will take it", async () => {
+    const model = scriptedModel([callTool("write_note", { path: " notes\\a.md ", content: "x", mode: "create" }), say("ok")]);
+    const asked: AgentApprovalRequest[] = [];
+    await runDesktopAgent(model.config, "write", async (request) => {
+      asked.push(request);
+      return { approved: false };
+    });
+    expect(asked.map((request) => request.path)).toEqual(["notes/a.md"]);
   });
 
   test("a cancelled approval tells the model and writes nothing", async () => {
@@ -239,7 +284,7 @@ describe("approval passes", () => {
   test.each([
     ["create on an existing note", { path: "a.md", content: "x", mode: "create" }, `${TOOL_ERROR}Error: 文件已存在：a.md`, "old"],
     ["replace of a missing note", { path: "b.md", content: "x", mode: "replace" }, `${TOOL_ERROR}Error: 文件不存在：b.md`, "old"],
-    ["append to an existing note", { path: "a.md", content: " more ", mode: "append" }, undefined, "more"],
+    ["append to an existing note", { path: "a.md", content: " more ", mode: "append" }, undefined, " more "],
     ["replace of an existing note", { path: "a.md", content: "new", mode: "replace" }, undefined, "new"],
   ])("%s", async (_what, args, error, content) => {
     const model = scriptedModel([callTool("write_note", args), say("ok")], { "a.md": "old" });

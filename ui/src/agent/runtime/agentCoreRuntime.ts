@@ -5,9 +5,9 @@
 import { Agent, MemorySession, Runner, type RunToolApprovalItem } from "@openai/agents-core";
 import { ApprovalOutcomes } from "./approvalOutcomes";
 import { DesktopModelProvider, ECHO_MODEL } from "./models";
-import { createVaultTools } from "./tools";
+import { createVaultTools, toolErrorText } from "./tools";
 import type { AgentApprovalRequest, AgentRuntimeConfig, ApprovalCallback, WriteApproval } from "./types";
-import { isWriteMode } from "../toolExecutor";
+import { isWriteMode, writeTarget } from "../toolExecutor";
 
 const INSTRUCTIONS = "Help with the active Obsidian Vault. Use read-only tools when useful. Never write without explicit approval.";
 const MAX_TURNS = 8;
@@ -27,7 +27,7 @@ export function createDesktopAgentRuntime(config?: AgentRuntimeConfig, outcomes 
     name: "Larkpen Agent",
     model: config?.model || ECHO_MODEL,
     instructions: INSTRUCTIONS,
-    tools: createVaultTools(outcomes, config?.writeNote),
+    tools: createVaultTools(outcomes, config?.writeNote, config?.flushNote),
   });
   const runner = new Runner({
     modelProvider: new DesktopModelProvider(config, outcomes),
@@ -52,19 +52,26 @@ const textArg = (value: unknown) => (typeof value === "string" ? value : "");
 interface AskedWrite {
   callId: string;
   args: Record<string, unknown>;
+  /** The question to ask, naming the checked target; null when the write is refused unasked. */
   request: AgentApprovalRequest | null;
+  /** What the model receives when the write is refused unasked. */
+  refusal: string;
 }
 
 function askedWrite(item: RunToolApprovalItem): AskedWrite {
   const raw = item.rawItem as { callId: string; arguments?: string };
   const args = parsedArguments(raw.arguments);
-  const path = textArg(args.path);
   const mode = args.mode;
-  const request =
-    isWriteMode(mode) && path !== ""
-      ? { tool: item.name ?? "write_note", path, mode, content: textArg(args.content) }
-      : null;
-  return { callId: raw.callId, args, request };
+  const asked = { callId: raw.callId, args, request: null, refusal: REJECTED_WRITE };
+  if (!isWriteMode(mode) || textArg(args.path) === "") return asked;
+  // A target the write would refuse is refused before the user is asked about it.
+  let path: string;
+  try {
+    path = writeTarget(args);
+  } catch (error) {
+    return { ...asked, refusal: toolErrorText(error) };
+  }
+  return { ...asked, request: { tool: item.name ?? "write_note", path, mode, content: textArg(args.content) } };
 }
 
 /** Runs one request; answers the agent's final output as text. */
@@ -97,8 +104,8 @@ export async function runDesktopAgent(
         }
         result.state.approve(interruption);
       } else {
-        outcomes.reject(asked.callId, REJECTED_WRITE);
-        result.state.reject(interruption, { message: REJECTED_WRITE });
+        outcomes.reject(asked.callId, asked.refusal);
+        result.state.reject(interruption, { message: asked.refusal });
       }
     }
     check();

@@ -7,7 +7,7 @@ import { tool } from "@openai/agents-core";
 import { z } from "zod";
 import { errorText } from "../../api/bridge";
 import { vaultApi } from "../../api/vault";
-import { executeAgentTool, type AgentToolCall } from "../toolExecutor";
+import { executeAgentTool, type AgentToolCall, type FlushNote } from "../toolExecutor";
 import { noteExists, noteMissing } from "../../vault-session/texts";
 import type { ApprovalOutcomes } from "./approvalOutcomes";
 import type { NoteWriter } from "./types";
@@ -15,10 +15,13 @@ import type { NoteWriter } from "./types";
 /** What the model receives from a tool that failed; the run goes on. */
 export const TOOL_ERROR_TEXT = "An error occurred while running the tool. Please try again.";
 
-const toolFailure = (_context: unknown, error: unknown) => `${TOOL_ERROR_TEXT} Error: ${errorText(error)}`;
+/** The tool result of a failure, as the model receives it. */
+export const toolErrorText = (error: unknown) => `${TOOL_ERROR_TEXT} Error: ${errorText(error)}`;
 
-async function executeAsText(call: AgentToolCall): Promise<string> {
-  return JSON.stringify(await executeAgentTool(call));
+const toolFailure = (_context: unknown, error: unknown) => toolErrorText(error);
+
+async function executeAsText(call: AgentToolCall, flushNote: FlushNote | undefined): Promise<string> {
+  return JSON.stringify(await executeAgentTool(call, flushNote));
 }
 
 async function targetExists(target: string): Promise<boolean> {
@@ -40,21 +43,26 @@ async function writeApproved(args: Record<string, unknown>, writeNote: NoteWrite
 }
 
 /** A tool that only reads: its arguments go to the executor as they are. */
-function readingTool(name: string, description: string, parameters: z.ZodObject<Record<string, z.ZodString>>) {
+function readingTool(
+  name: string,
+  description: string,
+  parameters: z.ZodObject<Record<string, z.ZodString>>,
+  flushNote: FlushNote | undefined,
+) {
   return tool({
     name,
     description,
     parameters: parameters.strict(),
-    execute: (args: Record<string, unknown>) => executeAsText({ name, arguments: args }),
+    execute: (args: Record<string, unknown>) => executeAsText({ name, arguments: args }, flushNote),
     errorFunction: toolFailure,
   });
 }
 
-export function createVaultTools(outcomes: ApprovalOutcomes, writeNote?: NoteWriter) {
+export function createVaultTools(outcomes: ApprovalOutcomes, writeNote?: NoteWriter, flushNote?: FlushNote) {
   return [
-    readingTool("read_note", "Read a Markdown note from the active Vault.", z.object({ path: z.string().min(1) })),
-    readingTool("search_notes", "Search Markdown notes in the active Vault.", z.object({ query: z.string().min(1) })),
-    readingTool("list_files", "List direct children of a Vault-relative directory.", z.object({ directory: z.string() })),
+    readingTool("read_note", "Read a Markdown note from the active Vault.", z.object({ path: z.string().min(1) }), flushNote),
+    readingTool("search_notes", "Search Markdown notes in the active Vault.", z.object({ query: z.string().min(1) }), flushNote),
+    readingTool("list_files", "List direct children of a Vault-relative directory.", z.object({ directory: z.string() }), flushNote),
     tool({
       name: "write_note",
       description: "Propose a note write. This tool always requires explicit user approval.",

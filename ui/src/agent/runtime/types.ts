@@ -1,7 +1,7 @@
 // What the agent panel and the runtime exchange for one request.
 
 import type { ApprovedWrite } from "../../vault-session";
-import type { WriteMode } from "../toolExecutor";
+import type { FlushNote, WriteMode } from "../toolExecutor";
 
 /** Writes an approved change through the vault session; answers the note's path. */
 export type NoteWriter = (write: ApprovedWrite) => Promise<string>;
@@ -17,6 +17,8 @@ export interface AgentRuntimeConfig {
   onUsageChange?: () => unknown;
   /** Where approved writes go: the vault session, so they take the road of an edit. */
   writeNote?: NoteWriter;
+  /** Writes a note's pending edit before the agent reads it. */
+  flushNote?: FlushNote;
 }
 
 /** One write the agent proposes, as the approval callback is asked about it. */

@@ -14,6 +14,7 @@ export function voiceWorkspace(ws: Workspace): VoiceWorkspace {
     vaultPath: () => session.getState().vault?.path ?? null,
     currentPath: () => session.currentNote()?.path ?? "",
     editor: () => (layout.getState().viewMode === "preview" ? null : ws.editor.current),
+    trackInsertion: session.trackInsertion,
     insertionRefusal: session.insertionRefusal,
     insertText: session.insertText,
     errorText: errors.getState,

@@ -36,6 +36,7 @@ function workspace(): FakeWorkspace {
       ws.editorMounted
         ? { captureInsertionPoint: () => ws.cursor, insertAt: (position, text) => ws.inserts.push([position, text]) }
         : null,
+    trackInsertion: (path, position) => ({ path, position, release: () => {} }),
     insertionRefusal: (path) => ws.refused.get(path) ?? null,
     insertText: (path, position, text) => {
       const body = ws.notes.get(path);

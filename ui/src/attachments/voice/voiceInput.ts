@@ -4,6 +4,7 @@
 // subscribes to the state.
 
 import { errorText } from "../../api/bridge";
+import type { InsertionPoint } from "../../vault-session";
 import type { MarkdownEditorHandle } from "../../editor/MarkdownEditor";
 import {
   AUTO_STOP_MS,
@@ -16,11 +17,13 @@ import {
   type VoiceState,
 } from "./voiceState";
 
-/** Where the transcription goes: a note of a vault, and an offset in its body (null: the end). */
+/**
+ * Where the transcription goes: a note of a vault, and an offset in its body
+ * (null: the end), both followed through renames and edits made meanwhile.
+ */
 export interface VoiceInsertionTarget {
   vault: string | null;
-  path: string;
-  position: number | null;
+  point: InsertionPoint;
 }
 
 export interface VoiceWorkspace {
@@ -29,6 +32,8 @@ export interface VoiceWorkspace {
   currentPath(): string;
   /** The editor while it is mounted (not in the preview mode), else null. */
   editor(): Pick<MarkdownEditorHandle, "captureInsertionPoint" | "insertAt"> | null;
+  /** Follows a place in the shown note through its renames and every change of its text, until released. */
+  trackInsertion(path: string, position: number | null): InsertionPoint;
   /** Why the note takes no insertion now (its text unread, its conflict open), or null. */
   insertionRefusal(path: string): string | null;
   /** Inserts into a shown note's body with spacing and schedules its save; answers why not, or null. */
@@ -118,12 +123,15 @@ export class VoiceInput {
   press = (): void => {
     if (!canStart(this.state)) return;
     const ws = this.ws;
-    this.target = {
-      vault: ws.vaultPath(),
-      path: ws.currentPath(),
-      position: ws.editor()?.captureInsertionPoint() ?? null,
-    };
+    const path = ws.currentPath();
+    this.setTarget({ vault: ws.vaultPath(), point: ws.trackInsertion(path, ws.editor()?.captureInsertionPoint() ?? null) });
   };
+
+  /** The one target; the one it replaces stops following its note. */
+  private setTarget(target: VoiceInsertionTarget | null): void {
+    this.target?.point.release();
+    this.target = target;
+  }
 
   toggleVoiceInput = (): void => {
     if (this.state === "recording") {
@@ -140,7 +148,7 @@ export class VoiceInput {
     const { getUserMedia, MediaRecorder: Recorder } = (this.deps.media ?? browserMedia)();
     const ws = this.ws;
     if (!getUserMedia || !Recorder) {
-      this.target = null;
+      this.setTarget(null);
       ws.showError(voiceTexts.unsupported);
       return;
     }
@@ -177,7 +185,7 @@ export class VoiceInput {
     } catch (error) {
       if (attempt !== this.attempt) return;
       this.releaseRecorder();
-      this.target = null;
+      this.setTarget(null);
       await this.startFailed(error, wasDenied);
     }
   };
@@ -216,7 +224,7 @@ export class VoiceInput {
       void this.transcribeAndInsert(recording);
       return;
     }
-    this.target = null;
+    this.setTarget(null);
     this.setState("idle");
     this.ws.showError(voiceTexts.empty);
   }
@@ -246,22 +254,24 @@ export class VoiceInput {
       if (this.target && attempt === this.attempt) ws.showError(voiceTexts.transcribeFailedPrefix + errorText(error));
     } finally {
       if (attempt === this.attempt) {
-        this.target = null;
+        this.setTarget(null);
         this.setState("idle");
       }
     }
   };
 
   /**
-   * Puts the text into the note the recording began in, through the session's
-   * edits, so it is saved like typing. When that note takes it no longer
-   * (deleted, another vault, its text not read, its conflict open) the text
+   * Puts the text into the note the recording began in, under its path of
+   * now and at the place the cursor was, through the session's edits, so it
+   * is saved like typing. When that note takes it no longer (deleted,
+   * another vault, its text not read, its conflict open) the text
    * goes to the end of the current note and the error field says so; when
    * that one refuses too, the error field shows the text itself.
    */
   private land(target: VoiceInsertionTarget, text: string): void {
     const ws = this.ws;
-    if (ws.vaultPath() === target.vault && this.insertInto(target.path, target.position, text) === null) return;
+    const { path, position } = target.point;
+    if (ws.vaultPath() === target.vault && path !== null && this.insertInto(path, position, text) === null) return;
     const refusal = this.insertInto(ws.currentPath(), null, text);
     ws.showError(refusal === null ? voiceTexts.landedInCurrent : voiceTexts.notInserted(refusal, text));
   }
@@ -282,7 +292,7 @@ export class VoiceInput {
    */
   close = (): void => {
     this.attempt += 1;
-    this.target = null;
+    this.setTarget(null);
     const recorder = this.recorder;
     this.releaseRecorder();
     if (recorder?.state === "recording") recorder.stop();
