@@ -42,6 +42,23 @@ larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist)
 larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLUDE_AS platform/linux/shell
   PUBLIC larkpen_commands PRIVATE larkpen_platform PkgConfig::GTK3 PkgConfig::WEBKIT)
 
+# The page scripts live as .js files, which the front end's tests load too;
+# each becomes a string in the shell.
+set(page_scripts ${CMAKE_SOURCE_DIR}/src/platform/linux/shell/page_scripts)
+foreach(script IN ITEMS "bridge.js;kBridgeSource" "link_click.js;kLinkClickScript" "desktop.js;kDesktopScript")
+  list(GET script 0 file)
+  list(GET script 1 name)
+  set(out ${CMAKE_BINARY_DIR}/generated/page_scripts/${file}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${page_scripts}/${file} -DNAME=${name} -DOUTPUT=${out}
+            -P ${CMAKE_SOURCE_DIR}/tools/embed-assets/page_script.cmake
+    DEPENDS ${page_scripts}/${file} ${CMAKE_SOURCE_DIR}/tools/embed-assets/page_script.cmake
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(larkpen_shell PRIVATE ${out})
+endforeach()
+
 add_executable(larkpen ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(larkpen PRIVATE larkpen_shell larkpen_assembly larkpen_platform larkpen_assets)
 set_target_properties(larkpen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

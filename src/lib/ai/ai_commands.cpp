@@ -31,7 +31,7 @@ void add_ai_commands(std::vector<CommandRow>& rows, const ai::HostedRoute& hoste
                                arg::Record<AiRequest>{"request"}));
   rows.push_back(async_command("stream_ai_response", stream_ai_response, arg::AppHandle{}, arg::AiRequests{},
                                arg::String{"requestId"}, arg::Record<AiRequest>{"request"},
-                               arg::ChannelArg{"onEvent"}));
+                               arg::ChannelArg{"onEvent", "AiStreamEvent", &write_ai_stream_event_shape}));
   rows.push_back(sync_command("cancel_ai_response", &cancel_ai_response, arg::AiRequests{}, arg::String{"requestId"}));
 }
 

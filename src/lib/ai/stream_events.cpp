@@ -4,37 +4,72 @@
 
 namespace larkpen::ai {
 
+namespace {
+
+// Each kind's "type" and its own member, if any, with that member's shape:
+// the one declaration that both the writer and the description read.
+struct EventForm {
+  AiStreamEvent::Kind kind;
+  std::string_view type;
+  std::string_view member;
+  std::string_view shape;
+};
+
+constexpr EventForm kForms[] = {
+    {AiStreamEvent::Kind::Started, "started", "", ""},
+    {AiStreamEvent::Kind::Delta, "delta", "text", "string"},
+    {AiStreamEvent::Kind::Thinking, "thinking", "text", "string"},
+    {AiStreamEvent::Kind::Completed, "completed", "response", "any"},
+    {AiStreamEvent::Kind::Error, "error", "message", "string"},
+};
+
+const EventForm& form_of(AiStreamEvent::Kind kind) {
+  for (const EventForm& form : kForms) {
+    if (form.kind == kind) return form;
+  }
+  return kForms[0];
+}
+
+}  // namespace
+
 std::string write_ai_stream_event(const AiStreamEvent& event) {
+  const EventForm& form = form_of(event.kind);
   json::Writer w;
   w.begin_object();
   w.key("type");
-  switch (event.kind) {
-    case AiStreamEvent::Kind::Started:
-      w.string("started");
-      break;
-    case AiStreamEvent::Kind::Delta:
-      w.string("delta");
-      w.key("text");
-      w.string(event.text);
-      break;
-    case AiStreamEvent::Kind::Thinking:
-      w.string("thinking");
-      w.key("text");
-      w.string(event.text);
-      break;
-    case AiStreamEvent::Kind::Completed:
-      w.string("completed");
-      w.key("response");
+  w.string(form.type);
+  if (!form.member.empty()) {
+    w.key(form.member);
+    if (event.kind == AiStreamEvent::Kind::Completed) {
       w.value(event.response);
-      break;
-    case AiStreamEvent::Kind::Error:
-      w.string("error");
-      w.key("message");
+    } else {
       w.string(event.text);
-      break;
+    }
   }
   w.end_object();
   return std::move(w).text();
+}
+
+void write_ai_stream_event_shape(json::Writer& w) {
+  w.begin_array();
+  for (const EventForm& form : kForms) {
+    w.begin_object();
+    w.key("type");
+    w.string(form.type);
+    w.key("fields");
+    w.begin_array();
+    if (!form.member.empty()) {
+      w.begin_object();
+      w.key("key");
+      w.string(form.member);
+      w.key("type");
+      w.string(form.shape);
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
 }
 
 std::optional<AiStreamEvent> classify_ai_stream_event(const json::Value& value) {

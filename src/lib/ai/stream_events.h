@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/value.h"
+#include "json/writer.h"
 
 namespace larkpen::ai {
 
@@ -24,6 +25,9 @@ struct AiStreamEvent {
 
 // Compact JSON, "type" first, then the kind's own member.
 std::string write_ai_stream_event(const AiStreamEvent& event);
+
+// The events as data, for the command description: [{"type", "fields"}].
+void write_ai_stream_event_shape(json::Writer& w);
 
 // The event a parsed "data:" value stands for, or none for anything else.
 // It never gives a started event.

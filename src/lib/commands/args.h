@@ -31,7 +31,9 @@ struct Source {
 struct Shape {
   std::string_view key;   // the member's key; "app" or "state" for a framework value
   std::string_view kind;  // "app", "state", "string", "boolean", "optional-u64", "bytes", "record" or "channel"
-  std::string_view type;  // the state's or the record's type name; empty otherwise
+  std::string_view type;  // the state's, the record's or a channel's message type name; empty otherwise
+  // A channel's messages as data (a JSON array of {"type", "fields"}); none otherwise.
+  void (*messages)(json::Writer&) = nullptr;
 
   bool framework() const { return kind == "app" || kind == "state"; }
 };
@@ -129,8 +131,11 @@ struct Record {
 
 struct ChannelArg {
   std::string_view key;
+  // What the command sends on the channel, for the description.
+  std::string_view message_type = "";
+  void (*messages)(json::Writer&) = nullptr;
   using Type = larkpen::Channel;
-  Shape shape() const { return {key, "channel", ""}; }
+  Shape shape() const { return {key, "channel", message_type, messages}; }
   Result<Type> take(const Source& source) const;
 };
 

@@ -15,6 +15,7 @@
 #include "commands/args.h"
 #include "commands/call.h"
 #include "json/record.h"
+#include "json/shape.h"
 
 namespace larkpen {
 
@@ -25,6 +26,8 @@ struct CommandRow {
   Runs runs;
   std::vector<arg::Shape> arguments;  // in the row's order, framework values first
   std::function<Answer(App&, const Arguments&, CallBodies&)> run;
+  // The answer's shape, from the type the body returns (json/shape.h).
+  void (*result)(json::Writer&, json::RecordShapes&) = nullptr;
 };
 
 namespace detail {
@@ -42,7 +45,9 @@ Answer to_answer(Result<T> result) {
 template <typename T>
 struct IsResult : std::false_type {};
 template <typename T>
-struct IsResult<Result<T>> : std::true_type {};
+struct IsResult<Result<T>> : std::true_type {
+  using Value = T;
+};
 
 // Takes each argument in the row's order; the first that fails answers the
 // call and no body runs.
@@ -68,13 +73,14 @@ Answer run_row(const Body& body, const arg::Source& source, const Kinds&... kind
 
 template <typename Body, typename... Kinds>
 CommandRow make_row(std::string_view name, Runs runs, Body body, Kinds... kinds) {
-  static_assert(IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>::value,
-                "a command body returns Result<T>");
+  using Returned = IsResult<std::invoke_result_t<Body, typename Kinds::Type...>>;
+  static_assert(Returned::value, "a command body returns Result<T>");
   return CommandRow{name, runs, {kinds.shape()...},
                     [name, body, kinds...](App& app, const Arguments& arguments, CallBodies& bodies) {
                       arg::Source source{app, name, arguments, bodies};
                       return run_row(body, source, kinds...);
-                    }};
+                    },
+                    &json::write_shape<typename Returned::Value>};
 }
 
 }  // namespace detail

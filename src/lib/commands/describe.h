@@ -9,10 +9,15 @@
 
 namespace larkpen {
 
-// One JSON object {"commands":[...]} with one command per line, in table
-// order: {"name", "runs" ("sync" or "async"), "framework" (the framework
-// values: "app" and state type names), "arguments" ([{"key", "kind"} and
-// "type" for a record])}. Ends with a line break.
+// One JSON object {"commands":[...], "records":[...]} with one entry per
+// line. Commands in table order: {"name", "runs" ("sync" or "async"),
+// "framework" (the framework values: "app" and state type names),
+// "arguments" ([{"key", "kind"}, "type" for a record or a channel's
+// messages, and "messages" ([{"type", "fields"}]) for a channel whose
+// messages are described]), "result" (the
+// answer's shape, json/shape.h)}. Records by name: {"name", "fields"
+// ([{"key", "type"}])}, each record that an answer names. Ends with a line
+// break.
 std::string describe_commands(std::span<const CommandRow> table);
 
 }  // namespace larkpen

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace larkpen {
 
@@ -26,16 +27,55 @@ Result<std::string> random_id() {
   return id;
 }
 
-StagedBodies::StagedBodies(std::string app_origin, size_t max_size, Clock::duration lifetime, Now now)
-    : m_origin(std::move(app_origin)), m_max_size(max_size), m_lifetime(lifetime), m_now(std::move(now)) {}
+StagedBodies::StagedBodies(std::string app_origin, Limits limits, Clock::duration lifetime, Now now)
+    : m_origin(std::move(app_origin)), m_limits(limits), m_lifetime(lifetime), m_now(std::move(now)) {}
+
+StagedBodies::Reservation& StagedBodies::Reservation::operator=(Reservation&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_owner = std::exchange(other.m_owner, nullptr);
+    m_bytes = std::exchange(other.m_bytes, 0);
+  }
+  return *this;
+}
+
+void StagedBodies::Reservation::release() {
+  if (m_owner == nullptr) return;
+  m_owner->m_reserved_count -= 1;
+  m_owner->m_reserved_bytes -= m_bytes;
+  m_owner = nullptr;
+  m_bytes = 0;
+}
+
+bool StagedBodies::has_room(size_t bytes) {
+  expire();
+  return m_bodies.size() + m_reserved_count < m_limits.count &&
+         m_kept_bytes + m_reserved_bytes + bytes <= m_limits.total_bytes;
+}
+
+Error StagedBodies::full_error() const {
+  constexpr size_t kMiB = 1024 * 1024;
+  size_t total = m_limits.total_bytes;
+  std::string bytes = total % kMiB == 0 ? std::to_string(total / kMiB) + " MiB" : std::to_string(total) + " 字节";
+  return make_error("暂存的字节数据已达上限：最多同时保留 " + std::to_string(m_limits.count) + " 份、共 " + bytes +
+                    "，请稍后再试");
+}
+
+Result<StagedBodies::Reservation> StagedBodies::reserve(size_t bytes) {
+  if (!has_room(bytes)) return full_error();
+  m_reserved_count += 1;
+  m_reserved_bytes += bytes;
+  return Reservation(this, bytes);
+}
 
 Result<std::string> StagedBodies::keep(std::string_view origin, std::vector<uint8_t> bytes) {
   if (!admits(origin)) return make_error("byte body refused: it does not come from the app page");
-  if (bytes.size() > m_max_size) {
-    return make_error("byte body refused: larger than " + std::to_string(m_max_size) + " bytes");
+  if (bytes.size() > m_limits.body_bytes) {
+    return make_error("byte body refused: larger than " + std::to_string(m_limits.body_bytes) + " bytes");
   }
-  expire();
+  if (!has_room(bytes.size())) return full_error();
   auto id = TRY(random_id());
+  m_kept_bytes += bytes.size();
   m_bodies.emplace(id, Kept{std::move(bytes), m_now() + m_lifetime});
   return std::string(kBytesPrefix) + id;
 }
@@ -48,6 +88,7 @@ void StagedBodies::attach(PageCall& call) {
     if (!value.is_string() || !value.as_string().starts_with(kBytesPrefix)) continue;
     auto found = m_bodies.find(value.as_string().substr(kBytesPrefix.size()));
     if (found == m_bodies.end()) continue;
+    m_kept_bytes -= found->second.bytes.size();
     call.bodies[found->first] = std::move(found->second.bytes);
     m_bodies.erase(found);
   }
@@ -55,7 +96,11 @@ void StagedBodies::attach(PageCall& call) {
 
 void StagedBodies::expire() {
   auto now = m_now();
-  std::erase_if(m_bodies, [now](const auto& entry) { return entry.second.deadline <= now; });
+  std::erase_if(m_bodies, [&](const auto& entry) {
+    if (entry.second.deadline > now) return false;
+    m_kept_bytes -= entry.second.bytes.size();
+    return true;
+  });
 }
 
 }  // namespace larkpen

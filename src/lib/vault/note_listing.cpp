@@ -49,8 +49,9 @@ Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root,
   return entries;
 }
 
-Result<std::vector<VaultEntry>> list_entries(VaultState& state) {
-  return collect_vault_entries(TRY(selected_vault(state)));
+Result<std::vector<VaultEntry>> list_entries(App& app, VaultState& state) {
+  auto vault = TRY(selected_vault(state));
+  return app.runtime().run_blocking([vault = std::move(vault)] { return collect_vault_entries(vault); });
 }
 
 Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root,
@@ -83,8 +84,9 @@ Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root,
   return notes;
 }
 
-Result<std::vector<NoteSummary>> list_notes(VaultState& state) {
-  return collect_note_summaries(TRY(selected_vault(state)));
+Result<std::vector<NoteSummary>> list_notes(App& app, VaultState& state) {
+  auto vault = TRY(selected_vault(state));
+  return app.runtime().run_blocking([vault = std::move(vault)] { return collect_note_summaries(vault); });
 }
 
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query) {

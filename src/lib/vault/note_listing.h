@@ -43,12 +43,14 @@ inline constexpr uint64_t kMaxSearchedFileSize = 2097152;
 inline constexpr size_t kExcerptChars = 180;
 inline constexpr std::string_view kTitleMatchExcerpt = "文件名匹配";
 
+// The three commands take the selected root at once and run their walk on
+// the runtime's blocking pool, answering when it ends. A listing asked for
+// after a write has answered therefore sees that write.
 // Folders and Markdown files below the root, sorted by path without regard to case.
-Result<std::vector<VaultEntry>> list_entries(VaultState& state);
+Result<std::vector<VaultEntry>> list_entries(App& app, VaultState& state);
 // Every note with its title, time and tags, newest first.
-Result<std::vector<NoteSummary>> list_notes(VaultState& state);
+Result<std::vector<NoteSummary>> list_notes(App& app, VaultState& state);
 // The notes whose text or title holds the query, at most 100, in walk order.
-// Runs the scan on the runtime's blocking pool.
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query);
 
 // The walks behind the commands, over a given root; they fail only with the

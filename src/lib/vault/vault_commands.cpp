@@ -10,9 +10,10 @@ namespace larkpen {
 void add_vault_commands(std::vector<CommandRow>& rows) {
   rows.push_back(sync_command("choose_vault", &choose_vault, arg::AppHandle{}, arg::Vault{}, arg::String{"path"}));
   rows.push_back(sync_command("restore_vault", &restore_vault, arg::AppHandle{}, arg::Vault{}));
-  rows.push_back(sync_command("list_notes", &list_notes, arg::Vault{}));
-  rows.push_back(sync_command("list_entries", &list_entries, arg::Vault{}));
-  // The scan runs on the blocking pool, which the body reaches through the app.
+  // The walks run on the blocking pool, which the bodies reach through the
+  // app, so a large vault never holds the window's main loop.
+  rows.push_back(async_command("list_notes", &list_notes, arg::AppHandle{}, arg::Vault{}));
+  rows.push_back(async_command("list_entries", &list_entries, arg::AppHandle{}, arg::Vault{}));
   rows.push_back(async_command("search_notes", &search_notes, arg::AppHandle{}, arg::Vault{}, arg::String{"query"}));
   rows.push_back(sync_command("read_note", &read_note, arg::Vault{}, arg::String{"path"}));
   rows.push_back(sync_command("read_note_snapshot", &read_note_snapshot, arg::Vault{}, arg::String{"path"}));

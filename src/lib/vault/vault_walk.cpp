@@ -58,14 +58,12 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
 
 std::optional<struct stat> WalkEntry::metadata() const {
   struct stat st;
-  std::string name(m_name);
-  if (fstatat(m_parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (fstatat(m_parent_fd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return st;
 }
 
 int WalkEntry::open_for_reading() const {
-  std::string name(m_name);
-  return openat(m_parent_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return openat(m_parent_fd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
 Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
@@ -85,6 +83,9 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     return {};
   };
   TRY_VOID(enter(std::move(root_dir).value(), std::string()));
+  // One buffer for the path of the entry being visited; only a folder that
+  // is entered keeps a copy, so files cost no allocation of their own.
+  std::string relative;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children.size()) {
@@ -95,13 +96,15 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     if (!walk_filter_keeps(filter, child.name, frame.relative.empty())) continue;
     auto kind = kind_of(frame.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
-    std::string relative = frame.relative.empty() ? child.name : frame.relative + "/" + child.name;
+    relative.assign(frame.relative);
+    if (!relative.empty()) relative += '/';
+    relative += child.name;
     WalkEntry entry(frame.dir.fd(), relative, child.name, *kind);
     if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
     auto sub = Directory::open_child(frame.dir.fd(), child.name);
     if (!sub.ok()) continue;  // reported itself, but its contents cannot be seen
-    TRY_VOID(enter(std::move(sub).value(), std::move(relative)));  // invalidates `frame`, which is not used again
+    TRY_VOID(enter(std::move(sub).value(), relative));  // invalidates `frame`, which is not used again
   }
   return {};
 }

@@ -33,7 +33,7 @@ enum class EntryKind { Directory, File, Link, Other };
 
 class WalkEntry {
  public:
-  WalkEntry(int parent_fd, std::string_view relative, std::string_view name, EntryKind kind)
+  WalkEntry(int parent_fd, std::string_view relative, const std::string& name, EntryKind kind)
       : m_parent_fd(parent_fd), m_relative(relative), m_name(name), m_kind(kind) {}
 
   // The path below the root, components joined by "/".
@@ -50,7 +50,7 @@ class WalkEntry {
  private:
   int m_parent_fd;
   std::string_view m_relative;
-  std::string_view m_name;
+  const std::string& m_name;  // the listing's own name, handed to the *at calls as it is
   EntryKind m_kind;
 };
 

@@ -49,6 +49,22 @@ TEST(AiStreamEvents, WriterFormsOfEveryKind) {
   EXPECT_EQ(write_ai_stream_event(AiStreamEvent::delta("a\"b\n")), R"({"type":"delta","text":"a\"b\n"})");
   EXPECT_EQ(write_ai_stream_event(AiStreamEvent::thinking("é")), "{\"type\":\"thinking\",\"text\":\"é\"}");
   EXPECT_EQ(write_ai_stream_event(AiStreamEvent::error("x")), R"({"type":"error","message":"x"})");
+  auto completed = json::parse(R"({"id":"r","output":[]})").value();
+  EXPECT_EQ(write_ai_stream_event(AiStreamEvent::completed(completed)),
+            R"({"type":"completed","response":{"id":"r","output":[]}})");
+}
+
+// The description the page's types are checked against names each kind
+// with the members the writer gives it.
+TEST(AiStreamEvents, TheDescriptionHasTheWritersKindsAndMembers) {
+  json::Writer w;
+  write_ai_stream_event_shape(w);
+  EXPECT_EQ(std::move(w).text(),
+            R"([{"type":"started","fields":[]},)"
+            R"({"type":"delta","fields":[{"key":"text","type":"string"}]},)"
+            R"({"type":"thinking","fields":[{"key":"text","type":"string"}]},)"
+            R"({"type":"completed","fields":[{"key":"response","type":"any"}]},)"
+            R"({"type":"error","fields":[{"key":"message","type":"string"}]}])");
 }
 
 }  // namespace

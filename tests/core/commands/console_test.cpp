@@ -39,14 +39,14 @@ std::string console_output(const std::string& arguments) {
   return out;
 }
 
-TEST(Console, DescribesEveryCommandWithItsKeysAndKinds) {
+TEST(Console, DescribesEveryCommandWithItsKeysKindsResultAndMessages) {
   auto described = json::parse(console_output("--describe"));
   ASSERT_TRUE(described.ok()) << described.error().message;
   const auto& commands = described->find("commands")->as_array();
   ASSERT_EQ(commands.size(), 40u);
   size_t sync = 0;
   for (const auto& command : commands) sync += command.find("runs")->as_string() == "sync";
-  EXPECT_EQ(sync, 28u);
+  EXPECT_EQ(sync, 26u);
   auto row = [&](std::string_view name) {
     for (const auto& command : commands) {
       if (command.find("name")->as_string() == name) return json::write(command);
@@ -56,11 +56,29 @@ TEST(Console, DescribesEveryCommandWithItsKeysAndKinds) {
   EXPECT_EQ(row("write_note_checked"),
             R"({"arguments":[{"key":"path","kind":"string"},{"key":"content","kind":"string"},)"
             R"({"key":"expectedModifiedAt","kind":"optional-u64"},{"key":"force","kind":"boolean"}],)"
-            R"("framework":["VaultState"],"name":"write_note_checked","runs":"sync"})");
+            R"("framework":["VaultState"],"name":"write_note_checked","result":{"record":"WriteNoteResult"},)"
+            R"("runs":"sync"})");
   EXPECT_EQ(row("stream_ai_response"),
             R"({"arguments":[{"key":"requestId","kind":"string"},{"key":"request","kind":"record","type":"AiRequest"},)"
-            R"({"key":"onEvent","kind":"channel"}],"framework":["app","AiRequestState"],"name":"stream_ai_response",)"
-            R"("runs":"async"})");
+            R"({"key":"onEvent","kind":"channel","messages":[{"fields":[],"type":"started"},)"
+            R"({"fields":[{"key":"text","type":"string"}],"type":"delta"},)"
+            R"({"fields":[{"key":"text","type":"string"}],"type":"thinking"},)"
+            R"({"fields":[{"key":"response","type":"any"}],"type":"completed"},)"
+            R"({"fields":[{"key":"message","type":"string"}],"type":"error"}],"type":"AiStreamEvent"}],)"
+            R"("framework":["app","AiRequestState"],"name":"stream_ai_response","result":"null","runs":"async"})");
+  EXPECT_EQ(row("restore_vault"),
+            R"({"arguments":[],"framework":["app","VaultState"],"name":"restore_vault",)"
+            R"("result":{"optional":{"record":"VaultInfo"}},"runs":"sync"})");
+  const auto& records = described->find("records")->as_array();
+  auto record = [&](std::string_view name) {
+    for (const auto& entry : records) {
+      if (entry.find("name")->as_string() == name) return json::write(*entry.find("fields"));
+    }
+    return std::string();
+  };
+  EXPECT_EQ(record("WriteNoteResult"), R"([{"key":"status","type":"string"},{"key":"modifiedAt","type":"u64"}])");
+  EXPECT_EQ(record("AccountSnapshot"),
+            R"([{"key":"user","type":{"record":"SkyfolioUser"}},{"key":"usage","type":{"record":"AiUsage"}}])");
 }
 
 // The page's facades are checked against this copy of the description

@@ -18,8 +18,11 @@ constexpr std::string_view kOrigin = "larkpen://localhost";
 // A store on a clock the test moves by hand.
 struct Store {
   StagedBodies::Clock::time_point now{};
-  StagedBodies bodies{std::string(kOrigin), 8, std::chrono::seconds(30), [this] { return now; }};
+  // Bodies of at most 8 bytes; at most 4 of them and 20 bytes held at once.
+  StagedBodies bodies{std::string(kOrigin), {8, 4, 20}, std::chrono::seconds(30), [this] { return now; }};
 };
+
+constexpr std::string_view kFull = "暂存的字节数据已达上限：最多同时保留 4 份、共 20 字节，请稍后再试";
 
 std::vector<CommandRow> byte_table() {
   std::vector<CommandRow> rows;
@@ -84,6 +87,61 @@ TEST(StagedBodies, BodiesFromAnotherOriginOrOverTheLimitAreNotKept) {
   ASSERT_FALSE(large.ok());
   EXPECT_EQ(large.error().message, "byte body refused: larger than 8 bytes");
   EXPECT_EQ(store.bodies.count(), 0u);
+}
+
+TEST(StagedBodies, WhatIsHeldAtOnceIsBoundedInNumberAndBytes) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> held;  // kept first, each fits
+    size_t next;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a fourth body fits", {1, 1, 1}, 1, true},
+      {"a fifth does not, however small", {1, 1, 1, 1}, 0, false},
+      {"bytes up to the total fit", {8, 8}, 4, true},
+      {"one byte past the total does not", {8, 8}, 5, false},
+  };
+  for (const Case& c : cases) {
+    Store store;
+    for (size_t size : c.held) ASSERT_TRUE(store.bodies.keep(kOrigin, std::vector<uint8_t>(size, 1)).ok()) << c.name;
+    EXPECT_EQ(store.bodies.has_room(c.next), c.fits) << c.name;
+    auto kept = store.bodies.keep(kOrigin, std::vector<uint8_t>(c.next, 1));
+    EXPECT_EQ(kept.ok(), c.fits) << c.name;
+    if (!kept.ok()) {
+      EXPECT_EQ(kept.error().message, kFull) << c.name;
+    }
+    EXPECT_FALSE(store.bodies.reserve(c.next).ok()) << c.name << ": full now, or already";
+  }
+}
+
+TEST(StagedBodies, RoomComesBackWhenABodyIsTakenExpiresOrItsReservationGoes) {
+  testing::TestApp test_app;
+  Store store;
+  // Two bodies of one byte each.
+  auto taken = store.bodies.keep(kOrigin, {1}).value();
+  ASSERT_TRUE(store.bodies.keep(kOrigin, {2}).ok());
+  store.now += std::chrono::seconds(10);
+  auto first = store.bodies.reserve(8);
+  ASSERT_TRUE(first.ok());
+  {
+    auto second = store.bodies.reserve(8);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(store.bodies.reserve(0).error().message, kFull) << "bodies on their way in count";
+    EXPECT_EQ(store.bodies.keep(kOrigin, {}).error().message, kFull);
+  }
+  EXPECT_TRUE(store.bodies.has_room(10)) << "a reservation that goes gives its room back";
+  EXPECT_FALSE(store.bodies.has_room(11)) << "the other still holds 8 bytes";
+  first->release();
+  first->release();
+  EXPECT_TRUE(store.bodies.has_room(18)) << "given back once, however often released";
+  EXPECT_FALSE(store.bodies.has_room(19));
+
+  ASSERT_TRUE(run(test_app.app(), store.bodies, "store", data_argument(taken)).ok);
+  EXPECT_TRUE(store.bodies.has_room(19)) << "a body its call took is no longer held";
+  store.now += std::chrono::seconds(20);
+  EXPECT_TRUE(store.bodies.has_room(20)) << "nor one whose time is up";
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(store.bodies.keep(kOrigin, {1}).ok());
 }
 
 TEST(StagedBodies, UnknownExpiredAndReusedReferencesFailBeforeTheBodyRuns) {

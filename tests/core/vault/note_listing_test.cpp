@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+#include <thread>
+
+#include "json/reader.h"
 #include "vault/note_listing.h"
 #include "vault/note_tags.h"
 #include "text/text.h"
@@ -176,6 +180,32 @@ TEST(Listing, EveryListingNeedsAVault) {
   testing::TestApp app;
   for (auto name : {"list_entries", "list_notes"}) EXPECT_EQ(testing::call(app.app(), name).text, "尚未选择 Vault");
   EXPECT_EQ(testing::call(app.app(), "search_notes", R"({"query":"x"})").text, "尚未选择 Vault");
+}
+
+// The walks answer from the runtime, never on the thread that delivers the
+// page's calls, and a listing asked for after a write has answered sees it.
+TEST(Listing, WalksAnswerOffTheCallingThreadAndSeeAnsweredWrites) {
+  VaultFixture v;
+  v.write("a.md", "alpha");
+  for (const std::string name : {"list_entries", "list_notes"}) {
+    SCOPED_TRACE(name);
+    auto written = v.run("write_note_checked", R"({"path":"a.md","content":")" + name + R"(","force":true})");
+    ASSERT_TRUE(written.ok) << written.text;
+    auto modified_at = json::parse(written.text)->find("modifiedAt")->as_number().positive;
+    std::promise<std::thread::id> answered_on;
+    std::promise<Answer> answer;
+    PageCall call{name, json::Object{}, [&](Answer a) {
+                    answered_on.set_value(std::this_thread::get_id());
+                    answer.set_value(std::move(a));
+                  }};
+    ASSERT_TRUE(dispatch_command(command_table(), v.app(), call));
+    EXPECT_NE(answered_on.get_future().get(), std::this_thread::get_id());
+    auto listed = answer.get_future().get();
+    ASSERT_TRUE(listed.ok) << listed.text;
+    auto entries = json::parse(listed.text)->as_array();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].find("updatedAt")->as_number().positive, modified_at);
+  }
 }
 
 // ---- Tags ----

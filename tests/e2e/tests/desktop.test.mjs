@@ -54,6 +54,32 @@ describe("byte data sent ahead of a call", () => {
       assert.deepEqual(outcome.empty, { fnv: 0x811c9dc5, size: 0 });
     }));
 
+  test("holds 16 bodies at once; the next is refused with a clear error until a call takes one", (t) =>
+    withApp(t, async (app) => {
+      const outcome = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const bridge = window.__larkpen;
+        const post = async () => {
+          const reply = await fetch("/__larkpen/bytes", { method: "POST", body: new Uint8Array([1, 2, 3]) });
+          return { status: reply.status, text: await reply.text() };
+        };
+        (async () => {
+          const held = [];
+          for (let i = 0; i < 16; i++) held.push(await post());
+          const refused = await post();
+          const taken = await bridge.invoke("digest", { data: held[0].text });
+          const again = await post();
+          return { statuses: held.map((h) => h.status), refused, taken, again: again.status };
+        })().then(done, (e) => done(String(e)));`);
+      assert.deepEqual(outcome.statuses, Array(16).fill(200));
+      assert.deepEqual(outcome.refused, {
+        status: 503,
+        text: "暂存的字节数据已达上限：最多同时保留 16 份、共 64 MiB，请稍后再试",
+      });
+      assert.equal(outcome.taken.size, 3);
+      assert.equal(outcome.again, 200);
+    }));
+
   test("takes 20 MiB whole; a byte more, or anything but a POST, is refused", (t) =>
     withApp(t, async (app) => {
       const outcome = await app.driver.executeAsyncScript(`

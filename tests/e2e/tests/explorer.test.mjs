@@ -4,10 +4,10 @@
 // deletes after the confirmation, and the full-text search with its shortcut.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, statSync, utimesSync } from "node:fs";
+import { existsSync, readdirSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { find, saveScreenshot, waitFor } from "../support/app.mjs";
+import { find, freshFolder, saveScreenshot, waitFor } from "../support/app.mjs";
 import { hasElement, statusPath, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
@@ -25,8 +25,8 @@ const files = {
  * Opens the window on a fresh vault of `files` with `notePath` in the
  * editor, runs `body`, and closes it; a failure leaves a screenshot.
  */
-async function withVault(t, notePath, body) {
-  const { dataHome, vault, disk } = await prepare(files);
+async function withVault(t, notePath, body, vaultFiles = files) {
+  const { dataHome, vault, disk } = await prepare(vaultFiles);
   // The newest note opens first in a vault opened for the first time.
   const later = new Date(Date.now() + 60_000);
   utimesSync(join(vault, notePath), later, later);
@@ -90,37 +90,32 @@ async function answerPrompt(app, text, confirmLabel) {
 }
 
 /**
- * Drags the row `from` onto the row `onto` (or onto the tree's empty area
- * when null) with the page's own drag events; answers how the tree showed
- * the target before the drop.
+ * The point at the middle of the tree row `name`, or, for null, one in the
+ * tree's empty area below its last row, in the window's own coordinates.
  */
-async function dragRow(app, from, onto) {
-  const fire = (types) =>
-    app.driver.executeScript(
-      `const rows = [...document.querySelectorAll(".native-tree [role=treeitem]")];
-       const rowOf = (name) => rows.find((row) => row.querySelector(".tree-open").textContent === name);
-       const elements = { source: rowOf(arguments[0]), target: arguments[1] === null ? document.querySelector(".native-tree") : rowOf(arguments[1]) };
-       window.__drag ??= new DataTransfer();
-       for (const [type, on] of arguments[2]) {
-         elements[on].dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: window.__drag }));
-       }`,
-      from,
-      onto,
-      types,
-    );
-  const shown = () =>
+const pointOf = (app, name) =>
+  waitFor(`the place of ${name ?? "the empty area"}`, () =>
     app.driver.executeScript(
       `const tree = document.querySelector(".native-tree");
-       return { dropTarget: tree.querySelector(".drop-target") !== null, rootDrop: tree.classList.contains("root-drop") };`,
-    );
-  await fire([["dragstart", "source"], ["dragenter", "target"], ["dragover", "target"]]);
-  // The drag's start shows the root as the target until the folder row's drag-over has rendered.
-  const over = await waitFor("the drop target to show", async () => {
-    const state = await shown();
-    return (onto === null ? state.rootDrop : state.dropTarget) ? state : null;
-  });
-  await fire([["drop", "target"], ["dragend", "source"]]);
-  return over;
+       const rows = [...tree.querySelectorAll("[role=treeitem]")];
+       if (arguments[0] === null) {
+         const box = tree.getBoundingClientRect();
+         const last = rows.at(-1).getBoundingClientRect();
+         return box.bottom - last.bottom > 24 ? [box.left + 40, (last.bottom + box.bottom) / 2] : null;
+       }
+       const row = rows.find((row) => row.querySelector(".tree-open").textContent === arguments[0]);
+       if (!row) return null;
+       const box = row.getBoundingClientRect();
+       return [box.left + Math.min(60, box.width / 2), box.top + box.height / 2];`,
+      name,
+    ),
+  );
+
+/** Drags the row `from` with the mouse onto the row `onto`, onto the tree's empty area (null), or to a point. */
+async function dragRow(app, from, onto) {
+  const [x1, y1] = await pointOf(app, from);
+  const [x2, y2] = Array.isArray(onto) ? onto : await pointOf(app, onto);
+  app.pressDrag(x1, y1, x2, y2);
 }
 
 describe("the explorer in the window", () => {
@@ -190,23 +185,55 @@ describe("the explorer in the window", () => {
       assert.deepEqual(readdirSync(vault).sort(), ["Ideas.md", "Jobs"]);
     }));
 
-  test("a note dragged onto a folder moves into it, and onto the empty area back to the root", (t) =>
-    withVault(t, "Ideas.md", async ({ app, vault, disk }) => {
-      await typeAtEnd(app, " typed");
-      await waitFor("the top level", sameRows(app, ["Work", "Ideas"]));
-      const overFolder = await dragRow(app, "Ideas", "Work");
-      assert.deepEqual(overFolder, { dropTarget: true, rootDrop: false });
-      await waitFor("the note in the folder", () => existsSync(join(vault, "Work/Ideas.md")));
-      await waitFor("the open note at its new path", () => statusPath(app).then((path) => path === "Work/Ideas.md"));
-      assert.equal(disk("Work/Ideas.md"), "# Ideas\n\nsome ideas typed\n");
-      await waitFor("the folder opened with the note", async () => (await rowNames(app)).includes("Ideas"));
+  test("a real mouse drag moves a note onto a folder, a folder onto a folder and a note onto the root; the editor takes no row, and still takes files", (t) =>
+    withVault(
+      t,
+      "Ideas.md",
+      async ({ app, vault, disk }) => {
+        await typeAtEnd(app, " typed");
+        // The rows by depth, in any order (siblings sort by time): each drag starts once the tree shows the last move.
+        const shape = (...rows) => async () => {
+          const shown = await app.driver.executeScript(
+            "return [...document.querySelectorAll('.native-tree [role=treeitem]')].map((row) => row.getAttribute('aria-level') + ' ' + row.querySelector('.tree-open').textContent)",
+          );
+          return JSON.stringify(shown.sort()) === JSON.stringify(rows.sort());
+        };
+        await waitFor("the top level", shape("1 Archive", "1 Work", "1 Ideas"));
+        await dragRow(app, "Ideas", "Work");
+        await waitFor("the note in the folder", () => existsSync(join(vault, "Work/Ideas.md")));
+        await waitFor("the open note at its new path", () => statusPath(app).then((path) => path === "Work/Ideas.md"));
+        assert.equal(disk("Work/Ideas.md"), "# Ideas\n\nsome ideas typed\n");
+        await waitFor("the folder opened with the note", shape("1 Archive", "1 Work", "2 Deep", "2 Ideas", "2 Plan"));
 
-      const overRoot = await dragRow(app, "Ideas", null);
-      assert.deepEqual(overRoot, { dropTarget: false, rootDrop: true });
-      await waitFor("the note back at the root", () => existsSync(join(vault, "Ideas.md")));
-      assert.equal(existsSync(join(vault, "Work/Ideas.md")), false);
-      await waitFor("the open note at the root", () => statusPath(app).then((path) => path === "Ideas.md"));
-    }));
+        await dragRow(app, "Deep", "Archive");
+        await waitFor("the folder in the other folder", () => existsSync(join(vault, "Archive/Deep/Inner.md")));
+        assert.equal(existsSync(join(vault, "Work/Deep")), false);
+        await waitFor("the target folder opened", shape("1 Archive", "2 Deep", "2 Old", "1 Work", "2 Ideas", "2 Plan"));
+
+        await dragRow(app, "Ideas", null);
+        await waitFor("the note back at the root", () => existsSync(join(vault, "Ideas.md")));
+        assert.equal(existsSync(join(vault, "Work/Ideas.md")), false);
+        await waitFor("the open note at the root", () => statusPath(app).then((path) => path === "Ideas.md"));
+
+        // A row let go over the editor moves nothing and writes nothing into the note.
+        await waitFor("the note at the top level", shape("1 Archive", "2 Deep", "2 Old", "1 Work", "2 Plan", "1 Ideas"));
+        const editor = await app.driver.executeScript(`
+          const box = document.querySelector(".cm-content").getBoundingClientRect();
+          return [box.left + box.width / 2, box.top + Math.min(box.height / 2, 40)];`);
+        await dragRow(app, "Plan", editor);
+        // A files drop from the desktop onto the editor still takes the attachment road.
+        const desktop = join(freshFolder("desktop"), "trip notes.txt");
+        writeFileSync(desktop, "from the desktop");
+        assert.equal(app.dropFiles(...editor, [desktop]), "dropped");
+        const link = "[trip notes.txt](./trip notes.txt)";
+        await waitFor("the dropped file linked", () => disk("Ideas.md").includes(link));
+        assert.equal(disk("trip notes.txt"), "from the desktop");
+        const words = (text) => text.split(/\s+/).filter(Boolean);
+        assert.deepEqual(words(disk("Ideas.md").replace(link, "")), words("# Ideas\n\nsome ideas typed\n"));
+        assert.ok(existsSync(join(vault, "Work/Plan.md")));
+      },
+      { ...files, "Archive/Old.md": "# Old\n" },
+    ));
 
   test("deleting the open note asks first, then removes it and opens the first note of the list", (t) =>
     withVault(t, "Ideas.md", async ({ app, vault }) => {

@@ -12,7 +12,7 @@ import { saveScreenshot, waitFor } from "../support/app.mjs";
 import { vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
-const { By } = require("selenium-webdriver");
+const { By, Key } = require("selenium-webdriver");
 
 const PIXEL = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
@@ -209,5 +209,18 @@ describe("the preview in the window", () => {
       });
       await page(app, "document.querySelector('.cm-scroller').scrollTop = 0;");
       await waitFor("the preview to follow", async () => (await scrolled()).preview < 5);
+    }));
+
+  test("fast typing: the preview catches up with the text typed above the rest of the note", (t) =>
+    openTasks(t, async (app) => {
+      // Typed with real key presses at the start of the note, above the tasks, as fast as the driver sends them.
+      await (await app.driver.findElement(By.css(".cm-content"))).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+      await app.driver.actions().sendKeys("Typed fast", Key.ENTER, Key.ENTER, "- [ ] a new task", Key.ENTER, Key.ENTER).perform();
+      await waitFor("the preview to show the typed text", () =>
+        page(app, `const article = document.querySelector("article.markdown-preview");
+                   const items = [...article.querySelectorAll("li")].map((li) => li.textContent.trim());
+                   return article.textContent.includes("Typed fast") && items.includes("a new task");`),
+      );
     }));
 });

@@ -155,6 +155,35 @@ describe("page calls", () => {
       assert.deepEqual(seen, ["a", "b", "c", "d"]);
     }));
 
+  test("a sub-frame cannot call a command, even through the message handler itself; the top frame still can", (t) =>
+    withApp(t, async (app) => {
+      // The page's policy lets no frame load a document, so these hold the
+      // empty one a frame starts with; the test's own script runs in them.
+      const frames = { "a sandboxed frame": "allow-scripts", "a frame of the page's own origin": null };
+      for (const [kind, sandbox] of Object.entries(frames)) {
+        await app.driver.executeScript(
+          `document.querySelectorAll("iframe").forEach((f) => f.remove());
+           const frame = document.createElement("iframe");
+           if (arguments[0] !== null) frame.sandbox = arguments[0];
+           document.body.append(frame);`,
+          sandbox,
+        );
+        await app.driver.switchTo().frame(await app.driver.findElement({ css: "iframe" }));
+        const seen = await app.driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkpen;
+          if (!handler) return done({ bridge: typeof window.__larkpen, handler: false });
+          const post = (key) => handler.postMessage(JSON.stringify({ key, cmd: "echo", args: { value: 1 }, channels: [] }))
+            .then((reply) => JSON.parse(reply), (error) => ({ rejected: String(error) }));
+          Promise.all([post(undefined), post("0".repeat(32))])
+            .then((replies) => done({ bridge: typeof window.__larkpen, handler: true, replies }));`);
+        await app.driver.switchTo().defaultContent();
+        const refused = { ok: false, error: "Command echo not allowed by ACL", marks: {} };
+        assert.deepEqual(seen, { bridge: "undefined", handler: true, replies: [refused, refused] }, kind);
+        assert.deepEqual(await app.invoke("echo", { value: 2 }), { ok: true, value: 2 }, kind);
+      }
+    }));
+
   test("a call with a bad channel value rejects before the command runs", (t) =>
     withApp(t, async (app) => {
       assert.deepEqual(await app.invoke("burst", { onEvent: "channel-1" }), {

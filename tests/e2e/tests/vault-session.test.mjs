@@ -9,7 +9,7 @@ import { existsSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { sleep, waitFor } from "../support/app.mjs";
-import { click, hasElement, TYPE_AT_END, typeAtEnd, vaultWindows } from "../support/vault.mjs";
+import { click, hasElement, statusPath, TYPE_AT_END, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { Key } = require("selenium-webdriver");
@@ -102,24 +102,65 @@ describe("the vault session in the window", () => {
       await sleep(2 * 3000 + 500); // two polls of the listing
       assert.equal(await hasElement(app, ".external-change")(), false);
 
-      writeFileSync(join(vault, "Notes/B.md"), "# B\n");
-      await waitFor("the outside-change notice", hasElement(app, ".external-change"));
-      await click(app, "检测到外部变化");
-      await waitFor("the notice to go", async () => !(await hasElement(app, ".external-change")()));
+      // A note added, then a note whose text another program changed.
+      for (const change of [() => writeFileSync(join(vault, "Notes/B.md"), "# B\n"), () => changeOutside(vault, "Notes/B.md", "# B\n\nedited\n")]) {
+        change();
+        await waitFor("the outside-change notice", hasElement(app, ".external-change"));
+        await click(app, "检测到外部变化");
+        await waitFor("the notice to go", async () => !(await hasElement(app, ".external-change")()));
+      }
     } finally {
       await app.stop();
     }
   });
 
-  test("leaving the title unchanged touches nothing; a new title becomes the heading and the file name", async () => {
+  test("a large vault shows its load's progress, and its listing shows every change", async () => {
+    const files = { "Notes/A.md": "# A\n" };
+    for (let i = 0; i < 10_000; i++) files[`area-${i % 10}/folder-${i % 100}/Note ${i}.md`] = `# Note ${i}\n`;
+    const { dataHome, vault } = await prepare(files);
+    changeOutside(vault, "Notes/A.md", "# A\n"); // the newest note, which the window opens
+    const app = await open(dataHome);
+    try {
+      await app.driver.executeScript(
+        `window.__loadShown = [];
+         new MutationObserver(() => {
+           const notice = document.querySelector(".vault-loading");
+           if (notice) window.__loadShown.push(notice.textContent);
+         }).observe(document.body, { childList: true, subtree: true });`,
+      );
+      await (await app.driver.findElement({ css: 'button[aria-label="刷新 Vault"]' })).click();
+      await waitFor("the progress notice", () => app.driver.executeScript("return window.__loadShown.length > 0"));
+      assert.equal(await app.driver.executeScript("return window.__loadShown[0]"), "正在载入 Vault…");
+      await waitFor("the notice to go once listed", async () => !(await hasElement(app, ".vault-loading")()));
+      assert.equal(await statusPath(app), "Notes/A.md");
+
+      // A listing as large as this one answers the same when asked again,
+      // and shows a change made outside meanwhile.
+      const listed = async () => {
+        const answer = await app.invoke("list_entries", {});
+        assert.equal(answer.ok, true);
+        return answer.value;
+      };
+      const first = await listed();
+      assert.deepEqual(await listed(), first);
+      changeOutside(vault, "area-3/folder-3/Note 3.md", "# Note 3\n\nedited\n");
+      const changed = await listed();
+      const time = (entries) => entries.find((entry) => entry.path === "area-3/folder-3/Note 3.md").updatedAt;
+      assert.notEqual(time(changed), time(first));
+      assert.deepEqual(await listed(), changed);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("leaving the title, changed or not, commits it: it becomes the heading and the file name", async () => {
     const { dataHome, vault, disk } = await prepare({ "Notes/Plain.md": "no heading here" });
     const app = await open(dataHome, "Notes/Plain.md");
     try {
       const title = await app.driver.findElement({ css: ".title-input" });
       await title.click();
       await (await app.driver.findElement({ css: ".cm-content" })).click();
-      await sleep(1500); // longer than the autosave pause
-      assert.equal(disk("Notes/Plain.md"), "no heading here");
+      await waitFor("the title as the heading", () => disk("Notes/Plain.md") === "# Plain\n\nno heading here\n");
 
       await title.clear();
       await title.sendKeys("Renamed");

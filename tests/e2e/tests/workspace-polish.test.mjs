@@ -234,6 +234,36 @@ describe("the dark theme", () => {
       assert.deepEqual(new Set(markers.map(({ marker }) => marker)), new Set(["##", "-", "**", "[", "]", "(", ")", ">", "https://larkpen.example"]));
       const weak = markers.filter(({ contrast }) => contrast < 4.5);
       assert.deepEqual(weak, []);
+      // Headings and links take the dark theme's own colours, with no line under them.
+      const looks = await app.driver.executeScript(`
+        return [".tok-heading", ".tok-link"].map((token) => {
+          const span = document.querySelector(".cm-content " + token + ":not(.tok-meta)");
+          return span && [getComputedStyle(span).color, getComputedStyle(span).textDecorationLine];
+        });`);
+      assert.deepEqual(looks, [
+        ["rgb(224, 237, 242)", "none"],
+        ["rgb(124, 195, 227)", "none"],
+      ]);
+    });
+  });
+});
+
+describe("the start-up on a remembered vault", () => {
+  test("names no note of the built-in samples in the status bar while the vault loads", async (t) => {
+    const { dataHome } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      // Every path the status bar shows, from before the workspace first renders.
+      await app.driver.executeScript(`
+        window.shownPaths = [];
+        const note = () => {
+          const path = document.querySelector(".statusbar-path")?.textContent.trim();
+          if (path !== undefined && path !== window.shownPaths.at(-1)) window.shownPaths.push(path);
+        };
+        new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+        note();`);
+      await waitForNote(app, NOTE);
+      const shown = await app.driver.executeScript("return window.shownPaths");
+      assert.deepEqual(shown.filter((path) => path !== ""), [NOTE], JSON.stringify(shown));
     });
   });
 });

@@ -4,7 +4,9 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { find, freshFolder, launch, product, removeFolder, startDriver, typeInto, waitFor } from "../support/app.mjs";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { find, freshFolder, launch, offerOnClipboard, product, removeFolder, startDriver, typeInto, waitFor } from "../support/app.mjs";
 import { startStandin } from "../support/standin.mjs";
 
 const require = createRequire(import.meta.url);
@@ -103,8 +105,21 @@ describe("the account road", () => {
       await typeInto(app, "email", "bo@example.com");
       await (await find(app, ".desktop-verification-field button")).click();
       await standin.code("bo@example.com");
-      // Stand-in codes run from 100000 up, so this one is always wrong.
-      await typeInto(app, "one-time-code", "000000");
+      // Stand-in codes run from 100000 up, so this one is always wrong. It is pasted as a mail
+      // gives it, with words and blanks around the digits, which the field drops.
+      const code = await find(app, 'input[autocomplete="one-time-code"]');
+      const words = join(freshFolder("clipboard"), "code.txt");
+      for (const [pasted, kept] of [["code: 000000", "000000"], ["00 00 00", "000000"]]) {
+        writeFileSync(words, pasted);
+        const clipboard = await offerOnClipboard("UTF8_STRING", words);
+        try {
+          await code.clear();
+          await code.sendKeys(Key.chord(Key.CONTROL, "v"));
+          await waitFor(`the digits of ${pasted}`, async () => (await code.getAttribute("value")) === kept);
+        } finally {
+          clipboard.stop();
+        }
+      }
       await typeInto(app, "new-password", "another passphrase");
       await (await find(app, ".desktop-auth-submit")).click();
       const error = await find(app, ".desktop-auth-feedback .error");

@@ -225,6 +225,10 @@ int press_drag(long pid, int x1, int y1, int x2, int y2) {
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   const int steps = 20;
   for (int i = 1; i <= steps; ++i) move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+  // The web view starts its drag a while after the pointer has left the
+  // threshold, and a drop is only taken where the drag has seen the pointer:
+  // a user's hand rests on the target a moment before letting go.
+  for (int i = 0; i < 10; ++i) move(x2 + (i % 2), y2);
   move(x2, y2);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XFlush(display);

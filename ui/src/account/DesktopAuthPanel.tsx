@@ -131,7 +131,8 @@ export function DesktopAuthPanel({ language: shownLanguage, onAuthenticated }: D
                   type="text"
                   autoComplete="one-time-code"
                   inputMode="numeric"
-                  maxLength={6}
+                  // No maxLength: the web view would cut a paste such as "code: 123456" before its
+                  // digits are picked out; the change handler keeps six at most.
                   placeholder="123456"
                   value={code}
                   disabled={googleBusy}

@@ -1,20 +1,38 @@
 // One contract for the commands: the `Commands` interface that types every
 // call names exactly the commands of the back end's table with their argument
-// keys and kinds, and every facade in this folder calls a command of the
-// table with exactly that command's argument keys. The table comes from the
-// built console (commands.json is the output of `larkpen-invoke --describe`,
-// and a core test keeps the two equal).
+// keys and kinds and the shapes of their answers, the records in types.ts
+// have the back end's fields with their shapes, and every facade in this
+// folder calls a command of the table with exactly that command's argument
+// keys. The table comes from the built console (commands.json is the output
+// of `larkpen-invoke --describe`, and a core test keeps the two equal).
 
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import ts from "typescript";
 import description from "./commands.json";
 
+/** A wire shape as the back end describes it (src/lib/json/shape.h). */
+type Shape = string | { list: Shape } | { optional: Shape } | { record: string };
+
 interface DescribedCommand {
   name: string;
   runs: "sync" | "async";
-  arguments: { key: string; kind: string; type?: string }[];
+  arguments: { key: string; kind: string; type?: string; messages?: DescribedMessage[] }[];
+  result: Shape;
 }
+
+/** One kind of message a channel carries: its "type" and its other members. */
+interface DescribedMessage {
+  type: string;
+  fields: { key: string; type: Shape }[];
+}
+
+interface DescribedRecord {
+  name: string;
+  fields: { key: string; type: Shape }[];
+}
+
+const records = description.records as DescribedRecord[];
 
 const commands = new Map<string, DescribedCommand>(
   (description.commands as DescribedCommand[]).map((command) => [command.name, command]),
@@ -69,9 +87,9 @@ afterEach(() => {
 });
 
 describe("the command facades", () => {
-  test("the description lists all 40 commands, 28 of them synchronous", () => {
+  test("the description lists all 40 commands, 26 of them synchronous", () => {
     expect(commands.size).toBe(40);
-    expect([...commands.values()].filter((command) => command.runs === "sync")).toHaveLength(28);
+    expect([...commands.values()].filter((command) => command.runs === "sync")).toHaveLength(26);
   });
 
   test.each(facades())("%s calls commands of the table with their exact keys", async (_name, facade) => {
@@ -95,9 +113,9 @@ describe("the command facades", () => {
   });
 });
 
-/** The commands of the `Commands` interface, each with its argument keys and their types as the checker writes them. */
-function typedCommands(): Map<string, Map<string, string>> {
-  const file = join(dirname(fileURLToPath(import.meta.url)), "bridge.ts");
+/** The checker over one module of this folder, and its exports. */
+function checkedModule(name: string) {
+  const file = join(dirname(fileURLToPath(import.meta.url)), name);
   const program = ts.createProgram([file], {
     strict: true,
     target: ts.ScriptTarget.ES2022,
@@ -109,15 +127,83 @@ function typedCommands(): Map<string, Map<string, string>> {
   });
   const checker = program.getTypeChecker();
   const module = checker.getSymbolAtLocation(program.getSourceFile(file)!)!;
-  const commandsSymbol = checker.getExportsOfModule(module).find((symbol) => symbol.name === "Commands")!;
-  const typed = new Map<string, Map<string, string>>();
+  return { checker, exports: checker.getExportsOfModule(module) };
+}
+
+/** The properties of a type, each with its type as the checker writes it. */
+function propertyTypes(checker: ts.TypeChecker, type: ts.Type): Map<string, string> {
+  const properties = new Map<string, string>();
+  for (const property of type.getProperties()) {
+    properties.set(property.name, checker.typeToString(checker.getTypeOfSymbol(property)));
+  }
+  return properties;
+}
+
+interface TypedCommand {
+  args: Map<string, string>;
+  result: string;
+}
+
+/** The commands of the `Commands` interface: their argument keys with their types, and their answer's type. */
+function typedCommands(): Map<string, TypedCommand> {
+  const { checker, exports } = checkedModule("bridge.ts");
+  const commandsSymbol = exports.find((symbol) => symbol.name === "Commands")!;
+  const typed = new Map<string, TypedCommand>();
   for (const command of checker.getDeclaredTypeOfSymbol(commandsSymbol).getProperties()) {
-    const args = checker.getTypeOfSymbol(checker.getTypeOfSymbol(command).getProperty("args")!);
-    const keys = new Map<string, string>();
-    for (const argument of args.getProperties()) keys.set(argument.name, checker.typeToString(checker.getTypeOfSymbol(argument)));
-    typed.set(command.name, keys);
+    const member = (name: string) => checker.getTypeOfSymbol(checker.getTypeOfSymbol(command).getProperty(name)!);
+    typed.set(command.name, {
+      args: propertyTypes(checker, member("args")),
+      result: checker.typeToString(member("result")),
+    });
   }
   return typed;
+}
+
+/** The records that types.ts exports as interfaces, each with its fields' types. */
+function typedRecords(): Map<string, Map<string, string>> {
+  const { checker, exports } = checkedModule("types.ts");
+  const typed = new Map<string, Map<string, string>>();
+  for (const symbol of exports) {
+    if (symbol.flags & ts.SymbolFlags.Interface) typed.set(symbol.name, propertyTypes(checker, checker.getDeclaredTypeOfSymbol(symbol)));
+  }
+  return typed;
+}
+
+/** The variants of a union that types.ts exports, by their "type" member, each with its members' types. */
+function typedVariants(name: string): Map<string, Map<string, string>> {
+  const { checker, exports } = checkedModule("types.ts");
+  const union = checker.getDeclaredTypeOfSymbol(exports.find((symbol) => symbol.name === name)!);
+  const variants = new Map<string, Map<string, string>>();
+  for (const variant of union.isUnion() ? union.types : [union]) {
+    const members = propertyTypes(checker, variant);
+    variants.set(members.get("type") ?? "(no type)", members);
+  }
+  return variants;
+}
+
+/** The type a wire shape has on the page. */
+function typeOfShape(shape: Shape): string {
+  if (typeof shape === "object") {
+    if ("list" in shape) return `${typeOfShape(shape.list)}[]`;
+    if ("optional" in shape) return `${typeOfShape(shape.optional)} | null`;
+    return shape.record;
+  }
+  switch (shape) {
+    case "u8":
+    case "u64":
+      return "number";
+    case "any":
+      // JSON the back end passes through, or writes in a form of its own.
+      return "unknown";
+    default:
+      return shape;
+  }
+}
+
+/** A page type fits a shape when it is the shape's type, or narrows a string to some of its values. */
+function fits(pageType: string, shape: Shape): boolean {
+  if (shape === "string" && /^"[^"]*"( \| "[^"]*")*$/.test(pageType)) return true;
+  return pageType === typeOfShape(shape);
 }
 
 /** The type an argument of each kind of the table has in the interface. */
@@ -149,7 +235,60 @@ describe("the Commands interface", () => {
     "%s takes the table's argument keys with types of their kinds",
     (name, command) => {
       const expected = Object.fromEntries(command.arguments.map((argument) => [argument.key, typeOfKind(argument)]));
-      expect(Object.fromEntries(typed.get(name) ?? [])).toEqual(expected);
+      expect(Object.fromEntries(typed.get(name)?.args ?? [])).toEqual(expected);
     },
   );
+
+  // An answer the back end writes in a form of its own ("any") is typed by
+  // hand on the page (the Google sign-in poll's union, an AI reply).
+  test.each([...commands.values()].map((command) => [command.name, command] as const))(
+    "%s answers with the type of the table's result shape",
+    (name, command) => {
+      const result = typed.get(name)?.result ?? "(missing)";
+      if (command.result === "any") return;
+      expect(result, JSON.stringify(command.result)).toBe(typeOfShape(command.result));
+    },
+  );
+});
+
+describe("the records", () => {
+  const typed = typedRecords();
+
+  test("the table's answers name records, nested ones included", () => {
+    expect(records.map((record) => record.name)).toContain("AccountSnapshot");
+    expect(records.map((record) => record.name)).toContain("SkyfolioUser");
+  });
+
+  test.each(records.map((record) => [record.name, record] as const))(
+    "%s has the back end's fields with types of their shapes",
+    (name, record) => {
+      const fields = typed.get(name);
+      expect(fields, `types.ts exports ${name}`).toBeDefined();
+      expect([...fields!.keys()]).toEqual(record.fields.map((field) => field.key));
+      for (const field of record.fields) {
+        const pageType = fields!.get(field.key)!;
+        expect(fits(pageType, field.type), `${name}.${field.key}: ${pageType} for ${JSON.stringify(field.type)}`).toBe(true);
+      }
+    },
+  );
+});
+
+describe("channel messages", () => {
+  const described = [...commands.values()].flatMap((command) =>
+    command.arguments.filter((argument) => argument.messages).map((argument) => [`${command.name} ${argument.key}`, argument] as const),
+  );
+
+  test("the AI stream's events are described", () => {
+    expect(described.map(([name, argument]) => [name, argument.type])).toEqual([["stream_ai_response onEvent", "AiStreamEvent"]]);
+  });
+
+  test.each(described)("%s: the page's type has each kind of message with its members", (_name, argument) => {
+    const expected = new Map(
+      argument.messages!.map((message) => [
+        JSON.stringify(message.type),
+        new Map([["type", JSON.stringify(message.type)], ...message.fields.map((field) => [field.key, typeOfShape(field.type)] as const)]),
+      ]),
+    );
+    expect(typedVariants(argument.type!)).toEqual(expected);
+  });
 });

@@ -53,6 +53,8 @@ describe("boot", () => {
     expect(document.querySelector(".save-state")).toHaveTextContent("已保存到本地");
     expect(bridge.calls("restore_vault")).toHaveLength(1);
     expect(document.querySelector(".statusbar")).toHaveTextContent("Markdown · 51");
+    // No vault came back: the sample note is the one on show, and the status bar names it.
+    expect(document.querySelector(".statusbar-path")!.textContent).toBe("Larkpen Notes/Daily/2026-08-27.md");
   });
 
   test("a failed restore shows the error; retry goes through the waiting screen", async () => {
@@ -90,13 +92,19 @@ describe("boot", () => {
 
   test("a remembered vault loads after the sample notes have shown", async () => {
     const notes = deferred<unknown>();
-    bridge.handlers.restore_vault = () => ({ name: "Vault", path: "/home/ann/Vault" });
+    const remembered = deferred<unknown>();
+    bridge.handlers.restore_vault = () => remembered.promise;
     bridge.handlers.list_notes = () => notes.promise;
     bridge.handlers.list_entries = () => [];
     bridge.handlers.list_recovery_backups = () => [];
     bridge.handlers.read_note_snapshot = () => ({ content: "# Plans\n\nship it", modifiedAt: 5 });
     await renderShell();
     expect(screen.getByLabelText("笔记标题")).toHaveValue("2026-08-27");
+    // The status bar names no sample note while the vault is asked for, nor while it loads.
+    const statusPath = () => document.querySelector(".statusbar-path")!.textContent;
+    expect(statusPath()).toBe("");
+    await act(async () => remembered.resolve({ name: "Vault", path: "/home/ann/Vault" }));
+    expect(statusPath()).toBe("");
     await act(async () => notes.resolve([{ path: "Plans.md", title: "Plans", updatedAt: 5, tags: [] }]));
     await act(async () => {});
     expect(screen.getByLabelText("笔记标题")).toHaveValue("Plans");

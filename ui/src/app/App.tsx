@@ -22,16 +22,24 @@ function useVaultRestore(ws: Workspace, userId: string | undefined): void {
   useEffect(() => {
     if (!userId) return;
     let alive = true;
+    ws.session.awaitVault(true);
     vaultApi
       .restore()
       .then((info) => {
         if (!alive) return;
-        if (info) return ws.session.loadVault(info);
-        ws.session.noVaultRestored();
+        // A load marks the vault as loading at once, so the wait ends after it has begun.
+        const load = info ? ws.session.loadVault(info) : ws.session.noVaultRestored();
+        ws.session.awaitVault(false);
+        return load;
       })
-      .catch((reason) => alive && ws.errors.show(failureText(reason)));
+      .catch((reason) => {
+        if (!alive) return;
+        ws.session.awaitVault(false);
+        ws.errors.show(failureText(reason));
+      });
     return () => {
       alive = false;
+      ws.session.awaitVault(false);
     };
   }, [ws, userId]);
 }

@@ -3,10 +3,10 @@
 // what it shows, so a keystroke renders again the editor, the status bar and
 // nothing else here.
 
-import { memo } from "react";
+import { memo, useCallback } from "react";
 import { FolderOpen, Hash, Plus, RefreshCw } from "lucide-react";
 import { MarkdownEditor } from "../editor/MarkdownEditor";
-import { MarkdownPreview } from "../preview";
+import { MarkdownPreview, useShownBody } from "../preview";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
@@ -128,14 +128,20 @@ const selectPreview = (state: SessionState) => {
 
 function PreviewHalf() {
   const preview = useFeatures().preview;
-  const { path, content } = useSession(selectPreview, shallowEqual);
+  const shown = useShownBody(useSession(selectPreview, shallowEqual));
+  // Made once per note, so a keystroke renders nothing of the preview until its body follows.
+  const toggleTask = useCallback(
+    (itemOffset: number, checked: boolean, shownBody: string) =>
+      preview.toggleTask(itemOffset, checked, { path: shown.path, content: shownBody }),
+    [preview, shown.path],
+  );
   return (
     <MarkdownPreview
       ref={preview.handle}
-      markdown={content}
-      notePath={path}
+      markdown={shown.content}
+      notePath={shown.path}
       onOpenWiki={preview.openWikiLink}
-      onToggleTask={preview.toggleTask}
+      onToggleTask={toggleTask}
       onScroll={preview.syncSplitScroll.onPreviewScroll}
     />
   );
@@ -154,7 +160,8 @@ function DocumentBody() {
 
 const selectStatus = (state: SessionState) => {
   const { path, content } = currentOf(state);
-  return { path, length: content.length };
+  // While a vault loads, the note on show is not one of it: its path would name a note the vault lacks.
+  return { path: state.vaultLoading ? "" : path, length: content.length };
 };
 
 function StatusBar() {

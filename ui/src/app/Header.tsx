@@ -6,10 +6,11 @@ import { Settings } from "lucide-react";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
-import { ExternalChangeNotice, SaveStatus, type SessionState } from "../vault-session";
+import { ExternalChangeNotice, SaveStatus, VaultLoadNotice, type SessionState } from "../vault-session";
 import { useSession, useWorkspace } from "../workspace/workspace";
 
 const selectNotice = ({ externalChange, activeConflict }: SessionState) => ({ externalChange, activeConflict });
+const selectLoading = ({ loading }: SessionState) => loading;
 const selectStatus = ({ saveState, vault }: SessionState) => ({ saveState, hasVault: vault !== null });
 
 /** The one error field: its text, also as its tooltip, while there is one. */
@@ -27,6 +28,7 @@ export const Header = memo(function Header() {
   const { t } = useUiTexts();
   const notice = useSession(selectNotice, shallowEqual);
   const status = useSession(selectStatus, shallowEqual);
+  const loading = useSession(selectLoading);
   return (
     <header className="app-header">
       <div className="app-brand">
@@ -34,6 +36,7 @@ export const Header = memo(function Header() {
         <strong>Larkpen</strong>
       </div>
       <div className="app-header-actions">
+        <VaultLoadNotice loading={loading} />
         <ExternalChangeNotice state={notice} session={session} />
         <ErrorText />
         <SaveStatus saveState={status.saveState} hasVault={status.hasVault} label={(key) => t(key)} />

@@ -4,7 +4,9 @@ import { EditorView } from "@codemirror/view";
 import { forceParsing } from "@codemirror/language";
 import { MarkdownEditor, type MarkdownEditorHandle, type MarkdownEditorProps } from "./MarkdownEditor";
 import { editorViewStates } from "./viewStates";
+import { editorHighlightStyle } from "./theme";
 import { defaultShortcuts } from "../model/settings";
+import { allStylesheets } from "../test/stylesheets";
 
 function setup(initial: Partial<MarkdownEditorProps> = {}) {
   const ref = createRef<MarkdownEditorHandle>();
@@ -31,6 +33,8 @@ function type(view: EditorView, text: string) {
   const { from, to } = view.state.selection.main;
   view.dispatch({ changes: { from, to, insert: text }, selection: { anchor: from + text.length }, userEvent: "input.type" });
 }
+
+const stylesheet = allStylesheets();
 
 beforeEach(() => editorViewStates.clear());
 
@@ -307,15 +311,30 @@ test("turning read-only keeps the text and its history", () => {
   expect(view().state.doc.toString()).toBe("a");
 });
 
-test("the Markdown markers, addresses, escapes and comments carry the classes the dark theme colours", () => {
-  const { result, view } = setup({ value: "## Plan\n\n- **bold** [site](https://a.example) \\* <!-- note -->\n\n> quote" });
+test("the Markdown tokens carry the classes the stylesheet's light and dark rules style", () => {
+  const { result, view } = setup({ value: "## Plan\n\n- **bold** _soft_ [site](https://a.example) \\* <!-- note -->\n\n> quote" });
   // The parser works in time slices; a busy machine would leave the last lines unparsed.
   act(() => void forceParsing(view(), view().state.doc.length, 10_000));
   const texts = (name: string) => [...result.container.querySelectorAll(`.${name}`)].map((span) => span.textContent);
+  expect(texts("tok-heading").join("")).toBe("## Plan");
+  expect(texts("tok-strong").join("")).toBe("**bold**");
+  expect(texts("tok-emphasis").join("")).toBe("_soft_");
+  expect(texts("tok-link").join("")).toBe("[site](https://a.example)");
   expect(texts("tok-meta")).toEqual(expect.arrayContaining(["##", "-", "**", "[", "]", "(", ")", ">"]));
   expect(texts("tok-url")).toContain("https://a.example");
   expect(texts("tok-escape")).toContain("\\*");
   expect(texts("tok-comment")).toContain("<!-- note -->");
   // The default style still draws the rest: the bold text is bold.
   expect(result.container.querySelector(".cm-line:nth-child(3)")?.innerHTML).toMatch(/class="[^"]*ͼ/);
+  // Every editor token class that the stylesheet styles (its contrast checked in the dark theme) is real markup.
+  const styled = new Set([...stylesheet.matchAll(/\.markdown-editor \.(tok-[\w-]+)/g)].map((match) => match[1]!));
+  expect(styled.size).toBeGreaterThanOrEqual(8);
+  for (const name of styled) expect(texts(name), name).not.toEqual([]);
+});
+
+test("headings and links are not underlined by the highlight style", () => {
+  const rules = editorHighlightStyle.module!.getRules();
+  expect(rules).toMatch(/font-weight: ?bold/);
+  expect(rules).toMatch(/line-through/);
+  expect(rules).not.toMatch(/underline/);
 });

@@ -6,12 +6,12 @@ import { Annotation, type ChangeSet, Compartment, EditorSelection, EditorState, 
 import { EditorView, keymap, placeholder } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
-import { defaultHighlightStyle, foldGutter, foldKeymap, syntaxHighlighting } from "@codemirror/language";
+import { foldGutter, foldKeymap, syntaxHighlighting } from "@codemirror/language";
 import { searchKeymap } from "@codemirror/search";
 import { spacedInsertion } from "../model/note";
 import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
-import { editorTheme, foldMarker, markupClasses } from "./theme";
+import { editorHighlightStyle, editorTheme, foldMarker, markupClasses } from "./theme";
 import {
   cancelScrollRestore,
   documentKey,
@@ -90,7 +90,7 @@ function documentState(key: string, text: string, readOnly: boolean, props: { re
       foldGutter({ markerDOM: foldMarker }),
       // The default style with the markup's class names beside it; a second highlighter would switch off
       // a style given as the fallback, so both are given as highlighters.
-      syntaxHighlighting(defaultHighlightStyle),
+      syntaxHighlighting(editorHighlightStyle),
       syntaxHighlighting(markupClasses),
       shortcutSlot.of(shortcutKeymap(props.current.shortcuts)),
       readOnlySlot.of(readOnlyGuard(readOnly)),

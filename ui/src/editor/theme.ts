@@ -1,6 +1,7 @@
 // Look of the editor; fonts come from the root element's variables.
 
 import { EditorView } from "@codemirror/view";
+import { HighlightStyle, defaultHighlightStyle } from "@codemirror/language";
 import { tagHighlighter, tags } from "@lezer/highlight";
 
 export const editorTheme = EditorView.theme({
@@ -45,11 +46,28 @@ export function foldMarker(open: boolean): HTMLElement {
 }
 
 /**
- * Class names for the Markdown syntax that the default highlight style colours
- * for a light page (the markers, addresses, escapes and comments), so that the
- * stylesheet can give them colours that read on the dark theme as well.
+ * The library's default highlight style without its underlines: headings and
+ * links are told apart by the stylesheet's colours, not by a line under them.
+ */
+export const editorHighlightStyle = HighlightStyle.define(
+  defaultHighlightStyle.specs.map((spec) => {
+    if (spec.textDecoration !== "underline") return spec;
+    const { textDecoration: _underline, ...rest } = spec;
+    return rest;
+  }),
+);
+
+/**
+ * Class names for the Markdown syntax, so that the stylesheet can give
+ * headings, links, strong and emphasised text their own look, and the
+ * markers, addresses, escapes and comments (which the default style colours
+ * for a light page) colours that read on the dark theme as well.
  */
 export const markupClasses = tagHighlighter([
+  { tag: tags.heading, class: "tok-heading" },
+  { tag: tags.link, class: "tok-link" },
+  { tag: tags.strong, class: "tok-strong" },
+  { tag: tags.emphasis, class: "tok-emphasis" },
   // Every marker (`**`, `#`, `>`, `-`, brackets, backticks) is a processing instruction, a kind of meta.
   { tag: tags.meta, class: "tok-meta" },
   { tag: [tags.url, tags.atom, tags.contentSeparator, tags.labelName], class: "tok-url" },

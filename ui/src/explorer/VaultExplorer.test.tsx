@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { VaultEntry } from "../api/types";
 import type { NoteDocument } from "../model/note";
 import { formatShortDate } from "../workspace/layout";
-import { INDENT_PX, VaultExplorer, type VaultExplorerProps } from "./VaultExplorer";
+import { ENTRY_DRAG_TYPE, INDENT_PX, VaultExplorer, type VaultExplorerProps } from "./VaultExplorer";
 
 const MAY_1 = new Date(2026, 4, 1, 12).getTime();
 
@@ -164,10 +164,36 @@ describe("without a vault", () => {
   });
 });
 
+/** A drag's data as the web view hands it to the page: what is set on it stays readable. */
+function fakeTransfer() {
+  const data = new Map<string, string>();
+  return {
+    data,
+    effectAllowed: "uninitialized",
+    setData: (type: string, value: string) => void data.set(type, value),
+    getData: (type: string) => data.get(type) ?? "",
+  };
+}
+
+const dragStart = (element: HTMLElement, transfer = fakeTransfer()) => fireEvent.dragStart(element, { dataTransfer: transfer });
+
 describe("drag and drop", () => {
+  // The web view cancels a drag that carries no data: the row puts its path on it, under a type of its own.
+  it.each([
+    ["a note", "b", "b.md"],
+    ["a folder", "Work", "Work"],
+  ])("a dragged %s carries its path as its own type, to be moved", (_what, name, path) => {
+    renderExplorer();
+    const transfer = fakeTransfer();
+    dragStart(row(name), transfer);
+    expect([...transfer.data]).toEqual([[ENTRY_DRAG_TYPE, path]]);
+    expect(ENTRY_DRAG_TYPE).toBe("application/x-larkpen-entry");
+    expect(transfer.effectAllowed).toBe("move");
+  });
+
   it("moves a note onto a folder, showing the target while over it, and opens that folder", () => {
     const { onMove } = renderExplorer();
-    fireEvent.dragStart(row("b"));
+    dragStart(row("b"));
     expect(tree()).toHaveClass("root-drop");
     expect(fireEvent.dragOver(row("Work"))).toBe(false);
     expect(row("Work")).toHaveClass("drop-target");
@@ -181,7 +207,7 @@ describe("drag and drop", () => {
   it("moves a note to the root when dropped on the tree's empty area", () => {
     const { onMove } = renderExplorer();
     fireEvent.click(row("Work"));
-    fireEvent.dragStart(row("Plan"));
+    dragStart(row("Plan"));
     fireEvent.dragOver(row("Work"));
     expect(fireEvent.dragOver(tree())).toBe(false);
     expect(tree()).toHaveClass("root-drop");
@@ -193,7 +219,7 @@ describe("drag and drop", () => {
 
   it("moves a folder into another folder", () => {
     const { onMove } = renderExplorer();
-    fireEvent.dragStart(row("Work"));
+    dragStart(row("Work"));
     fireEvent.drop(row("Daily"));
     expect(onMove).toHaveBeenCalledWith("Work", "Larkpen Notes/Daily");
   });
@@ -202,14 +228,14 @@ describe("drag and drop", () => {
     [
       "a folder dropped on itself",
       () => {
-        fireEvent.dragStart(row("Work"));
+        dragStart(row("Work"));
         fireEvent.drop(row("Work"));
       },
     ],
     [
       "a drop on a note row, which takes none",
       () => {
-        fireEvent.dragStart(row("b"));
+        dragStart(row("b"));
         expect(fireEvent.dragOver(row("Ideas"))).toBe(true);
         fireEvent.drop(row("Ideas"));
         fireEvent.dragEnd(row("b"));
@@ -219,7 +245,7 @@ describe("drag and drop", () => {
     [
       "a drag that ends without a drop",
       () => {
-        fireEvent.dragStart(row("b"));
+        dragStart(row("b"));
         fireEvent.dragOver(row("Work"));
         fireEvent.dragEnd(row("b"));
       },

@@ -24,6 +24,13 @@ import {
 import "./explorer.css";
 
 export const INDENT_PX = 12;
+
+/**
+ * The type under which a row's drag carries its path. The web view cancels a
+ * drag that carries no data at once; a type of our own is one that neither
+ * the editor nor another program takes as text.
+ */
+export const ENTRY_DRAG_TYPE = "application/x-larkpen-entry";
 const ROW_PADDING_PX = 6;
 
 export interface VaultExplorerProps {
@@ -83,6 +90,12 @@ export function VaultExplorer(props: VaultExplorerProps) {
     open(path);
   };
 
+  const beginDrag = (path: string) => (event: DragEvent) => {
+    event.dataTransfer.setData(ENTRY_DRAG_TYPE, path);
+    event.dataTransfer.effectAllowed = "move";
+    apply((current) => startDrag(current, path));
+  };
+
   const dropOn = (target: string) => (event: DragEvent) => {
     event.preventDefault();
     event.stopPropagation();
@@ -107,7 +120,7 @@ export function VaultExplorer(props: VaultExplorerProps) {
         style={{ paddingLeft: ROW_PADDING_PX + depth * INDENT_PX }}
         onClick={toggle}
         onKeyDown={activateOnKey(toggle)}
-        onDragStart={() => apply((current) => startDrag(current, node.path))}
+        onDragStart={beginDrag(node.path)}
         onDragOver={(event) => {
           event.preventDefault();
           event.stopPropagation();
@@ -136,7 +149,7 @@ export function VaultExplorer(props: VaultExplorerProps) {
         style={{ paddingLeft: ROW_PADDING_PX + depth * INDENT_PX }}
         onClick={() => openNote(path)}
         onKeyDown={activateOnKey(() => openNote(path))}
-        onDragStart={draggable ? () => apply((current) => startDrag(current, path)) : undefined}
+        onDragStart={draggable ? beginDrag(path) : undefined}
         // Note rows take no drop, and the tree behind them must not take it either.
         onDragOver={(event) => event.stopPropagation()}
         onDrop={(event) => event.stopPropagation()}

@@ -101,7 +101,7 @@ describe("the notes tab", () => {
   it("moves a dragged note into a folder, and back to the root over the empty area", async () => {
     await renderWorkspace();
     const tree = screen.getByRole("tree");
-    fireEvent.dragStart(row("Meeting"));
+    fireEvent.dragStart(row("Meeting"), { dataTransfer: { setData: () => {} } });
     fireEvent.dragOver(tree);
     expect(tree).toHaveClass("root-drop");
     fireEvent.dragOver(row("Work"));
@@ -112,7 +112,7 @@ describe("the notes tab", () => {
     expect(vault.files.has("Work/Meeting.md")).toBe(true);
     expect(rowNames()).toEqual(["Work", "Sub", "Meeting", "Plan", "Z"]);
 
-    fireEvent.dragStart(row("Meeting"));
+    fireEvent.dragStart(row("Meeting"), { dataTransfer: { setData: () => {} } });
     fireEvent.dragOver(tree);
     fireEvent.drop(tree);
     for (let i = 0; i < 5; i++) await wait();

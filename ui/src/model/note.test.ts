@@ -51,6 +51,8 @@ describe("parseFrontMatter", () => {
     { form: "plain", fm: lines("title: x", "tags: a, #b c"), tags: ["a", "b", "c"] },
     { form: "plain keeps quotes", fm: "tags: 'a' \"b\"", tags: ["'a'", '"b"'] },
     { form: "letter case of the key", fm: "Tags :a", tags: ["a"] },
+    { form: "letter case of the key is ASCII only", fm: "tagſ: [a]", tags: [] },
+    { form: "upper-case key", fm: "TAGS: [b]", tags: ["b"] },
     { form: "leading whitespace is no tags line", fm: " tags: a", tags: [] },
     { form: "block", fm: lines("tags:", "  - x", "- #y", "other: 1", "- z"), tags: ["x", "y"] },
     { form: "block quoted item", fm: lines("tags:", "- \"#q\""), tags: ["q"] },
@@ -145,6 +147,11 @@ describe("serializeNote", () => {
       name: "block tags replaced by one line",
       doc: { ...base, frontmatter: lines("tags:", "  - x", "- #y", "other: 1"), tags: ["x", "y"] },
       text: '---\ntags: ["x", "y"]\nother: 1\n---\n\n',
+    },
+    {
+      name: "a key that only folds to tags stays, the tags line goes below it",
+      doc: { ...base, frontmatter: "tagſ: [a]", tags: ["t"] },
+      text: '---\ntagſ: [a]\ntags: ["t"]\n---\n\n',
     },
     { name: "escapes", doc: { ...base, frontmatter: "", tags: ['q"', "b\\s", "\u0001", "中"] }, text: '---\n\ntags: ["q\\"", "b\\\\s", "\\u0001", "中"]\n---\n\n' },
   ])("$name", ({ doc, text }) => {

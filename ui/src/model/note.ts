@@ -48,7 +48,8 @@ export type SerializableNote = Pick<
 export const WS = "\\p{White_Space}";
 const leadingWs = new RegExp(`^${WS}+`, "u");
 const trailingWs = new RegExp(`${WS}+$`, "u");
-const tagsLineTest = new RegExp(`^tags${WS}*:`, "iu");
+// The key's letter case is ASCII only: with the "i" and "u" flags together "ſ" (U+017F) would match "s".
+const tagsLineTest = new RegExp(`^[Tt][Aa][Gg][Ss]${WS}*:`, "u");
 const blockItemTest = new RegExp(`^${WS}*-${WS}+.+`, "u");
 const blockItemHead = new RegExp(`^${WS}*-${WS}+`, "u");
 const listLineTest = new RegExp(`^${WS}*-${WS}`, "u");

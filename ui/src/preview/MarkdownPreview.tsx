@@ -2,14 +2,26 @@
 // Markdown without raw HTML; links, images and task checkboxes are our own
 // elements. The article is the scrolling element and reports its scroll
 // ratio for the split view.
+//
+// The body renders in pieces that render alone as they do in the whole body
+// (./blocks): a piece whose text did not change keeps its rendered elements,
+// so an edit in a long note parses and renders only the pieces it touched.
+// Between two pieces stands the line break that the renderer puts between
+// two blocks, so the markup is the whole body's. Pieces not rendered yet are
+// rendered a few at a time, each batch after the page has painted the one
+// before, so a long note's first render or a large replacement never holds
+// the page for long; until then the pieces not yet rendered are left out.
 
 import {
+  Fragment,
   createContext,
   memo,
   useContext,
   useImperativeHandle,
+  useLayoutEffect,
   useMemo,
   useRef,
+  useState,
   type ComponentProps,
   type Ref,
   type UIEvent,
@@ -17,6 +29,8 @@ import {
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openUrl } from "../api/bridge";
+import { afterPaint } from "./afterPaint";
+import { splitBody, type SplitBody } from "./blocks";
 import { VaultImageCache } from "./imageCache";
 import { allowPreviewUrl, openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
 import { rewriteBody, type Rewritten } from "./prepass";
@@ -37,23 +51,36 @@ export interface MarkdownPreviewProps {
   onOpenWiki: (target: string) => void;
   /**
    * A task checkbox changed; called with the offset in `markdown` of the
-   * task's list item (its bullet or number) and the new checked state.
+   * task's list item (its bullet or number), the new checked state and the
+   * `markdown` that the offset counts in (the body the user saw).
    */
-  onToggleTask: (itemOffset: number, checked: boolean) => void;
+  onToggleTask: (itemOffset: number, checked: boolean, shownBody: string) => void;
   /** Called on every scroll with the scroll ratio, 0 to 1. */
   onScroll?: (ratio: number) => void;
   ref?: Ref<MarkdownPreviewHandle>;
 }
 
+/** One piece of the body; a piece whose text stays the same keeps its record across renders. */
+interface PieceRecord {
+  id: number;
+  text: string;
+}
+
 interface PreviewScope {
   notePath: string;
-  rewritten: Rewritten;
   openWiki: (target: string) => void;
-  toggleTask: (itemOffset: number, checked: boolean) => void;
+  /** A checkbox of the piece changed; `offset` counts in the piece's text. */
+  toggleTask: (piece: PieceRecord, offset: number, checked: boolean) => void;
+}
+
+interface PieceScope {
+  piece: PieceRecord;
+  rewritten: Rewritten;
 }
 
 const PreviewContext = createContext<PreviewScope | null>(null);
-/** The body offset of the task item that encloses a checkbox. */
+const PieceContext = createContext<PieceScope | null>(null);
+/** The offset in its piece of the task item that encloses a checkbox. */
 const TaskItemContext = createContext<number | null>(null);
 
 const remarkPlugins = [remarkGfm];
@@ -99,32 +126,92 @@ function PreviewImage({ src, alt }: ComponentProps<"img"> & ExtraProps) {
 }
 
 function PreviewListItem({ node, children, ...rest }: ComponentProps<"li"> & ExtraProps) {
-  const scope = useContext(PreviewContext);
+  const piece = useContext(PieceContext);
   const start = node?.position?.start.offset;
-  if (!scope || start === undefined || !rest.className?.split(" ").includes("task-list-item")) {
+  if (!piece || start === undefined || !rest.className?.split(" ").includes("task-list-item")) {
     return <li {...rest}>{children}</li>;
   }
   return (
     <li {...rest}>
-      <TaskItemContext.Provider value={scope.rewritten.sourceOffset(start)}>{children}</TaskItemContext.Provider>
+      <TaskItemContext.Provider value={piece.rewritten.sourceOffset(start)}>{children}</TaskItemContext.Provider>
     </li>
   );
 }
 
 function PreviewInput({ node: _node, ...props }: ComponentProps<"input"> & ExtraProps) {
   const scope = useContext(PreviewContext);
+  const piece = useContext(PieceContext);
   const itemOffset = useContext(TaskItemContext);
-  if (!scope || itemOffset === null || props.type !== "checkbox") return <input {...props} />;
+  if (!scope || !piece || itemOffset === null || props.type !== "checkbox") return <input {...props} />;
   return (
     <input
       type="checkbox"
       checked={props.checked === true}
-      onChange={(event) => scope.toggleTask(itemOffset, event.currentTarget.checked)}
+      onChange={(event) => scope.toggleTask(piece.piece, itemOffset, event.currentTarget.checked)}
     />
   );
 }
 
 const components: Components = { a: PreviewLink, img: PreviewImage, li: PreviewListItem, input: PreviewInput };
+
+/** One piece: the pre-pass and the render follow its text only. */
+const PreviewPiece = memo(function PreviewPiece({ piece }: { piece: PieceRecord }) {
+  const scope = useMemo<PieceScope>(() => ({ piece, rewritten: rewriteBody(piece.text) }), [piece]);
+  return (
+    <PieceContext.Provider value={scope}>
+      <Markdown remarkPlugins={remarkPlugins} urlTransform={allowPreviewUrl} components={components}>
+        {scope.rewritten.text}
+      </Markdown>
+    </PieceContext.Provider>
+  );
+});
+
+interface ShownPieces {
+  records: PieceRecord[];
+  /** Each record's offset in the body. */
+  starts: Map<number, number>;
+  body: string;
+}
+
+let nextPieceId = 0;
+
+/** How much text of pieces not rendered before one batch renders. */
+const NEW_TEXT_PER_BATCH = 16 * 1024;
+
+/** The pieces to render now: those rendered already, and new ones up to the batch's size. */
+function batchOf(pieces: ShownPieces, rendered: ReadonlySet<PieceRecord>): ShownPieces {
+  let budget = NEW_TEXT_PER_BATCH;
+  const records = pieces.records.filter((record) => {
+    if (rendered.has(record)) return true;
+    if (budget <= 0) return false;
+    budget -= record.text.length;
+    return true;
+  });
+  return records.length === pieces.records.length ? pieces : { ...pieces, records };
+}
+
+/**
+ * The body's pieces, taking over the records of the shown pieces whose text
+ * is the same; `split` is the last split made, from which this one starts.
+ */
+function piecesOf(body: string, shown: ShownPieces | null, split: { current: SplitBody | undefined }): ShownPieces {
+  const reusable = new Map<string, PieceRecord[]>();
+  for (const record of shown?.records ?? []) {
+    const same = reusable.get(record.text);
+    if (same) same.push(record);
+    else reusable.set(record.text, [record]);
+  }
+  const records: PieceRecord[] = [];
+  const starts = new Map<number, number>();
+  // Any earlier split serves as the start, shown or not: it is a true split of its own body.
+  split.current = { body, pieces: splitBody(body, undefined, split.current) };
+  for (const { start, text } of split.current.pieces) {
+    const record = reusable.get(text)?.shift() ?? { id: nextPieceId++, text };
+    records.push(record);
+    starts.set(record.id, start);
+  }
+  return { records, starts, body };
+}
 
 function scrollRange(element: HTMLElement): number {
   return Math.max(0, element.scrollHeight - element.clientHeight);
@@ -139,26 +226,30 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
   const callbacks = useRef({ onOpenWiki, onToggleTask, onScroll });
   callbacks.current = { onOpenWiki, onToggleTask, onScroll };
 
-  // Parsing is the cost of a render: the pre-pass and the rendered tree follow the text only.
-  const rewritten = useMemo(() => rewriteBody(markdown), [markdown]);
-  const rendered = useMemo(
-    () => (
-      <Markdown remarkPlugins={remarkPlugins} urlTransform={allowPreviewUrl} components={components}>
-        {rewritten.text}
-      </Markdown>
-    ),
-    [rewritten],
-  );
+  // The pieces on screen; a render that is dropped before it shows changes nothing here.
+  const shownRef = useRef<ShownPieces | null>(null);
+  const splitRef = useRef<SplitBody | undefined>(undefined);
+  const pieces = useMemo(() => piecesOf(markdown, shownRef.current, splitRef), [markdown]);
+  const [batches, setBatches] = useState(0);
+  const shown = useMemo(() => batchOf(pieces, new Set(shownRef.current?.records)), [pieces, batches]);
+  useLayoutEffect(() => {
+    shownRef.current = shown;
+    if (shown === pieces) return;
+    return afterPaint(() => setBatches((count) => count + 1));
+  }, [pieces, shown]);
   // A note's images stay cached while it is shown; another note starts afresh.
   const cache = useMemo(() => new VaultImageCache(), [notePath]);
   const scope = useMemo<PreviewScope>(
     () => ({
       notePath,
-      rewritten,
       openWiki: (target) => callbacks.current.onOpenWiki(target),
-      toggleTask: (itemOffset, checked) => callbacks.current.onToggleTask(itemOffset, checked),
+      toggleTask: (piece, offset, checked) => {
+        const shown = shownRef.current;
+        const start = shown?.starts.get(piece.id);
+        if (shown && start !== undefined) callbacks.current.onToggleTask(start + offset, checked, shown.body);
+      },
     }),
-    [notePath, rewritten],
+    [notePath],
   );
 
   useImperativeHandle(
@@ -180,7 +271,14 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
   return (
     <article ref={articleRef} className="markdown-preview" onScroll={reportScroll}>
       <PreviewContext.Provider value={scope}>
-        <ImageCacheContext.Provider value={cache}>{rendered}</ImageCacheContext.Provider>
+        <ImageCacheContext.Provider value={cache}>
+          {shown.records.map((piece, index) => (
+            <Fragment key={piece.id}>
+              {index > 0 && "\n"}
+              <PreviewPiece piece={piece} />
+            </Fragment>
+          ))}
+        </ImageCacheContext.Provider>
       </PreviewContext.Provider>
     </article>
   );

@@ -9,8 +9,10 @@ export type TextRange = readonly [start: number, end: number];
 
 const quotes = String.raw`(?:[ \t]*>)*`;
 const containers = String.raw`(?:[ \t]*(?:>|[-*+](?=[ \t])|\d{1,9}[.)](?=[ \t])))*[ \t]*`;
-const fenceOpen = new RegExp(String.raw`^${containers}(\`{3,}(?=[^\`]*$)|~{3,})`);
-const fenceClose = new RegExp(String.raw`^${quotes}[ \t]*(\`{3,}|~{3,})[ \t]*$`);
+/** A line that opens fenced code, as this scanner sees it; the fence's marker is group 1. */
+export const fenceOpen = new RegExp(String.raw`^${containers}(\`{3,}(?=[^\`]*$)|~{3,})`);
+/** A line that may close fenced code; its marker is group 1. */
+export const fenceClose = new RegExp(String.raw`^${quotes}[ \t]*(\`{3,}|~{3,})[ \t]*$`);
 const blankLine = new RegExp(String.raw`^${quotes}[ \t]*$`);
 const listItemLine = new RegExp(String.raw`^${quotes}[ \t]*(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)`);
 const headingLine = new RegExp(String.raw`^${quotes}[ \t]{0,3}#{1,6}(?:[ \t]|$)`);

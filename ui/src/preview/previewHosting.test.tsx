@@ -76,7 +76,8 @@ describe("the hosted preview", () => {
     expect(article().querySelectorAll("td")).toHaveLength(2);
     expect(within(article()).getAllByRole("checkbox")).toHaveLength(2);
     act(() => editorView().dispatch({ changes: { from: 0, insert: "### New\n\n" } }));
-    expect(within(article()).getByRole("heading", { level: 3 })).toHaveTextContent("New");
+    // The preview follows once the editor has painted the change.
+    await waitFor(() => expect(within(article()).getByRole("heading", { level: 3 })).toHaveTextContent("New"), { timeout: 5000 });
 
     fireEvent.click(screen.getByRole("button", { name: "视图" }));
     fireEvent.click(screen.getByRole("button", { name: "编辑模式" }));
@@ -95,7 +96,9 @@ describe("the hosted preview", () => {
     expect(within(article()).getAllByRole("checkbox").map((box) => (box as HTMLInputElement).checked)).toEqual([true, true]);
     act(() => void undo(editorView()));
     expect(editorView().state.doc.toString()).toContain("- [ ] write\n- [x] read");
-    expect((within(article()).getAllByRole("checkbox")[0] as HTMLInputElement).checked).toBe(false);
+    await waitFor(() => expect((within(article()).getAllByRole("checkbox")[0] as HTMLInputElement).checked).toBe(false), {
+      timeout: 5000,
+    });
     await waitFor(() => expect(files["Tasks.md"]).toContain("- [ ] write\n- [x] read"));
   });
 

@@ -1,4 +1,4 @@
-import { toggleTask, toggleTaskMarker } from "./tasks";
+import { taskOffsetNow, toggleTask, toggleTaskMarker } from "./tasks";
 
 describe("toggleTaskMarker", () => {
   test.each([
@@ -25,10 +25,34 @@ describe("toggleTaskMarker", () => {
 
   test("the action hands on only a changed text", () => {
     const editContent = vi.fn();
-    toggleTask(0, true, { content: "- [x] a", editContent });
-    toggleTask(4, true, { content: "- [ ] a", editContent });
+    toggleTask(0, true, "- [x] a", { content: "- [x] a", editContent });
+    toggleTask(4, true, "- [ ] a", { content: "- [ ] a", editContent });
     expect(editContent).not.toHaveBeenCalled();
-    toggleTask(0, true, { content: "- [ ] a", editContent });
+    toggleTask(0, true, "- [ ] a", { content: "- [ ] a", editContent });
     expect(editContent).toHaveBeenCalledExactlyOnceWith("- [x] a");
+  });
+});
+
+describe("a tick on a preview that is behind the body", () => {
+  const shown = "- [ ] one\n- [ ] two\n- [ ] three";
+  test.each([
+    // [what happened since the preview rendered, body now, the item ticked in the shown body, the body after the tick]
+    ["nothing", shown, 10, "- [ ] one\n- [x] two\n- [ ] three"],
+    ["typing after the item", shown + " more", 10, "- [ ] one\n- [x] two\n- [ ] three more"],
+    ["typing at the end of the item's line", "- [ ] one\n- [ ] twofold\n- [ ] three", 10, "- [ ] one\n- [x] twofold\n- [ ] three"],
+    ["typing inside the item's line", "- [ ] one\n- [ ] tw-o\n- [ ] three", 10, "- [ ] one\n- [ ] tw-o\n- [ ] three"],
+    ["a line typed above the item", "new line\n" + shown, 10, "new line\n- [ ] one\n- [x] two\n- [ ] three"],
+    ["an item removed above it", "- [ ] two\n- [ ] three", 10, "- [x] two\n- [ ] three"],
+    ["a task added above it", "- [ ] zero\n" + shown, 20, "- [ ] zero\n- [ ] one\n- [ ] two\n- [x] three"],
+    ["its own marker edited", "- [ ] one\n* [ ] two\n- [ ] three", 10, "- [ ] one\n* [ ] two\n- [ ] three"],
+    ["the item deleted", "- [ ] one\n- [ ] three", 10, "- [ ] one\n- [ ] three"],
+  ])("%s", (_, now, offset, result) => {
+    let body = now;
+    toggleTask(offset, true, shown, { content: now, editContent: (next) => (body = next) });
+    expect(body).toBe(result);
+  });
+
+  test("an offset where the shown body has no task item finds nothing", () => {
+    expect(taskOffsetNow(shown, `x${shown}`, 3)).toBeNull();
   });
 });

@@ -14,6 +14,7 @@ import { jumpToHeading, openSearchHit, type EditorJumpDeps } from "./jumps";
 import type { MarkdownPreviewHandle } from "./MarkdownPreview";
 import { createScrollCoupling, type SplitScrollHandlers } from "./scrollCoupling";
 import { toggleTask } from "./tasks";
+import type { ShownNote } from "./useShownBody";
 import { openWikiLink } from "./wikiLinks";
 
 export interface PreviewFeature {
@@ -21,8 +22,12 @@ export interface PreviewFeature {
   handle: RefObject<MarkdownPreviewHandle | null>;
   /** A double-bracket link was clicked: opens the note it names, or says that none does. */
   openWikiLink: (target: string) => void;
-  /** A task checkbox changed: rewrites that item's marker through the session's content edit. */
-  toggleTask: (itemOffset: number, checked: boolean) => void;
+  /**
+   * A task checkbox changed in the preview of `shown`: rewrites that item's
+   * marker, found again in the body as it is now, through the session's
+   * content edit. A preview still showing another note changes nothing.
+   */
+  toggleTask: (itemOffset: number, checked: boolean, shown: ShownNote) => void;
   /** An outline entry: the editor's cursor goes to the heading. */
   jumpToHeading: (node: Pick<OutlineNode, "offset">) => void;
   /** A search result: opens its note and puts the editor's cursor on the hit's line. */
@@ -45,9 +50,9 @@ function createPreviewFeature(ws: PreviewWorkspace, handle: RefObject<MarkdownPr
     handle,
     openWikiLink: (target) =>
       openWikiLink(target, { notes: session.getState().notes, openNote: session.openNote, showError: errors.show }),
-    toggleTask: (itemOffset, checked) => {
+    toggleTask: (itemOffset, checked, shown) => {
       const note = currentNoteOf(session.getState());
-      if (note) toggleTask(itemOffset, checked, { content: note.content, editContent: session.editContent });
+      if (note?.path === shown.path) toggleTask(itemOffset, checked, shown.content, { content: note.content, editContent: session.editContent });
     },
     jumpToHeading: (node) => jumpToHeading(node, jumpDeps()),
     openSearchHit: (hit) =>

@@ -12,6 +12,7 @@ function state(patch: Partial<SessionState>): SessionState {
     notes: [note],
     activePath: "A.md",
     entries: [],
+    loading: false,
     recentPaths: [],
     saveState: "saved",
     externalChange: false,
@@ -19,6 +20,7 @@ function state(patch: Partial<SessionState>): SessionState {
     failedSave: null,
     offeredRecovery: null,
     readOnly: false,
+    vaultLoading: false,
     ...patch,
   };
 }

@@ -14,8 +14,9 @@ export type {
 } from "./session";
 export { currentNoteOf } from "./sessionState";
 export type { SessionApi } from "./sessionApi";
-export { entrySignature, POLL_INTERVAL_MS } from "./outsideChangePoll";
+export { POLL_INTERVAL_MS, sameListing } from "./outsideChangePoll";
 export { sampleNotes } from "./samples";
 export { useVaultSession } from "./useVaultSession";
 export type { VaultSessionOptions } from "./useVaultSession";
+export { VaultLoadNotice } from "./VaultLoadNotice";
 export { ConflictBanner, ExternalChangeNotice, FailedSaveBanner, RecoveryBanner, SaveStatus, SessionBanners } from "./SessionBanners";

@@ -29,6 +29,8 @@ export class Navigation {
   private listing: Listing | null = null;
   private run: Promise<void> | undefined;
   private loadTicket = 0;
+  /** The titles of the last listing, by path: a note whose text no longer names its title takes its listed one again. */
+  private listedTitles = new Map<string, string>();
 
   constructor(
     private readonly core: SessionCore,
@@ -119,13 +121,20 @@ export class Navigation {
     // The notes shown belong elsewhere: none of them takes edits for this vault.
     core.editable.loading(vault.path);
     core.clearError();
-    core.update({ externalChange: false, vault });
+    core.update({ externalChange: false, vault, loading: true });
     rememberLastVault(core.storage(), vault.path);
     this.hooks.vaultOpened();
     const { api } = core.deps;
-    const [summaries, entries, backups] = await Promise.all([api.list(), api.listEntries(), api.listBackups()]);
+    const listing = Promise.all([api.list(), api.listEntries(), api.listBackups()]);
+    // A newer load shows its own progress until its listing is in.
+    const settled = () => {
+      if (ticket === this.loadTicket) core.update({ loading: false });
+    };
+    listing.then(settled, settled);
+    const [summaries, entries, backups] = await listing;
     if (ticket !== this.loadTicket) return;
     core.acceptEntries(entries);
+    this.listedTitles = new Map(summaries.map((summary) => [summary.path, summary.title]));
     const notes = summaries.map((summary) => listedNote(summary, core.settings().dailyDirectory));
     const known = new Set(notes.map((note) => note.path));
     core.update({ recentPaths: readRecent(core.storage(), vault.path).filter((path) => known.has(path)) });
@@ -211,7 +220,8 @@ export class Navigation {
       core.update({ failedSave: record, saveState: "error" });
     }
     if (!record) {
-      record = readInto(listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now()), snapshot.content);
+      const note = listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now());
+      record = readInto(note, snapshot.content, this.listedTitles.get(path) ?? note.title);
       core.pipeline.times.set(path, snapshot.modifiedAt);
       core.conflicts.release(path);
     }

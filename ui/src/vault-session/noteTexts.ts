@@ -26,13 +26,14 @@ function parseByKind(text: string, kind: NoteKind): FrontMatterParts & Partial<P
 /**
  * The note with the fields read from a text: each parsed field replaces the
  * note's own, and one the text no longer has is cleared, so it is never
- * written back. An empty parsed title keeps the note's title.
+ * written back. An empty parsed title gives way to the fallback, by default
+ * the note's own title.
  */
-export function readInto(note: NoteDocument, text: string): NoteDocument {
+export function readInto(note: NoteDocument, text: string, fallbackTitle: string = note.title): NoteDocument {
   const parsed = parseByKind(text, note.kind);
   const next: NoteDocument = {
     path: note.path,
-    title: parsed.title ? parsed.title : note.title,
+    title: parsed.title ? parsed.title : fallbackTitle,
     kind: note.kind,
     updatedAt: note.updatedAt,
     tags: parsed.tags,

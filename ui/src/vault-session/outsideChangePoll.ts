@@ -6,20 +6,36 @@ import type { VaultEntry } from "../api/types";
 
 export const POLL_INTERVAL_MS = 3000;
 
-/** One listing in one string, so a changed folder shows as a changed text. */
-export function entrySignature(entries: readonly VaultEntry[]): string {
-  return entries.map((entry) => `${entry.path}:${entry.updatedAt}`).join("|");
+/**
+ * Whether two listings show the same entries, in the same order, with the
+ * same kinds and times. It compares entry by entry rather than through one
+ * string of the whole listing, so an unchanged listing of a large vault costs
+ * one pass and no allocation.
+ */
+export function sameListing(a: readonly VaultEntry[], b: readonly VaultEntry[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i]!;
+    const y = b[i]!;
+    if (x.path !== y.path || x.updatedAt !== y.updatedAt || x.isDirectory !== y.isDirectory) return false;
+  }
+  return true;
 }
 
 export interface PollDeps {
   listEntries: () => Promise<VaultEntry[]>;
-  /** False while the page's own writes or renames are under way: their listing would show the page's change. */
+  /**
+   * False while the page's own writes or renames are under way, or a vault
+   * is loading: such a listing would show the page's change, or another
+   * vault than the one accepted last.
+   */
   quiet: () => boolean;
   changed: () => void;
 }
 
 export class OutsideChangePoll {
-  private signature = "";
+  private listing: readonly VaultEntry[] = [];
   private accepted = 0;
   private running = false;
   private timer: ReturnType<typeof setInterval> | undefined;
@@ -28,7 +44,7 @@ export class OutsideChangePoll {
 
   /** A listing the page takes as its own: later polls compare with it. */
   accept(entries: readonly VaultEntry[]): void {
-    this.signature = entrySignature(entries);
+    this.listing = entries;
     this.accepted++;
   }
 
@@ -49,7 +65,8 @@ export class OutsideChangePoll {
       const entries = await this.deps.listEntries();
       // The page's own write may have landed meanwhile; only a quiet listing is compared.
       if (accepted !== this.accepted || !this.deps.quiet()) return;
-      if (this.signature !== "" && entrySignature(entries) !== this.signature) this.deps.changed();
+      // An empty listing has the empty signature, against which nothing is compared.
+      if (this.listing.length > 0 && !sameListing(entries, this.listing)) this.deps.changed();
     } catch {
       // A failed listing says nothing about outside changes.
     } finally {

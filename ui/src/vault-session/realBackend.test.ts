@@ -11,17 +11,25 @@ import { createInterface } from "node:readline";
 import { afterEach, describe, expect, it } from "vitest";
 import { vaultApi } from "../api/vault";
 import { createErrorField } from "../workspace/errorField";
-import { entrySignature } from "./outsideChangePoll";
+import { sameListing } from "./outsideChangePoll";
 import { VaultSession } from "./session";
 
 const consolePath = resolve(
   process.env.LARKPEN_INVOKE ?? join(dirname(fileURLToPath(import.meta.url)), "../../../build/tools/larkpen-invoke/larkpen-invoke"),
 );
 const built = existsSync(consolePath);
+// On a CI machine a missing console is a broken build: the suite must fail there, never skip itself.
+const onCi = (process.env.CI ?? "") !== "" && !["0", "false"].includes(process.env.CI!.toLowerCase());
 
+/**
+ * The console prints each answer when its command ends, so the answers of
+ * commands run side by side (the listings) may come in another order than
+ * the calls. One call goes at a time: each line is then its call's answer.
+ */
 class Backend {
   private readonly child: ChildProcessWithoutNullStreams;
   private readonly waiting: Array<{ resolve: (value: unknown) => void; reject: (reason: unknown) => void }> = [];
+  private queue: Promise<unknown> = Promise.resolve();
 
   constructor(dataHome: string) {
     this.child = spawn(consolePath, [], { env: { ...process.env, XDG_DATA_HOME: dataHome } });
@@ -36,10 +44,15 @@ class Backend {
   }
 
   call<T>(command: string, args: object = {}): Promise<T> {
-    return new Promise<T>((resolve, reject) => {
-      this.waiting.push({ resolve: resolve as (value: unknown) => void, reject });
-      this.child.stdin.write(`${JSON.stringify([command, args])}\n`);
-    });
+    const answer = this.queue.then(
+      () =>
+        new Promise<T>((resolve, reject) => {
+          this.waiting.push({ resolve: resolve as (value: unknown) => void, reject });
+          this.child.stdin.write(`${JSON.stringify([command, args])}\n`);
+        }),
+    );
+    this.queue = answer.catch(() => {});
+    return answer;
   }
 
   /** Ends the back end at once, as a crash would. */
@@ -113,6 +126,10 @@ function workspace(files: Record<string, string>) {
   return { start, disk, changeOutside };
 }
 
+it.runIf(onCi)("the command console is built for the suite below", () => {
+  expect(built, `no command console at ${consolePath}`).toBe(true);
+});
+
 describe.skipIf(!built)("the session against the real vault commands", () => {
   it("writes an edit to the file and leaves no recovery copy", async () => {
     const { start, disk } = workspace({ "Notes/A.md": "# A\n\nold\n" });
@@ -180,7 +197,7 @@ describe.skipIf(!built)("the session against the real vault commands", () => {
     await session.flushAll();
     session.editContent("two");
     await session.flushAll();
-    const listing = await backend.call<Parameters<typeof entrySignature>[0]>("list_entries");
-    expect(entrySignature(listing)).toBe(entrySignature(session.getState().entries));
+    const listing = await backend.call<Parameters<typeof sameListing>[0]>("list_entries");
+    expect(sameListing(listing, session.getState().entries)).toBe(true);
   });
 });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { POLL_INTERVAL_MS, entrySignature } from "./outsideChangePoll";
+import { POLL_INTERVAL_MS, sameListing } from "./outsideChangePoll";
 import { readRecent } from "./recentNotes";
 import { CLOSE_WAIT_MS } from "./session";
 import { idle, setup } from "../test/sessionFixture";
@@ -416,14 +416,84 @@ describe("outside-change poll", () => {
     session.stop();
   });
 
-  it("signs a listing as path and time pairs", () => {
-    expect(
-      entrySignature([
-        { path: "a", name: "a", isDirectory: true, updatedAt: 0 },
-        { path: "a/b.md", name: "b.md", isDirectory: false, updatedAt: 12 },
-      ]),
-    ).toBe("a:0|a/b.md:12");
-    expect(entrySignature([])).toBe("");
+  const entry = (path: string, updatedAt: number, isDirectory = false) => ({
+    path,
+    name: path.slice(path.lastIndexOf("/") + 1),
+    isDirectory,
+    updatedAt,
+  });
+  const listing = [entry("a", 0, true), entry("a/b.md", 12)];
+  it.each([
+    ["the same entries", [entry("a", 0, true), entry("a/b.md", 12)], true],
+    ["both empty", [], true],
+    ["a changed time", [entry("a", 0, true), entry("a/b.md", 13)], false],
+    ["a changed kind", [entry("a", 0, true), entry("a/b.md", 12, true)], false],
+    ["another order", [entry("a/b.md", 12), entry("a", 0, true)], false],
+    ["an entry more", [...listing, entry("c.md", 1)], false],
+    ["an entry less", [entry("a", 0, true)], false],
+  ])("compares listings entry by entry: %s", (_name, other, same) => {
+    expect(sameListing(other.length === 0 ? [] : listing, other)).toBe(same);
+  });
+
+  it("changes no state for a listing equal to the one shown", async () => {
+    const { session, open, state } = setup();
+    session.start();
+    await open("A.md");
+    const shown = state().entries;
+    const notified = vi.fn();
+    const unsubscribe = session.subscribe(notified);
+    for (let i = 0; i < 3; i++) await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS);
+    await idle();
+    expect(notified).not.toHaveBeenCalled();
+    unsubscribe();
+    await session.reloadVault();
+    expect(state().entries).toBe(shown);
+    session.stop();
+  });
+
+  it("raises nothing for a listing that answers while a vault loads", async () => {
+    const { vault, session, open } = setup();
+    session.start();
+    await open("A.md");
+    const flags: boolean[] = [];
+    session.subscribe(() => flags.push(session.getState().externalChange));
+    vault.hold("listEntries");
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS); // the poll waits on the held listing
+    const loading = session.loadVault({ name: "other", path: "/home/u/other" });
+    vault.put("Other.md", "another vault's note");
+    vault.release("listEntries");
+    await loading;
+    await idle();
+    expect(flags).not.toContain(true);
+    expect(session.getState().entries.map((e) => e.path)).toContain("Other.md");
+    session.stop();
+  });
+});
+
+describe("the load's progress", () => {
+  it("shows while a listing runs, until the newest load's listing is in", async () => {
+    const { vault, session, open, state } = setup();
+    await open("A.md");
+    expect(state().loading).toBe(false);
+    vault.hold("list");
+    const first = session.loadVault(vault.vault);
+    expect(state().loading).toBe(true);
+    vault.release("list");
+    vault.hold("listEntries");
+    const second = session.loadVault(vault.vault);
+    await first;
+    await idle();
+    expect(state().loading).toBe(true);
+    vault.release("listEntries");
+    await second;
+    expect(state().loading).toBe(false);
+  });
+
+  it("ends with a failed listing", async () => {
+    const { vault, session, state } = setup();
+    vault.failing.set("listEntries", "失败");
+    await expect(session.loadVault(vault.vault)).rejects.toBe("失败");
+    expect(state().loading).toBe(false);
   });
 });
 
@@ -481,6 +551,17 @@ describe("loading a vault", () => {
     expect(vault.text("Larkpen Notes/未命名笔记.md")).toBe("first");
   });
 
+  it("reopening a note whose heading another program removed shows its listed title again", async () => {
+    const { vault, session, open, state } = setup({ "Note.md": "# Heading\n\nbody\n", "Other.md": "# Other\n" });
+    await open("Note.md");
+    expect(session.currentNote()!.title).toBe("Heading");
+    await session.openNote("Other.md");
+    vault.put("Note.md", "body only\n");
+    await session.openNote("Note.md");
+    expect(state().activePath).toBe("Note.md");
+    expect(session.currentNote()).toMatchObject({ title: "Note", content: "body only\n" });
+  });
+
   it("opens the remembered note, or the newest when it is gone", async () => {
     const { vault, session, open, state } = setup();
     localStorage.setItem(`larkpen-last-note:${vault.vault.path}`, "A.md");
@@ -536,14 +617,17 @@ describe("loading a vault", () => {
 });
 
 describe("titles and tags", () => {
-  it("renames nothing and writes nothing when the title is left unchanged", async () => {
-    const { vault, session, open } = setup({ "Plain.md": "no heading here" });
-    await open("Plain.md");
-    vault.calls.length = 0;
-    await session.commitTitle("  Plain ");
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(vault.calls).toHaveLength(0);
-    expect(vault.text("Plain.md")).toBe("no heading here");
+  it.each([
+    ["a note without a heading gets its title as the heading", { "Plain.md": "no heading here" }, "Plain.md", "  Plain ", "Plain.md", "# Plain\n\nno heading here\n"],
+    ["a heading that differs from the file name names the file", { "a.md": "# Better\n\nbody\n" }, "a.md", "Better", "Better.md", "# Better\n\nbody\n"],
+  ])("leaving the title unchanged commits it all the same: %s", async (_what, files, path, text, renamed, written) => {
+    const { vault, session, open, state } = setup(files);
+    await open(path);
+    await session.commitTitle(text);
+    await idle();
+    expect(vault.trace(["writeChecked", "renameFromTitle"]).slice(-2)).toEqual([`writeChecked ${path}`, `renameFromTitle ${path}`]);
+    expect(vault.text(renamed)).toBe(written);
+    expect(state().activePath).toBe(renamed);
   });
 
   it("writes a changed title as the heading, then renames the file after it", async () => {

@@ -109,6 +109,8 @@ export class VaultSession implements Store<SessionState> {
 
   /** Makes the vault the open one and loads its notes; a failed listing goes to the caller. */
   loadVault = (vault: VaultInfo, preferredPath?: string): Promise<void> => this.navigation.loadVault(vault, preferredPath);
+  /** While the back end is asked for the vault it remembers (true), no note on show is taken for one of it. */
+  awaitVault = (awaited: boolean): void => this.core.awaitVault(awaited);
   /** Says in the error field that the vault last opened here is gone, when the back end restored none. */
   noVaultRestored = (): void => this.navigation.noVaultRestored();
   /** Lets the user pick a folder and opens it as the vault. */

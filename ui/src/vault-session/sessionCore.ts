@@ -8,7 +8,7 @@ import type { NoteDocument } from "../model/note";
 import { ConflictBook } from "./conflicts";
 import { EditableNotes } from "./editableNotes";
 import { InsertionPoints } from "./insertionPoints";
-import { OutsideChangePoll } from "./outsideChangePoll";
+import { OutsideChangePoll, sameListing } from "./outsideChangePoll";
 import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
 import { SavePipeline } from "./savePipeline";
 import { defaultStorage, type SessionDeps, type SessionSettings } from "./sessionDeps";
@@ -24,6 +24,8 @@ export class SessionCore {
   readonly insertionPoints: InsertionPoints;
   /** Renames and copies of the page in flight: a listing meanwhile shows the page's own change. */
   private ownChanges = 0;
+  /** The back end is asked for the vault it remembers; until it answers, a vault may be on its way. */
+  private vaultAwaited = false;
 
   constructor(
     public deps: SessionDeps,
@@ -59,7 +61,10 @@ export class SessionCore {
     });
     this.poll = new OutsideChangePoll({
       listEntries: () => this.deps.api.listEntries(),
-      quiet: () => this.state().vault !== null && !this.pipeline.chain.busy && this.ownChanges === 0,
+      quiet: () => {
+        const { vault, loading } = this.state();
+        return vault !== null && !loading && !this.pipeline.chain.busy && this.ownChanges === 0;
+      },
       changed: () => {
         if (!this.state().externalChange) this.update({ externalChange: true });
       },
@@ -68,11 +73,22 @@ export class SessionCore {
       this.pipeline,
       initialNotes.map((note) => note.path),
     );
-    this.store = new SessionStore(initialNotes, (state) => {
-      const current = currentNoteOf(state);
-      return !current || this.editable.editablePath(current.path) === null;
-    });
+    this.store = new SessionStore(
+      initialNotes,
+      (state) => {
+        const current = currentNoteOf(state);
+        return !current || this.editable.editablePath(current.path) === null;
+      },
+      (state) => this.vaultAwaited || (state.vault !== null && !this.editable.showsVault(state.vault.path)),
+    );
     this.insertionPoints = new InsertionPoints(this);
+  }
+
+  /** While the back end is asked for the vault it remembers, a vault may be on its way. */
+  awaitVault(awaited: boolean): void {
+    if (this.vaultAwaited === awaited) return;
+    this.vaultAwaited = awaited;
+    this.update({});
   }
 
   state(): SessionState {
@@ -108,10 +124,17 @@ export class SessionCore {
     return storage === null ? undefined : (storage ?? defaultStorage());
   }
 
-  /** A listing the page takes as its own: the explorer shows it and the poll compares with it. */
+  /**
+   * A listing the page takes as its own: the explorer shows it and the poll
+   * compares with it. A listing equal to the one shown changes no state, so
+   * nothing renders again.
+   */
   acceptEntries(entries: VaultEntry[]): void {
-    this.poll.accept(entries);
-    this.update({ entries, externalChange: false });
+    const { entries: shown, externalChange } = this.state();
+    const unchanged = sameListing(entries, shown);
+    this.poll.accept(unchanged ? shown : entries);
+    if (!unchanged) this.update({ entries, externalChange: false });
+    else if (externalChange) this.update({ externalChange: false });
   }
 
   /** Runs a change the page makes to the vault's files; the outside-change poll waits until it is done. */

@@ -14,6 +14,8 @@ export interface SessionState {
   notes: NoteDocument[];
   activePath: string;
   entries: VaultEntry[];
+  /** A vault's notes and entries are being listed. */
+  loading: boolean;
   recentPaths: string[];
   saveState: SaveState;
   externalChange: boolean;
@@ -22,6 +24,8 @@ export interface SessionState {
   offeredRecovery: RecoveryBackup | null;
   /** The current note takes no edits: its text has not been read, or its conflict is being resolved. */
   readOnly: boolean;
+  /** A vault is being restored or loaded: the notes on show belong elsewhere until its load ends. */
+  vaultLoading: boolean;
 }
 
 const currentNotes = new WeakMap<SessionState, NoteDocument | undefined>();
@@ -38,16 +42,22 @@ export class SessionStore implements Store<SessionState> {
   private state: SessionState;
   private readonly listeners = new Listeners();
 
-  /** `locked` tells whether a state's current note takes no edits; it sets `readOnly` on every change. */
+  /**
+   * `locked` tells whether a state's current note takes no edits, `loading`
+   * whether its vault's notes are still to come; they set `readOnly` and
+   * `vaultLoading` on every change.
+   */
   constructor(
     notes: NoteDocument[],
     private readonly locked: (state: SessionState) => boolean,
+    private readonly loading: (state: SessionState) => boolean = () => false,
   ) {
     const state: SessionState = {
       vault: null,
       notes,
       activePath: notes[0]?.path ?? "",
       entries: [],
+      loading: false,
       recentPaths: [],
       saveState: "saved",
       externalChange: false,
@@ -55,9 +65,9 @@ export class SessionStore implements Store<SessionState> {
       failedSave: null,
       offeredRecovery: null,
       readOnly: false,
+      vaultLoading: false,
     };
-    state.readOnly = locked(state);
-    this.state = state;
+    this.state = this.derived(state);
   }
 
   getState = (): SessionState => this.state;
@@ -65,10 +75,14 @@ export class SessionStore implements Store<SessionState> {
   subscribe = this.listeners.subscribe;
 
   update(patch: Partial<SessionState>): void {
-    const next = { ...this.state, ...patch };
-    next.readOnly = this.locked(next);
-    this.state = next;
+    this.state = this.derived({ ...this.state, ...patch });
     this.listeners.notify();
+  }
+
+  private derived(state: SessionState): SessionState {
+    state.readOnly = this.locked(state);
+    state.vaultLoading = this.loading(state);
+    return state;
   }
 
   current(): NoteDocument | undefined {

@@ -17,6 +17,8 @@ export const INSERT_NOTE_GONE = "笔记已不存在，不能插入内容";
 /** The conflict view's notice while the disk version cannot be read, followed by the reason. */
 export const DISK_UNREADABLE = "无法读取磁盘版本：";
 export const REREAD_DISK = "重新读取磁盘版本";
+/** The header's notice while a vault's notes are listed. */
+export const VAULT_LOADING = "正在载入 Vault…";
 /** The back end's own text for a vault command made while no vault is open. */
 export const NO_VAULT = "尚未选择 Vault";
 

@@ -27,7 +27,7 @@ export class TitleCommits {
     this.draft = note ? { path: note.path, text } : null;
   };
 
-  /** Renames the note after its title, when the title changed. */
+  /** Every leave of the field, changed or not: the title becomes the note's heading and, once written, its file name. */
   commitTitle = async (text: string): Promise<void> => {
     this.draft = null;
     const since = this.navigation.mark();
@@ -49,15 +49,12 @@ export class TitleCommits {
     if (this.draft && movedPath(this.draft.path, from, to ?? from) !== undefined) this.draft = null;
   }
 
-  /** Puts a changed title into the current note and schedules its save; answers the note, or nothing when unchanged. */
+  /** Puts the title into the current note and schedules its save; answers the note, or nothing when it takes no edits. */
   private applyTitle(text: string): NoteDocument | undefined {
     const { core } = this;
     const note = core.current();
     if (!note || core.editable.editablePath(note.path) === null) return undefined;
-    const title = trimWs(text) || UNTITLED;
-    // Leaving the field unchanged must not rename the file or add a heading.
-    if (title === note.title) return undefined;
-    const doc = { ...retitled(note, title), updatedAt: core.now() };
+    const doc = { ...retitled(note, trimWs(text) || UNTITLED), updatedAt: core.now() };
     core.store.replaceNote(doc);
     this.scheduleSave(doc);
     return doc;

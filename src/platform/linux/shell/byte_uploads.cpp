@@ -28,11 +28,14 @@ struct Upload {
   GObjectPtr<GInputStream> body;
   std::string origin;
   std::vector<uint8_t> bytes;
+  StagedBodies::Reservation room;
   std::unique_ptr<uint8_t[]> piece;
 };
 
 void answer(std::unique_ptr<Upload> upload) {
+  upload->room.release();
   bool too_large = upload->bytes.size() > upload->bodies.max_size();
+  bool full = !too_large && !upload->bodies.has_room(upload->bytes.size());
   auto kept = upload->bodies.keep(upload->origin, std::move(upload->bytes));
   if (kept.ok()) {
     // A body that no call takes in time goes then, not at the next upload.
@@ -43,7 +46,7 @@ void answer(std::unique_ptr<Upload> upload) {
     }, &upload->bodies);
     return reply(upload->request.get(), 200, std::move(kept).value(), "text/plain");
   }
-  reply(upload->request.get(), too_large ? 413 : 500, kept.error().message, "text/plain");
+  reply(upload->request.get(), too_large ? 413 : full ? 503 : 500, kept.error().message, "text/plain");
 }
 
 void read_next(std::unique_ptr<Upload> upload);
@@ -140,13 +143,17 @@ void ByteUploads::receive(WebKitURISchemeRequest* request) {
     return reply(request, 413, "larger than " + std::to_string(m_bodies.max_size()) + " bytes", "text/plain");
   }
 
+  // WebKit announces no length here, so the room held is for the largest body.
+  size_t expected = announced > 0 ? size_t(announced) : m_bodies.max_size();
+  auto room = m_bodies.reserve(expected);
+  if (!room.ok()) return reply(request, 503, room.error().message, "text/plain");
   auto upload = std::unique_ptr<Upload>(new Upload{
       m_bodies, GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
-      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), std::move(*origin), {}});
+      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), std::move(*origin), {},
+      std::move(room).value()});
   if (!upload->body) return answer(std::move(upload));
-  // WebKit announces no length here; room for the largest body costs
-  // address space only until it is written.
-  upload->bytes.reserve(announced > 0 ? size_t(announced) : m_bodies.max_size() + 1);
+  // Room for the largest body costs address space only until it is written.
+  upload->bytes.reserve(expected + 1);
   read_next(std::move(upload));
 }
 

@@ -3,7 +3,8 @@
 // commands/staged_bodies.h). A body is read in pieces on the main loop and
 // answered with the text that names it in the call, "__BYTES__:" and its id;
 // a body from another origin is refused unread (403), one larger than any
-// command takes is refused (413).
+// command takes is refused (413), and one beyond what is held at once is
+// refused (503).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -19,6 +20,10 @@ namespace larkpen::shell {
 // file, a recording: 20 MiB). Larger data still goes as an array of byte
 // values and gets the command's own refusal.
 inline constexpr size_t kMaxByteBody = 20 * 1024 * 1024;
+
+// What is held at once: the page stages one body just before the call that
+// takes it, so a few are plenty; three of the largest fit.
+inline constexpr StagedBodies::Limits kStagedLimits{kMaxByteBody, 16, 64 * 1024 * 1024};
 
 class ByteUploads {
  public:

@@ -46,6 +46,7 @@ const char* status_phrase(guint status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Content Too Large";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
   }
 }

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,24 +22,23 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "commands/command.h"
-#include "commands/router.h"
-#include "json/reader.h"
-#include "json/writer.h"
+#include "commands/page_protocol.h"
+#include "commands/staged_bodies.h"
 #include "platform/linux/mock_capture.h"
+#include "platform/linux/shell/builtins.h"
 #include "platform/linux/shell/byte_uploads.h"
 #include "platform/linux/shell/clipboard_images.h"
 #include "platform/linux/shell/desktop_drops.h"
 #include "platform/linux/shell/gtk_ptr.h"
 #include "platform/linux/shell/page_scripts.h"
 #include "platform/linux/shell/scheme_reply.h"
+#include "platform/linux/shell/window.h"
 
 namespace larkpen::shell {
 
 namespace {
 
 constexpr const char* kMessageHandler = "larkpen";
-constexpr std::string_view kCloseEvent = "larkpen://close-requested";
-constexpr std::string_view kListenCommand = "plugin:event|listen";
 
 // The shell's own addresses on the app's scheme; no asset lives there.
 constexpr std::string_view kShellPaths = "/__larkpen/";
@@ -112,53 +109,15 @@ struct PendingCall {
   std::vector<uint32_t> channels;
 };
 
-struct CloseListener {
-  std::string event;
-  uint32_t channel = 0;
-};
-
-using PathChoice = std::promise<std::vector<std::string>>;
-
-// The open dialog's options, read leniently as the page has always sent
-// them: a missing or mistyped member keeps its default.
-struct DialogOptions {
-  std::optional<std::string> title;
-  bool directory = false;
-  bool multiple = false;
-};
-
-struct DialogOptionsArg {
-  using Type = DialogOptions;
-  arg::Shape shape() const { return {"options", "record", "DialogOptions"}; }
-  Result<Type> take(const arg::Source& source) const {
-    const json::Value* options = TRY(arg::lookup(source, "options"));
-    auto member = [options](std::string_view key) { return options != nullptr ? options->find(key) : nullptr; };
-    auto flag = [&](std::string_view key) {
-      const json::Value* value = member(key);
-      return value != nullptr && value->is_bool() && value->as_bool();
-    };
-    DialogOptions taken{std::nullopt, flag("directory"), flag("multiple")};
-    if (const json::Value* title = member("title"); title != nullptr && title->is_string()) {
-      taken.title = title->as_string();
-    }
-    return taken;
-  }
-};
-
-// A shown dialog waiting for the user; the choice goes to the waiting call.
-struct DialogRequest {
-  std::shared_ptr<PathChoice> choice;
-};
-
 class Shell {
  public:
   Shell(App& app, const AppContext& context, std::span<const CommandRow> commands, Flags flags)
       : m_app(app),
         m_context(context),
         m_commands(commands),
-        m_builtins(builtin_rows()),
         m_flags(std::move(flags)),
-        m_bodies(std::string(kOrigin), kMaxByteBody, kByteBodyLifetime),
+        m_builtins(app, context, m_order, m_flags.dialog_answers, [this] { return m_window; }),
+        m_bodies(std::string(kOrigin), kStagedLimits, kByteBodyLifetime),
         m_uploads(m_bodies) {}
 
   Result<void> open() {
@@ -167,6 +126,8 @@ class Shell {
     std::filesystem::create_directories(data_dir / "webview", error);
     if (error) return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
 
+    // A new key each launch; only the top frame's bridge script holds it.
+    m_invoke_key = TRY(random_id());
     connect_main_queue();
     m_data_manager.reset(webkit_website_data_manager_new(
         "base-data-directory", (data_dir / "webview" / "data").c_str(), "base-cache-directory",
@@ -183,7 +144,7 @@ class Shell {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    add_page_script(content, kBridgeScript);
+    add_page_script(content, bridge_script(m_invoke_key).c_str());
     add_page_script(content, kLinkClickScript);
     add_page_script(content, kDesktopScript);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
@@ -201,17 +162,11 @@ class Shell {
     }
 #endif
 
-    WebKitSettings* settings = webkit_settings_new();
-    // The embedded pages carry no charset; they are UTF-8.
-    webkit_settings_set_default_charset(settings, "utf-8");
-    enable_recording(settings);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-
+    auto settings = page_settings(m_flags.mock_capture);
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                          content, "settings", settings, "is-controlled-by-automation",
+                                          content, "settings", settings.get(), "is-controlled-by-automation",
                                           m_flags.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
-    g_object_unref(settings);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(&Shell::on_permission_request), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
@@ -219,20 +174,11 @@ class Shell {
     m_drops = std::make_unique<DesktopDrops>(m_view);
     m_clipboard = std::make_unique<ClipboardImages>(m_view);
 
-    const WindowConfig& config = m_context.window;
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(m_window), std::string(config.title).c_str());
-    gtk_window_set_default_size(GTK_WINDOW(m_window), config.width, config.height);
-    GdkGeometry geometry{};
-    geometry.min_width = config.min_width;
-    geometry.min_height = config.min_height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    set_icon();
+    m_window = make_window(m_context.window, m_context.icon, GTK_WIDGET(m_view));
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&Shell::on_delete_event), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(&Shell::on_destroy), this);
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
 
-    std::string start = std::string(kOrigin) + "/" + std::string(config.url);
+    std::string start = std::string(kOrigin) + "/" + std::string(m_context.window.url);
     webkit_web_view_load_uri(m_view, start.c_str());
     gtk_widget_show_all(m_window);
     gtk_window_present(GTK_WINDOW(m_window));
@@ -265,9 +211,7 @@ class Shell {
 
   void deliver(uint32_t channel, const std::string& message) {
     if (m_view == nullptr) return;
-    uint64_t sequence = m_channel_counts[channel]++;
-    std::string script = "window.__larkpenDeliver(" + std::to_string(channel) + "," + std::to_string(sequence) +
-                         "," + message + ")";
+    std::string script = delivery_script(channel, m_order.next(channel), message);
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
@@ -285,58 +229,37 @@ class Shell {
     pending.reply = webkit_script_message_reply_ref(reply);
     pending.context.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
 
-    json::Value arguments = json::Object{};
-    std::optional<Error> refused;
+    std::optional<Envelope> envelope;
+    std::optional<std::string> refused;
     if (!jsc_value_is_string(value)) {
-      refused = make_error("malformed page call");
+      refused = malformed_call_message();
     } else {
       GCharPtr text(jsc_value_to_string(value));
-      auto parsed = json::parse(text.get());
+      auto read = read_envelope(text.get(), m_invoke_key);
       text.reset();
-      const json::Value* name = parsed.ok() ? parsed->find("cmd") : nullptr;
-      if (name == nullptr || !name->is_string()) {
-        refused = make_error("malformed page call");
+      if (read.ok()) {
+        envelope = std::move(read).value();
       } else {
-        pending.name = name->as_string();
-        // Moved, not copied: a byte array can be large.
-        auto& members = parsed->as_object();
-        if (auto args = members.find("args"); args != members.end() && args->second.is_object()) {
-          arguments = std::move(args->second);
-        }
-        if (const auto* channels = parsed->find("channels"); channels != nullptr && channels->is_array()) {
-          for (const auto& channel : channels->as_array()) {
-            if (channel.is_number() && channel.as_number().kind == json::Number::Kind::PositiveInteger &&
-                channel.as_number().positive <= UINT32_MAX) {
-              pending.channels.push_back(uint32_t(channel.as_number().positive));
-            }
-          }
-        }
+        refused = read.error().message;
       }
+    }
+    if (envelope) {
+      pending.name = envelope->name;
+      pending.channels = std::move(envelope->channels);
     }
     // The page's own top frame only: navigation elsewhere is refused, and a
     // page that is not ours never gets an answer other than this.
     const char* uri = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
-    if (!refused && (uri == nullptr || !is_app_uri(uri))) {
-      refused = make_error("Command " + pending.name + " not allowed by ACL");
-    }
-    std::string name = pending.name;
+    if (!refused && (uri == nullptr || !is_app_uri(uri))) refused = not_allowed_message(pending.name);
     m_pending.emplace(id, std::move(pending));
-    if (refused) return finish_call(id, Answer::failure(refused->message));
+    if (refused) return finish_call(id, Answer::failure(std::move(*refused)));
 
     Responder respond = [this, id](Answer answer) {
       m_app.runtime().main_queue().post([this, id, answer = std::move(answer)] { finish_call(id, answer); });
     };
-    PageCall call{name, std::move(arguments), std::move(respond)};
+    PageCall call{std::move(envelope->name), std::move(envelope->arguments), std::move(respond)};
     m_bodies.attach(call);
-    // The shell's own calls go through the same guarded dispatch as the
-    // commands, so one that fails in any way is an error answer.
-    if (name.starts_with("plugin:")) {
-      if (!dispatch_command(m_builtins, m_app, call)) {
-        call.respond(Answer::failure("Command " + name + " not allowed by ACL"));
-      }
-      return;
-    }
-    if (!dispatch_command(m_commands, m_app, call)) call.respond(Answer::failure(not_found_message(name)));
+    route_page_call(m_builtins.rows(), m_commands, m_app, call);
   }
 
   void finish_call(uint64_t id, const Answer& answer) {
@@ -345,181 +268,25 @@ class Shell {
     PendingCall pending = std::move(found->second);
     m_pending.erase(found);
 
-    json::Writer out;
-    out.begin_object();
-    out.key("ok");
-    out.boolean(answer.ok);
-    if (answer.ok) {
-      out.key("value");
-      out.raw(answer.text);
-    } else {
-      out.key("error");
-      out.string(answer.text);
-    }
-    out.key("marks");
-    out.begin_object();
-    for (uint32_t channel : pending.channels) {
-      auto count = m_channel_counts.find(channel);
-      out.key(std::to_string(channel));
-      out.unsigned_integer(count == m_channel_counts.end() ? 0 : count->second);
-      // The page releases the call's channels when it settles; a listener's
-      // channel lives until it is unlistened.
-      if (pending.name != kListenCommand && count != m_channel_counts.end()) m_channel_counts.erase(count);
-    }
-    out.end_object();
-    out.end_object();
-
-    GObjectPtr<JSCValue> reply_value(jsc_value_new_string(pending.context.get(), out.text().c_str()));
+    std::string text = reply_text(answer, m_order.settle(pending.name, pending.channels));
+    GObjectPtr<JSCValue> reply_value(jsc_value_new_string(pending.context.get(), text.c_str()));
     webkit_script_message_reply_return_value(pending.reply, reply_value.get());
     webkit_script_message_reply_unref(pending.reply);
   }
 
-  // --- built-in commands --------------------------------------------------
-
-  std::vector<CommandRow> builtin_rows() {
-    std::vector<CommandRow> rows;
-    // The dialog waits for the user on a task of its own; the dialog itself
-    // is shown from the main thread.
-    rows.push_back(async_command(
-        "plugin:dialog|open", [this](DialogOptions options) { return choose_paths(std::move(options)); },
-        DialogOptionsArg{}));
-    rows.push_back(sync_command(
-        kListenCommand, [this](std::string event, Channel handler) { return listen(std::move(event), handler); },
-        arg::String{"event"}, arg::ChannelArg{"handler"}));
-    rows.push_back(sync_command(
-        "plugin:event|unlisten", [this](const std::string&, uint64_t listener) { return unlisten(listener); },
-        arg::String{"event"}, arg::Record<uint64_t>{"eventId"}));
-    rows.push_back(sync_command(
-        "plugin:window|destroy", [this](const std::string& label) { return destroy_window(label); },
-        arg::String{"label"}));
-    rows.push_back(sync_command(
-        "plugin:opener|open_url", [this](const std::string& url) { return open_url(url); }, arg::String{"url"}));
-    rows.push_back(sync_command("plugin:app|name", [this] { return identity(m_context.identity.product_name); }));
-    rows.push_back(sync_command("plugin:app|version", [this] { return identity(m_context.identity.version); }));
-    rows.push_back(sync_command("plugin:app|identifier", [this] { return identity(m_context.identity.identifier); }));
-    return rows;
-  }
-
-  static Result<std::string> identity(std::string_view value) { return std::string(value); }
-
-  Result<uint64_t> listen(std::string event, const Channel& handler) {
-    uint64_t listener = m_next_listener++;
-    m_listeners[listener] = CloseListener{std::move(event), handler.id()};
-    return listener;
-  }
-
-  Result<void> unlisten(uint64_t listener) {
-    if (auto found = m_listeners.find(listener); found != m_listeners.end()) {
-      m_channel_counts.erase(found->second.channel);
-      m_listeners.erase(found);
-    }
-    return {};
-  }
-
-  Result<void> destroy_window(const std::string& label) {
-    if (label != m_context.window.label) return make_error("window not found");
-    // After this call's answer, which goes through the same queue.
-    m_app.runtime().main_queue().post([this] {
-      if (m_window != nullptr) gtk_widget_destroy(m_window);
-    });
-    return {};
-  }
-
-  Result<void> open_url(const std::string& url) {
-    TRY_VOID(check_opener_scope(url));
-    return m_app.opener().open_url(url);
-  }
-
-  // On a worker: shows the dialog from the main thread and waits for the
-  // user. Null when nothing was chosen, else a path or a list of paths.
-  Result<json::RawJson> choose_paths(DialogOptions options) {
-    bool multiple = options.multiple;
-    std::vector<std::string> paths = m_flags.dialog_answers.empty() ? ask_user(std::move(options))
-                                                                    : read_lines(m_flags.dialog_answers);
-    if (paths.empty()) return json::RawJson{"null"};
-    return json::RawJson{multiple ? json::to_json(paths) : json::to_json(paths.front())};
-  }
-
-  std::vector<std::string> ask_user(DialogOptions options) {
-    auto choice = std::make_shared<PathChoice>();
-    auto chosen = choice->get_future();
-    m_app.runtime().main_queue().post([this, options = std::move(options), choice] { show_dialog(options, choice); });
-    return chosen.get();
-  }
-
-  // The test switch's answer: the file's non-empty lines; none, or no file, is a cancel.
-  static std::vector<std::string> read_lines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-  }
-
-  void show_dialog(const DialogOptions& options, std::shared_ptr<PathChoice> choice) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        options.title ? options.title->c_str() : nullptr, m_window != nullptr ? GTK_WINDOW(m_window) : nullptr,
-        options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multiple ? TRUE : FALSE);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    auto* request = new DialogRequest{std::move(choice)};
-    g_signal_connect(dialog, "response", G_CALLBACK(&Shell::on_dialog_response), request);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-  }
-
-  static void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(data));
-    std::vector<std::string> paths;
-    if (response == GTK_RESPONSE_ACCEPT) {
-      GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-      for (GSList* item = names; item != nullptr; item = item->next) {
-        paths.emplace_back(static_cast<char*>(item->data));
-        g_free(item->data);
-      }
-      g_slist_free(names);
-    }
-    request->choice->set_value(std::move(paths));
-    g_object_unref(dialog);
-  }
-
   // --- the window -----------------------------------------------------------
 
-  void set_icon() {
-    const WindowIcon& icon = m_context.icon;
-    if (icon.width <= 0 || icon.rgba.size() != size_t(icon.width) * size_t(icon.height) * 4) return;
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                          icon.height, icon.width * 4, nullptr, nullptr));
-    gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf.get());
-  }
-
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* self = static_cast<Shell*>(data);
-    bool held = false;
-    for (const auto& [id, listener] : self->m_listeners) {
-      if (listener.event != kCloseEvent) continue;
-      held = true;
-      json::Writer message;
-      message.begin_object();
-      message.key("event");
-      message.string(kCloseEvent);
-      message.key("id");
-      message.unsigned_integer(id);
-      message.key("payload");
-      message.null();
-      message.end_object();
-      (void)self->m_app.send_channel_message(listener.channel, std::move(message).text());
-    }
     // While the page listens, it closes the window itself once it is done.
-    return held ? TRUE : FALSE;
+    return static_cast<Shell*>(data)->m_builtins.hold_close() ? TRUE : FALSE;
   }
 
   // A new document (a reload) or a crashed page drops the old page's close
   // listeners and channels: nobody is left to answer them, and the close
   // button must not wait for a page that is gone.
   void forget_page() {
-    m_listeners.clear();
-    m_channel_counts.clear();
+    m_builtins.forget_page();
+    m_order.clear();
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -564,24 +331,6 @@ class Shell {
       (void)self->m_app.opener().open_url(std::string(target));
     }
     return TRUE;
-  }
-
-  // Voice input: the microphone and a media recorder for the app page. A
-  // development switch swaps the machine's devices for the web view's mock
-  // ones, so recording works on a display without a microphone.
-  void enable_recording(WebKitSettings* settings) {
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-      WebKitFeature* feature = webkit_feature_list_get(features, i);
-      if (std::string_view(webkit_feature_get_identifier(feature)) == "MediaRecorder") {
-        webkit_settings_set_feature_enabled(settings, feature, TRUE);
-      }
-    }
-    webkit_feature_list_unref(features);
-    if (m_flags.mock_capture != platform::MockCapture::Off) {
-      webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-    }
   }
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
@@ -636,14 +385,6 @@ class Shell {
     reply(request, 404, "Not Found", "text/plain");
   }
 
-  static void add_page_script(WebKitUserContentManager* content, const char* source) {
-    const char* allowed[] = {"larkpen://localhost/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  }
-
   // --- development switches ---------------------------------------------------
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -672,8 +413,10 @@ class Shell {
   App& m_app;
   const AppContext& m_context;
   std::span<const CommandRow> m_commands;
-  std::vector<CommandRow> m_builtins;
   Flags m_flags;
+  ChannelOrder m_order;
+  Builtins m_builtins;
+  std::string m_invoke_key;
   StagedBodies m_bodies;
   ByteUploads m_uploads;
 
@@ -687,9 +430,6 @@ class Shell {
   std::atomic<bool> m_drain_scheduled{false};
   uint64_t m_next_call = 1;
   std::unordered_map<uint64_t, PendingCall> m_pending;
-  std::unordered_map<uint32_t, uint64_t> m_channel_counts;
-  uint64_t m_next_listener = 1;
-  std::map<uint64_t, CloseListener> m_listeners;
 };
 
 }  // namespace

@@ -195,10 +195,14 @@ describe("a request", () => {
     expect(payloads[1]!.input.some((item) => item.type === "reasoning")).toBe(false);
   });
 
-  test("a failing tool gives the model the error text and the run goes on", async () => {
-    const { payloads, toolOutput } = scriptedModel([callTool("read_note", { path: "../x.md" }), say("sorry")]);
+  // One "Error:" before the failure's text, whether the failure is a thrown Error or a command's error string.
+  test.each([
+    ["a path the executor refuses", "../x.md", "Agent path must stay inside the active Vault"],
+    ["a vault command's error string", "gone.md", "笔记不存在"],
+  ])("a failing tool (%s) gives the model the error text and the run goes on", async (_what, path, text) => {
+    const { payloads, toolOutput } = scriptedModel([callTool("read_note", { path }), say("sorry")]);
     await expect(runDesktopAgent(config, "read", never)).resolves.toBe("sorry");
-    expect(toolOutput(payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: Agent path must stay inside the active Vault`);
+    expect(toolOutput(payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}${text}`);
   });
 
   test("a failed model call ends the request with its failure unchanged", async () => {
@@ -260,7 +264,7 @@ describe("approval passes", () => {
     const approve = vi.fn(never);
     await runDesktopAgent(model.config, "write", approve);
     expect(approve).not.toHaveBeenCalled();
-    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: ${reason}`);
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}${reason}`);
     expect(model.writes).toEqual([]);
   });
 
@@ -282,8 +286,8 @@ describe("approval passes", () => {
   });
 
   test.each([
-    ["create on an existing note", { path: "a.md", content: "x", mode: "create" }, `${TOOL_ERROR}Error: 文件已存在：a.md`, "old"],
-    ["replace of a missing note", { path: "b.md", content: "x", mode: "replace" }, `${TOOL_ERROR}Error: 文件不存在：b.md`, "old"],
+    ["create on an existing note", { path: "a.md", content: "x", mode: "create" }, `${TOOL_ERROR}文件已存在：a.md`, "old"],
+    ["replace of a missing note", { path: "b.md", content: "x", mode: "replace" }, `${TOOL_ERROR}文件不存在：b.md`, "old"],
     ["append to an existing note", { path: "a.md", content: " more ", mode: "append" }, undefined, " more "],
     ["replace of an existing note", { path: "a.md", content: "new", mode: "replace" }, undefined, "new"],
   ])("%s", async (_what, args, error, content) => {
@@ -303,13 +307,13 @@ describe("approval passes", () => {
     model.config.writeNote.mockResolvedValueOnce("Better.md").mockRejectedValueOnce(new Error("写入冲突"));
     await runDesktopAgent(model.config, "write", async () => ({ approved: true }));
     expect(JSON.parse(model.toolOutput(model.payloads[1]!, `call_${calls - 1}`)!)).toMatchObject({ path: "Better.md" });
-    expect(model.toolOutput(model.payloads[2]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: 写入冲突`);
+    expect(model.toolOutput(model.payloads[2]!, `call_${calls}`)).toBe(`${TOOL_ERROR}写入冲突`);
   });
 
   test("without a writer an approved write fails and the run goes on", async () => {
     const model = scriptedModel([callTool("write_note", { path: "n.md", content: "x", mode: "create" }), say("ok")]);
     await expect(runDesktopAgent(config, "write", async () => ({ approved: true }))).resolves.toBe("ok");
-    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Error: Note writes are not configured`);
+    expect(model.toolOutput(model.payloads[1]!, `call_${calls}`)).toBe(`${TOOL_ERROR}Note writes are not configured`);
   });
 
   test("the existence check compares paths exactly: a name differing in letter case is another note", async () => {

@@ -15,8 +15,10 @@ import type { NoteWriter } from "./types";
 /** What the model receives from a tool that failed; the run goes on. */
 export const TOOL_ERROR_TEXT = "An error occurred while running the tool. Please try again.";
 
+// The text says "Error:" once: a thrown Error's own text would bring a second one.
 /** The tool result of a failure, as the model receives it. */
-export const toolErrorText = (error: unknown) => `${TOOL_ERROR_TEXT} Error: ${errorText(error)}`;
+export const toolErrorText = (error: unknown) =>
+  `${TOOL_ERROR_TEXT} Error: ${error instanceof Error ? error.message : errorText(error)}`;
 
 const toolFailure = (_context: unknown, error: unknown) => toolErrorText(error);
 
