@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "./styles.css";
+import "./theme.css";
+import "./base.css";
 import { App } from "./app/App";
 
 const root = document.getElementById("root");

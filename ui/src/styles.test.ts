@@ -1,7 +1,9 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
+import { allStylesheets, stylesheetPaths } from "./test/stylesheets";
 
-const css = readFileSync(join(__dirname, "styles.css"), "utf8");
+const css = allStylesheets();
+const theme = readFileSync(join(__dirname, "theme.css"), "utf8");
 
 // Every class name that the screens give their elements; later screens only add markup.
 const classNames = `
@@ -44,13 +46,13 @@ const classNames = `
 
 const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
-describe("style sheet", () => {
+describe("style sheets", () => {
   test.each(classNames)("styles .%s", (name) => {
     expect(css).toMatch(new RegExp(`\\.${escape(name)}(?![\\w-])`));
   });
 
-  test("starts with the web-font import of DM Sans and Manrope", () => {
-    const firstRule = css.replace(/\/\*[\s\S]*?\*\//g, "").trim();
+  test("the theme starts with the web-font import of DM Sans and Manrope", () => {
+    const firstRule = theme.replace(/\/\*[\s\S]*?\*\//g, "").trim();
     expect(firstRule).toMatch(/^@import url\("https:\/\/[^"]+DM\+Sans:wght@400;500;600;700[^"]+Manrope:wght@500;600;700[^"]*display=swap"\);/);
   });
 
@@ -63,10 +65,17 @@ describe("style sheet", () => {
     }
   });
 
-  test("the dark look hangs on the root attribute only", () => {
+  test("the dark look hangs on the root attribute only, as a second set of the theme's values", () => {
     expect(css).not.toMatch(/prefers-color-scheme/);
-    expect(css).toMatch(/html\[data-theme="dark"\] \{\s*color-scheme: dark;\s*--line: #304652;\s*--muted: #8fa5b1;/);
-    expect(css.match(/html\[data-theme="dark"\]/g)?.length).toBeGreaterThan(100);
+    expect(theme).toMatch(/html\[data-theme="dark"\] \{\s*color-scheme: dark;\s*--line: #304652;\s*--muted: #8fa5b1;/);
+    expect(css.match(/data-theme[^\]]*\]/g)?.every((attribute) => attribute === 'data-theme="dark"]')).toBe(true);
+    const names = (selector: string) => {
+      const body = theme.slice(theme.indexOf(`${selector} {`)).split("}")[0]!;
+      return [...body.matchAll(/(--[\w-]+):/g)].map((m) => m[1]);
+    };
+    const light = names(":root");
+    expect(light.length).toBeGreaterThan(100);
+    expect(names('html[data-theme="dark"]').filter((name) => !light.includes(name))).toEqual([]);
   });
 
   test("media queries and animations", () => {
@@ -89,5 +98,19 @@ describe("style sheet", () => {
   ])("%s stacks at %i", (selector, z) => {
     const rule = new RegExp(`\\n${escape(selector)} \\{[^}]*z-index: ${z};`);
     expect(css).toMatch(rule);
+  });
+
+  test("the entry loads the theme before anything else, and a feature's sheet comes with its components", () => {
+    const entry = readFileSync(join(__dirname, "main.tsx"), "utf8");
+    expect([...entry.matchAll(/^import "\.\/([\w.]+\.css)";$/gm)].map((m) => m[1])).toEqual(["theme.css", "base.css"]);
+    expect(entry.indexOf('import "./theme.css"')).toBeLessThan(entry.search(/^import .*from "\.\//m));
+    for (const sheet of stylesheetPaths().filter((path) => path.includes("/"))) {
+      const folder = sheet.slice(0, sheet.lastIndexOf("/"));
+      const name = sheet.slice(sheet.lastIndexOf("/") + 1);
+      const importers = readdirSync(join(__dirname, folder), { recursive: true, encoding: "utf8" })
+        .filter((file) => /\.tsx$/.test(file) && !file.includes(".test."))
+        .filter((file) => new RegExp(`import "(\\./|\\.\\./)${escape(name)}";`).test(readFileSync(join(__dirname, folder, file), "utf8")));
+      expect(importers, sheet).not.toEqual([]);
+    }
   });
 });

@@ -4,6 +4,7 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { ChevronUp, LogOut, Settings, UserRound } from "lucide-react";
 import type { AccountSnapshot } from "../api/types";
+import "./account.css";
 
 export interface AccountMenuProps {
   account: AccountSnapshot;

@@ -1,12 +1,11 @@
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { AccountBootError, AccountBootWaiting } from "./BootScreens";
+import { allStylesheets } from "../test/stylesheets";
 
-const sheet = readFileSync(join(__dirname, "..", "styles.css"), "utf8");
+const sheet = allStylesheets();
 
-// The page's own stylesheet on the screens' own markup: only the waiting screen's spinner turns.
+// The page's own stylesheets on the screens' own markup: only the waiting screen's spinner turns.
 test.each<[string, ReactElement, string]>([
   ["the waiting screen's spinner", <AccountBootWaiting />, "auth-rotate 1s linear infinite"],
   ["the error screen's alert icon", <AccountBootError error="offline" onRetry={() => {}} onClearLocal={() => {}} />, ""],

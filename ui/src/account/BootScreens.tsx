@@ -1,6 +1,7 @@
 // What the window shows while the stored sign-in is restored, or when that failed.
 
 import { CircleAlert, LoaderCircle } from "lucide-react";
+import "./account.css";
 
 export function AccountBootWaiting() {
   return (

@@ -8,6 +8,7 @@ import { createTranslator, type UiLanguage } from "../i18n/language";
 import { CLOUD_API_BASE } from "../model/settings";
 import { codeSendable, isReady, MIN_REGISTER_PASSWORD } from "./signInForm";
 import { useSignInForm } from "./useSignInForm";
+import "./account.css";
 
 export interface DesktopAuthPanelProps {
   /** The interface language when the screen is shown; it keeps it while it shows. */

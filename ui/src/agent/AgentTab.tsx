@@ -8,7 +8,6 @@ import { noteEditCallbacks } from "../ai/noteEdits";
 import type { NoteDocument } from "../model/note";
 import { useSettings } from "../settings/useSettings";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import { DesktopAgentPanel } from "./DesktopAgentPanel";
 
@@ -16,9 +15,13 @@ const allSettings = <T,>(settings: T) => settings;
 // The panel reads only the note's path, so typing in the note does not render it again.
 const samePath = (a: NoteDocument, b: NoteDocument) => a.path === b.path;
 
-export function AgentTab() {
+export interface AgentTabProps {
+  /** Reads the account's usage again after a run spent some. */
+  onUsageChange: () => void;
+}
+
+export function AgentTab({ onUsageChange }: AgentTabProps) {
   const { session } = useWorkspace();
-  const refreshUsage = useFeatures().account.refreshAccountUsage;
   const note = useSession(currentOf, samePath);
   const vaultKey = useSession((state) => state.vault?.path);
   const settings = useSettings(allSettings);
@@ -30,7 +33,7 @@ export function AgentTab() {
       native={vaultKey !== undefined}
       settings={settings}
       vaultKey={vaultKey}
-      onUsageChange={refreshUsage}
+      onUsageChange={onUsageChange}
       onWrite={session.writeApproved}
       onFlush={session.flushNote}
       {...edits}

@@ -21,6 +21,7 @@ import { executeAgentTool, type FlushNote } from "./toolExecutor";
 import { useAgentRun } from "./useAgentRun";
 import { useAgentSessions } from "./useAgentSessions";
 import { useToolActivity } from "./useToolActivity";
+import "./agent.css";
 
 export interface DesktopAgentPanelProps {
   /** The open note; only its path is read (the request's context and the drawer's read). */

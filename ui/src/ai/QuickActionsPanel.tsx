@@ -8,6 +8,7 @@ import type { AppSettings } from "../model/settings";
 import { quickActions, type NoteActionId, type QuickActionId, type SelectionActionId } from "./actions";
 import { EMPTY_SELECTION, runNoteAction, runSelectionAction } from "./quickActions";
 import { initialQuickActionsState, isSameNote, quickActionsReducer, type NoteOrigin } from "./quickActionsState";
+import "./quickActions.css";
 
 export interface QuickActionsPanelProps {
   /** The open note: note actions run on its body; the apply buttons act on whichever note is open when pressed. */

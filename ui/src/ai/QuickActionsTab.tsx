@@ -6,18 +6,20 @@
 import { useMemo } from "react";
 import { useSettings } from "../settings/useSettings";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
-import { useRunAction } from "../workspace/useActions";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import { noteEditCallbacks, selectionCallbacks } from "./noteEdits";
 import { QuickActionsPanel } from "./QuickActionsPanel";
 
 const allSettings = <T,>(settings: T) => settings;
 
-export function QuickActionsTab() {
+export interface QuickActionsTabProps {
+  /** Reads the account's usage again after an action spent some. */
+  onUsageChange: () => void;
+  onOpenAttachments: () => void;
+}
+
+export function QuickActionsTab({ onUsageChange, onOpenAttachments }: QuickActionsTabProps) {
   const { session, editor } = useWorkspace();
-  const refreshUsage = useFeatures().account.refreshAccountUsage;
-  const runAction = useRunAction();
   const note = useSession(currentOf);
   const vaultKey = useSession((state) => state.vault?.path);
   const readOnly = useSession((state) => state.readOnly);
@@ -37,8 +39,8 @@ export function QuickActionsTab() {
       vaultKey={vaultKey}
       settings={settings}
       readOnly={readOnly}
-      onOpenAttachments={() => runAction("openAttachments")}
-      onUsageChange={refreshUsage}
+      onOpenAttachments={onOpenAttachments}
+      onUsageChange={onUsageChange}
       {...edits}
     />
   );

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { undo } from "@codemirror/commands";
 import { SettingsStore } from "../settings/settingsStore";
-import { rightPanels } from "../workspace/rightPanels";
+import { rightPanels } from "./rightPanels";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
 import { App } from "./App";
 

@@ -12,10 +12,10 @@ import { useConfirmDialog } from "../dialogs/useConfirmDialog";
 import { useInputDialog } from "../dialogs/useInputDialog";
 import type { SettingsStore } from "../settings/settingsStore";
 import { SettingsContext, useAppearance, useSystemLanguage } from "../settings/useSettings";
-import { FeaturesContext, useWorkspaceFeatures } from "../workspace/features";
-import { useGlobalKeys } from "../workspace/useActions";
+import { FeaturesContext, useWorkspaceFeatures } from "./features";
+import { useGlobalKeys } from "./useActions";
 import { WorkspaceContext, useWorkspaceServices, type Workspace } from "../workspace/workspace";
-import { WorkspaceFrame } from "../workspace/WorkspaceFrame";
+import { WorkspaceFrame } from "./WorkspaceFrame";
 
 /** Whenever a user signs in (or another one), the vault the back end remembers is loaded, or its loss told. */
 function useVaultRestore(ws: Workspace, userId: string | undefined): void {

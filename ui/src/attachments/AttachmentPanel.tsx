@@ -4,6 +4,7 @@
 import { Image, Paperclip, Trash2, Upload } from "lucide-react";
 import type { AttachmentInfo } from "../api/types";
 import { formatFileSize } from "./attachmentRules";
+import "./attachments.css";
 
 export interface AttachmentPanelProps {
   items: AttachmentInfo[];

@@ -1,11 +1,14 @@
 // The right panel's "attachments" tab: the panel over the workspace's attachments.
 
 import { useStore } from "../store/useStore";
-import { useFeatures } from "../workspace/features";
 import { AttachmentPanel } from "./AttachmentPanel";
+import type { AttachmentsFeature } from "./useAttachments";
 
-export function AttachmentsTab() {
-  const { attachments } = useFeatures();
+export interface AttachmentsTabProps {
+  attachments: AttachmentsFeature;
+}
+
+export function AttachmentsTab({ attachments }: AttachmentsTabProps) {
   const items = useStore(attachments.list);
   return (
     <AttachmentPanel

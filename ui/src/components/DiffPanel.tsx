@@ -1,5 +1,6 @@
 import { useDeferredValue, useMemo, useState, type UIEvent } from "react";
 import { diffLines, splitLines, type DiffLine } from "../model/diff";
+import "./diffPanel.css";
 
 export interface DiffPanelProps {
   disk: string;

@@ -1,6 +1,7 @@
 import { TriangleAlert } from "lucide-react";
 import { useCallback, useRef, useState, type ReactElement } from "react";
 import { useDialogFocus } from "./focus";
+import "./dialogs.css";
 
 export interface ConfirmRequest {
   title: string;

@@ -1,5 +1,3 @@
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { createRef } from "react";
 import { act, render } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
@@ -8,6 +6,7 @@ import { MarkdownEditor, type MarkdownEditorHandle, type MarkdownEditorProps } f
 import { editorViewStates } from "./viewStates";
 import { editorHighlightStyle } from "./theme";
 import { defaultShortcuts } from "../model/settings";
+import { allStylesheets } from "../test/stylesheets";
 
 function setup(initial: Partial<MarkdownEditorProps> = {}) {
   const ref = createRef<MarkdownEditorHandle>();
@@ -35,7 +34,7 @@ function type(view: EditorView, text: string) {
   view.dispatch({ changes: { from, to, insert: text }, selection: { anchor: from + text.length }, userEvent: "input.type" });
 }
 
-const stylesheet = readFileSync(join(__dirname, "..", "styles.css"), "utf8");
+const stylesheet = allStylesheets();
 
 beforeEach(() => editorViewStates.clear());
 

@@ -22,6 +22,7 @@ import {
   scrollReport,
   storedSelection,
 } from "./viewStates";
+import "./editor.css";
 
 export type FileSource = "drop" | "paste";
 

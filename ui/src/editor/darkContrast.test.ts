@@ -1,9 +1,8 @@
 // The dark theme's editor colours, read from the stylesheet, against the
 // editor's dark background: every text colour there meets WCAG AA (4.5:1).
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
+import { allStylesheets } from "../test/stylesheets";
 
-const css = readFileSync(join(__dirname, "..", "styles.css"), "utf8").replace(/\/\*[\s\S]*?\*\//g, "");
+const css = allStylesheets().replace(/\/\*[\s\S]*?\*\//g, "");
 const rules = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((match) => ({
   selectors: match[1]!.split(",").map((selector) => selector.trim()),
   body: match[2]!,
@@ -11,16 +10,25 @@ const rules = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((match) => ({
 
 const DARK = 'html[data-theme="dark"]';
 
-/** The value the last rule naming exactly this selector gives the property, its variables resolved from the dark root. */
-function declared(selector: string, property: string): string {
+/** The value the last rule naming exactly this selector gives the property, or undefined. */
+function lastDeclared(selector: string, property: string): string | undefined {
   const pattern = new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`);
-  const value = rules
+  return rules
     .filter((rule) => rule.selectors.includes(selector))
     .map((rule) => pattern.exec(rule.body)?.[1]?.trim())
     .filter((found): found is string => found !== undefined)
     .at(-1);
+}
+
+/** The property's value in the dark theme: a dark override, else the rule itself, its variables resolved from the dark set, else the light one. */
+function declared(selector: string, property: string): string {
+  const value = lastDeclared(`${DARK} ${selector}`, property) ?? lastDeclared(selector, property);
   if (value === undefined) throw new Error(`no ${property} for ${selector}`);
-  return value.replace(/var\((--[\w-]+)\)/g, (_, name: string) => declared(DARK, name));
+  return value.replace(/var\((--[\w-]+)\)/g, (_, name: string) => {
+    const found = lastDeclared(DARK, name) ?? lastDeclared(":root", name);
+    if (found === undefined) throw new Error(`no ${name} in the theme`);
+    return found;
+  });
 }
 
 function channels(hex: string): number[] {
@@ -48,7 +56,7 @@ test.each([
   expect(contrast(a, b)).toBeCloseTo(ratio, 2);
 });
 
-const background = declared(`${DARK} .editor-pane`, "background");
+const background = declared(".editor-pane", "background");
 
 test.each([
   ["the text", ".cm-content"],
@@ -59,6 +67,6 @@ test.each([
   ["links", ".tok-link"],
   ["headings", ".tok-heading"],
 ])("in the dark theme %s of the editor meet AA contrast on its background", (_, token) => {
-  const colour = declared(`${DARK} .markdown-editor ${token}`, "color");
+  const colour = declared(`.markdown-editor ${token}`, "color");
   expect(contrast(colour, background)).toBeGreaterThanOrEqual(4.5);
 });

@@ -6,8 +6,8 @@ import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
 import type { SessionState } from "../vault-session";
 import { currentOf } from "../workspace/currentNote";
-import { useFeatures } from "../workspace/features";
 import { useSession, useWorkspace } from "../workspace/workspace";
+import type { EntryActions } from "./entryActions";
 import { filterNotes } from "./noteFilter";
 import { VaultExplorer } from "./VaultExplorer";
 
@@ -18,9 +18,12 @@ const selectExplorer = (state: SessionState) => ({
   native: state.vault !== null,
 });
 
-export function NotesPanel() {
+export interface NotesPanelProps {
+  actions: EntryActions;
+}
+
+export function NotesPanel({ actions }: NotesPanelProps) {
   const { session, search } = useWorkspace();
-  const { actions } = useFeatures().explorer;
   const { notes, entries, active, native } = useSession(selectExplorer, shallowEqual);
   const text = useStore(search);
   const filtered = useMemo(() => filterNotes(notes, text), [notes, text]);

@@ -3,6 +3,7 @@
 import type { ReactNode, Ref } from "react";
 import { Search } from "lucide-react";
 import { searchKeyHint } from "./keyHint";
+import "./explorer.css";
 
 export interface SearchFieldProps {
   /** The search text as typed. */

@@ -4,6 +4,7 @@ import { FileText } from "lucide-react";
 import type { SearchHit } from "../api/types";
 import type { UiTextKey } from "../i18n/texts";
 import { trimWs } from "../model/note";
+import "./explorer.css";
 
 export interface SearchResultsProps {
   /** The search text as typed; the list shows only while it holds more than blanks. */

@@ -21,6 +21,7 @@ import {
   startDrag,
   type ExplorerState,
 } from "./explorerState";
+import "./explorer.css";
 
 export const INDENT_PX = 12;
 

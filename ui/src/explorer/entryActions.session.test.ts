@@ -4,7 +4,7 @@
 // leave everything as it was.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { idle, setup as sessionSetup } from "../vault-session/sessionFixture";
+import { idle, setup as sessionSetup } from "../test/sessionFixture";
 import { entryHost } from "./explorerFeature";
 import { entryActions } from "./entryActions";
 

@@ -1,6 +1,6 @@
 // The search field's key hint, written the way the toolbar writes shortcuts.
 
-import { shortcutLabel } from "../workspace/Toolbar";
+import { shortcutLabel } from "../editor/shortcutLabel";
 
 /** The binding that focuses the search field. */
 export const SEARCH_BINDING = "Shift-Mod-F";

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../app/App";
 import type { SearchHit } from "../api/types";
 import { deferred, installBridge, type MockBridge } from "../test/mockBridge";
-import { MemoryVault } from "../vault-session/memoryVault";
+import { MemoryVault } from "../test/memoryVault";
 import { SEARCH_DELAY_MS } from "./search";
 
 const account = {

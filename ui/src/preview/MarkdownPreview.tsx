@@ -35,6 +35,7 @@ import { VaultImageCache } from "./imageCache";
 import { allowPreviewUrl, openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
 import { rewriteBody, type Rewritten } from "./prepass";
 import { ImageCacheContext, VaultImage } from "./VaultImage";
+import "./preview.css";
 
 export interface MarkdownPreviewHandle {
   /** Scrolls to clamp(ratio, 0, 1) of the scrollable height. */

@@ -8,8 +8,8 @@ import type { SearchHit } from "../api/types";
 import { editorViewStates } from "../editor/viewStates";
 import { installBridge, deferred, type MockBridge } from "../test/mockBridge";
 import { App } from "../app/App";
-import { useFeatures, type WorkspaceFeatures } from "../workspace/features";
-import { rightPanels } from "../workspace/rightPanels";
+import { useFeatures, type WorkspaceFeatures } from "../app/features";
+import { rightPanels } from "../app/rightPanels";
 import { useWorkspace, type Workspace } from "../workspace/workspace";
 
 const account = {

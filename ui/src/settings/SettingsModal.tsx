@@ -21,6 +21,7 @@ import { ShortcutsSection } from "./ShortcutsSection";
 import { useApiKeyStatus } from "./useApiKeyStatus";
 import { VaultSection } from "./VaultSection";
 import { settingsToSave, workingCopy } from "./workingCopy";
+import "./settings.css";
 
 export interface SettingsModalProps {
   /** The settings in use; the dialog copies them when it mounts. */

@@ -13,6 +13,7 @@ type BannerActions = Pick<
   "reloadFromDisk" | "keepLocalCopy" | "overwriteDisk" | "rereadConflictDisk" | "discardRecovery" | "restoreRecovery" | "retryFailedSave"
 >;
 import { DISK_UNREADABLE, REREAD_DISK } from "./texts";
+import "./session.css";
 
 export interface ConflictBannerProps {
   conflict: ConflictState;

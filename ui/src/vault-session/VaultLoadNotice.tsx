@@ -3,6 +3,7 @@
 
 import { LoaderCircle } from "lucide-react";
 import { VAULT_LOADING } from "./texts";
+import "./session.css";
 
 export function VaultLoadNotice({ loading }: { loading: boolean }) {
   if (!loading) return null;

@@ -5,7 +5,7 @@
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CLOSE_WAIT_MS } from "./session";
-import { setup } from "./sessionFixture";
+import { setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
 

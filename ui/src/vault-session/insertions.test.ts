@@ -3,8 +3,8 @@
 // its autosave, or are refused with a reason, never written over an unseen text.
 
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { setup } from "../test/sessionFixture";
 import { mapThroughChange } from "./insertionPoints";
-import { setup } from "./sessionFixture";
 import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD } from "./texts";
 
 type Page = ReturnType<typeof setup>;

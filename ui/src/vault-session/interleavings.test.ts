@@ -3,9 +3,9 @@
 // back-end answer at the moment that matters and checks what reaches disk.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryVault } from "./memoryVault";
+import { MemoryVault } from "../test/memoryVault";
 import { CLOSE_WAIT_MS } from "./session";
-import { defaultFiles, idle, setup } from "./sessionFixture";
+import { defaultFiles, idle, setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
 

@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { POLL_INTERVAL_MS, sameListing } from "./outsideChangePoll";
 import { readRecent } from "./recentNotes";
 import { CLOSE_WAIT_MS } from "./session";
-import { idle, setup } from "./sessionFixture";
-import type { MemoryVault } from "./memoryVault";
+import { idle, setup } from "../test/sessionFixture";
+import type { MemoryVault } from "../test/memoryVault";
 import { deferred } from "../test/mockBridge";
 import { TAG_REFUSED } from "./texts";
 

@@ -3,7 +3,7 @@ import { StrictMode, type ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { useStore } from "../store/useStore";
 import { createErrorField } from "../workspace/errorField";
-import { MemoryVault } from "./memoryVault";
+import { MemoryVault } from "../test/memoryVault";
 import { useVaultSession } from "./useVaultSession";
 
 const settings = { autosaveDelay: 500, dailyDirectory: "Daily", noteDirectory: "Notes" };

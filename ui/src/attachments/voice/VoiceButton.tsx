@@ -3,8 +3,9 @@
 import type { KeyboardEvent } from "react";
 import { Mic } from "lucide-react";
 import { useStore } from "../../store/useStore";
-import { useFeatures } from "../../workspace/features";
+import type { VoiceInput } from "./voiceInput";
 import { voiceButtonLooks, type VoiceState } from "./voiceState";
+import "../attachments.css";
 
 export interface VoiceButtonProps {
   state: VoiceState;
@@ -37,8 +38,7 @@ export function VoiceButton({ state, onPress, onToggle }: VoiceButtonProps) {
 }
 
 /** The button over the workspace's voice input, as the toolbar shows it. */
-export function VoiceControl() {
-  const { voice } = useFeatures();
+export function VoiceControl({ voice }: { voice: VoiceInput }) {
   const state = useStore(voice);
   return <VoiceButton state={state} onPress={voice.press} onToggle={voice.toggleVoiceInput} />;
 }

@@ -1,4 +1,4 @@
-import { shortcutLabel } from "./Toolbar";
+import { shortcutLabel } from "./shortcutLabel";
 
 test.each([
   ["Mod-b", "Win32", "Ctrl+b"],

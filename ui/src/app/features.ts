@@ -13,7 +13,7 @@ import type { ExplorerFeature } from "../explorer/explorerFeature";
 import { useExplorer } from "../explorer/useExplorer";
 import { usePreview, type PreviewFeature } from "../preview";
 import { useRequiredContext } from "../store/requiredContext";
-import type { Workspace } from "./workspace";
+import type { Workspace } from "../workspace/workspace";
 
 export interface WorkspaceFeatures {
   account: AccountState;

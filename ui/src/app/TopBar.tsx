@@ -4,14 +4,16 @@
 import { memo } from "react";
 import { PanelRightOpen } from "lucide-react";
 import { TopBarSearch } from "../explorer/TopBarSearch";
-import { useLayout, useWorkspace } from "./workspace";
+import { useLayout, useWorkspace } from "../workspace/workspace";
+import { useFeatures } from "./features";
 
 export const TopBar = memo(function TopBar() {
   const { layout } = useWorkspace();
+  const { explorer, preview } = useFeatures();
   const rightOpen = useLayout((state) => state.rightOpen);
   return (
     <div className="topbar">
-      <TopBarSearch />
+      <TopBarSearch results={explorer.search} onOpenHit={(hit) => void preview.openSearchHit(hit)} />
       {!rightOpen && (
         <button
           type="button"

@@ -11,8 +11,8 @@ import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
 import type { SessionState } from "../vault-session";
 import { useFeatures } from "./features";
-import type { WorkspaceLayout } from "./layoutStore";
-import { useLayout, useSession, useWorkspace } from "./workspace";
+import type { WorkspaceLayout } from "../workspace/layoutStore";
+import { useLayout, useSession, useWorkspace } from "../workspace/workspace";
 
 const selectOpening = ({ settingsOpen, settingsSection }: WorkspaceLayout) => ({ settingsOpen, settingsSection });
 const selectVault = ({ vault }: SessionState) => vault;

@@ -35,10 +35,10 @@ import type { EditorCommandId } from "../editor/commands";
 import type { Translator } from "../i18n/language";
 import type { UiTextKey } from "../i18n/texts";
 import type { ShortcutCommandId } from "../model/settings";
-import type { WorkspaceFeatures } from "./features";
-import type { ViewMode } from "./layout";
-import type { ToolbarCategory, WorkspaceLayout } from "./layoutStore";
-import type { Workspace } from "./workspace";
+import { useFeatures, type WorkspaceFeatures } from "./features";
+import type { ViewMode } from "../workspace/layout";
+import type { ToolbarCategory, WorkspaceLayout } from "../workspace/layoutStore";
+import type { Workspace } from "../workspace/workspace";
 
 export const TABLE_SKELETON = "\n| 列 1 | 列 2 |\n| --- | --- |\n| 内容 | 内容 |\n";
 export const CODE_BLOCK_BEFORE = "```\n";
@@ -120,13 +120,18 @@ const launcher = (id: WorkspaceActionId, text: string, icon: ReactNode, closed: 
     className: (layout) => (closed(layout) ? "sidebar-launcher visible" : "sidebar-launcher"),
   });
 
+/** The microphone button over the workspace's voice input. */
+function VoiceToolbarControl() {
+  return <VoiceControl voice={useFeatures().voice} />;
+}
+
 const leftClosed = (layout: ToolbarLayout) => !layout.leftOpen;
 const rightClosed = (layout: ToolbarLayout) => !layout.rightOpen;
 
 /** In toolbar order. */
 export const workspaceActions: readonly WorkspaceAction[] = [
   button("voiceInput", "语音输入", <Mic />, "pinned", ({ features }) => features.voice.toggleVoiceInput(), {
-    control: VoiceControl,
+    control: VoiceToolbarControl,
   }),
   editor("bold", "粗体", <strong>B</strong>, "pinned", "bold"),
   editor("italic", "斜体", <Italic />, "pinned", "italic"),

@@ -3,9 +3,9 @@
 
 import { vi } from "vitest";
 import { MemoryVault } from "./memoryVault";
-import { sampleNotes } from "./samples";
+import { sampleNotes } from "../vault-session/samples";
 import { createErrorField } from "../workspace/errorField";
-import { VaultSession, type CloseEvent } from "./session";
+import { VaultSession, type CloseEvent } from "../vault-session/session";
 
 export const settings = { autosaveDelay: 500, dailyDirectory: "Larkpen Notes/Daily", noteDirectory: "Larkpen Notes" };
 

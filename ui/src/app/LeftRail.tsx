@@ -7,13 +7,13 @@ import { AccountMenu } from "../account/AccountMenu";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { useFeatures } from "./features";
-import { leftBounds } from "./layout";
-import type { WorkspaceLayout } from "./layoutStore";
+import { leftBounds } from "../workspace/layout";
+import type { WorkspaceLayout } from "../workspace/layoutStore";
 import { OutlineSection } from "./OutlineSection";
 import { RecentSection } from "./RecentSection";
 import { ResizeHandle } from "./ResizeHandle";
 import { useRunAction } from "./useActions";
-import { useLayout, useWorkspace } from "./workspace";
+import { useLayout, useWorkspace } from "../workspace/workspace";
 
 /** The stylesheet hides a collapsed rail; this is its width meanwhile. */
 const COLLAPSED_RAIL_WIDTH = 72;

@@ -5,11 +5,11 @@ import { memo } from "react";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
-import { currentOf, documentKeyOf } from "./currentNote";
+import { currentOf, documentKeyOf } from "../workspace/currentNote";
 import { useFeatures } from "./features";
 import { OutlineList } from "./OutlineList";
 import { RailSection } from "./RailSection";
-import { useLayout, useSession, useWorkspace } from "./workspace";
+import { useLayout, useSession, useWorkspace } from "../workspace/workspace";
 
 const selectNote = (state: SessionState) => ({ key: documentKeyOf(state), content: currentOf(state).content });
 

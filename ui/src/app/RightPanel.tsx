@@ -4,12 +4,12 @@
 import { memo } from "react";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
-import { rightBounds } from "./layout";
-import type { WorkspaceLayout } from "./layoutStore";
+import { rightBounds } from "../workspace/layout";
+import type { WorkspaceLayout } from "../workspace/layoutStore";
 import { ResizeHandle } from "./ResizeHandle";
 import { RightPanelTabs } from "./RightPanelTabs";
 import { rightPanels } from "./rightPanels";
-import { useLayout, useWorkspace } from "./workspace";
+import { useLayout, useWorkspace } from "../workspace/workspace";
 
 const selectPanel = ({ rightOpen, rightWidth, rightTab }: WorkspaceLayout) => ({ rightOpen, rightWidth, rightTab });
 

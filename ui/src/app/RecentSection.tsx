@@ -9,11 +9,11 @@ import type { NoteKind } from "../model/note";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqualItems } from "../store/store";
 import type { SessionState } from "../vault-session";
-import { currentOf } from "./currentNote";
+import { currentOf } from "../workspace/currentNote";
 import { useFeatures } from "./features";
-import { formatShortDate } from "./layout";
+import { formatShortDate } from "../workspace/layout";
 import { RailSection } from "./RailSection";
-import { useLayout, useSession, useWorkspace } from "./workspace";
+import { useLayout, useSession, useWorkspace } from "../workspace/workspace";
 
 interface RecentRow {
   path: string;

@@ -2,29 +2,13 @@
 // chosen category's buttons.
 
 import { memo } from "react";
+import { shortcutLabel } from "../editor/shortcutLabel";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { actionLabel, workspaceActions, type ToolbarLayout, type ToolbarPlace, type WorkspaceAction } from "./actions";
-import type { ToolbarCategory, WorkspaceLayout } from "./layoutStore";
+import type { ToolbarCategory, WorkspaceLayout } from "../workspace/layoutStore";
 import { useRunAction } from "./useActions";
-import { useLayout, useWorkspace } from "./workspace";
-
-function isApplePlatform(platform: string): boolean {
-  return /Mac|iPhone|iPad|iPod/.test(platform);
-}
-
-function currentPlatform(): string {
-  return typeof navigator === "undefined" ? "" : navigator.platform ?? "";
-}
-
-/** A key binding as the tooltip shows it: "Mod-b" reads Ctrl+b, or ⌘b on Apple systems. */
-export function shortcutLabel(binding: string, platform: string = currentPlatform()): string {
-  const apple = isApplePlatform(platform);
-  return binding
-    .replace("Mod-", apple ? "⌘" : "Ctrl+")
-    .replace("Alt-", apple ? "⌥" : "Alt+")
-    .replace("Shift-", apple ? "⇧" : "Shift+");
-}
+import { useLayout, useWorkspace } from "../workspace/workspace";
 
 const categories: { id: ToolbarCategory; text: string }[] = [
   { id: "format", text: "更多格式" },

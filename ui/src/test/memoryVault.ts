@@ -3,8 +3,8 @@
 
 import type { NoteSnapshot, NoteSummary, RecoveryBackup, VaultEntry, VaultInfo, WriteNoteResult } from "../api/types";
 import type { VaultApi } from "../api/vault";
-import type { CommandHandler } from "../test/mockBridge";
-import type { SessionApi } from "./sessionApi";
+import type { CommandHandler } from "./mockBridge";
+import type { SessionApi } from "../vault-session/sessionApi";
 
 /** The entry commands of the explorer, which the session runs for it. */
 export type EntryCommands = Pick<VaultApi, "createDirectory" | "rename" | "move" | "delete">;

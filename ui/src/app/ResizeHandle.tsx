@@ -2,7 +2,7 @@
 // Home and End, double click for the default width, Escape to undo a drag.
 
 import { useEffect, useRef, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
-import { clampWidth, type PanelBounds } from "./layout";
+import { clampWidth, type PanelBounds } from "../workspace/layout";
 
 export interface ResizeHandleProps {
   side: "left" | "right";

@@ -7,7 +7,7 @@ import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
 import { ExternalChangeNotice, SaveStatus, VaultLoadNotice, type SessionState } from "../vault-session";
-import { useSession, useWorkspace } from "./workspace";
+import { useSession, useWorkspace } from "../workspace/workspace";
 
 const selectNotice = ({ externalChange, activeConflict }: SessionState) => ({ externalChange, activeConflict });
 const selectLoading = ({ loading }: SessionState) => loading;

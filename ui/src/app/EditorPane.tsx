@@ -10,11 +10,11 @@ import { MarkdownPreview, useShownBody } from "../preview";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
-import { currentOf, documentKeyOf } from "./currentNote";
+import { currentOf, documentKeyOf } from "../workspace/currentNote";
 import { useFeatures } from "./features";
 import { TitleInput } from "./TitleInput";
 import { Toolbar } from "./Toolbar";
-import { useLayout, useSession, useWorkspace } from "./workspace";
+import { useLayout, useSession, useWorkspace } from "../workspace/workspace";
 
 function folderOf(path: string): string {
   const slash = path.lastIndexOf("/");

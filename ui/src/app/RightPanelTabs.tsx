@@ -5,7 +5,7 @@
 import { memo, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { FileText, Paperclip, Sparkles, X, Zap } from "lucide-react";
 import { useLabelFit } from "./labelFit";
-import { rightPanelTabs, type RightPanelTab } from "./layout";
+import { rightPanelTabs, type RightPanelTab } from "../workspace/layout";
 
 export interface RightPanelTabsProps {
   active: RightPanelTab;

@@ -11,7 +11,8 @@ import { LeftRail } from "./LeftRail";
 import { RightPanel } from "./RightPanel";
 import { SettingsDialog } from "./SettingsDialog";
 import { TopBar } from "./TopBar";
-import { useSession, useWorkspace } from "./workspace";
+import { useSession, useWorkspace } from "../workspace/workspace";
+import "./app.css";
 
 const selectBanners = ({ activeConflict, offeredRecovery, failedSave }: SessionState) => ({
   activeConflict,

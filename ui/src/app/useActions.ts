@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef } from "react";
 import { firesBinding } from "../editor/keyNames";
 import { workspaceAction, workspaceActions, type ActionContext, type WorkspaceAction, type WorkspaceActionId } from "./actions";
 import { useFeatures } from "./features";
-import { useWorkspace } from "./workspace";
+import { useWorkspace } from "../workspace/workspace";
 
 /** Runs an action with the workspace and its features as they are when it runs. */
 export function useRunAction(): (action: WorkspaceAction | WorkspaceActionId) => void {
