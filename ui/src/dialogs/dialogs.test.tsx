@@ -174,7 +174,11 @@ describe("useInputDialog", () => {
     expect([field().selectionStart, field().selectionEnd]).toEqual([0, 3]);
   });
 
-  test("a field the user went into before its focus frame keeps what was typed", async () => {
+  // Frames come late on a busy page: typing that began before them stays.
+  test.each([
+    ["its own focus frame", false],
+    ["the closed dialog's focus return", true],
+  ])("a field the user went into before %s keeps what was typed", async (_frame, afterAnother) => {
     const frames: FrameRequestCallback[] = [];
     const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
     try {
@@ -182,9 +186,16 @@ describe("useInputDialog", () => {
       const setup = setupPrompt();
       render(<setup.Harness request={{ title: "t", label: "l" }} />);
       await user.click(screen.getByText("open"));
+      if (afterAnother) {
+        for (const callback of frames.splice(0)) callback(0);
+        await user.type(field(), "x{Enter}");
+        await expect(setup.answers[0]).resolves.toBe("x");
+        act(() => void setup.api.prompt!({ title: "second", label: "l" }));
+      }
       await user.type(field(), "ab");
       for (const callback of frames.splice(0)) callback(0);
       await user.keyboard("c");
+      expect(field()).toHaveFocus();
       expect(field().value).toBe("abc");
     } finally {
       frame.mockRestore();

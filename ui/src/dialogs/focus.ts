@@ -34,7 +34,10 @@ export function useDialogFocus(
       window.removeEventListener("keydown", onKey);
       const element = returnFocus.current;
       requestAnimationFrame(() => {
-        if (element instanceof HTMLElement && element.isConnected) element.focus();
+        // Only a focus the closed dialog took with it comes back: a field
+        // that took it meanwhile (the next dialog's) keeps it.
+        const lost = document.activeElement === null || document.activeElement === document.body;
+        if (lost && element instanceof HTMLElement && element.isConnected) element.focus();
       });
     };
   }, [open]);
