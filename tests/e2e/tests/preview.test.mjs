@@ -223,4 +223,19 @@ describe("the preview in the window", () => {
                    return article.textContent.includes("Typed fast") && items.includes("a new task");`),
       );
     }));
+
+  test("a tick right after fast typing changes the line of the box clicked, even while the preview is behind", (t) =>
+    openTasks(t, async (app, disk) => {
+      // A new task typed above the others shifts the box numbers of the text; the box beside "read the mail" must still tick that line.
+      await (await app.driver.findElement(By.css(".cm-content"))).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+      await app.driver.actions().sendKeys(Key.ENTER, Key.ARROW_UP, "- [ ] typed task").perform();
+      const box = await app.driver.findElement(
+        By.xpath("//article[contains(@class, 'markdown-preview')]//li[contains(., 'read the mail')]/input[@type='checkbox']"),
+      );
+      await box.click();
+      const tasks = () => disk("Notes/Tasks.md").split("\n").filter((line) => line.startsWith("- ["));
+      await waitFor("the typing and the tick on disk", () => tasks().length === 3 && tasks().includes("- [ ] read the mail"));
+      assert.deepEqual(tasks(), ["- [ ] typed task", "- [ ] write the report", "- [ ] read the mail"]);
+    }));
 });

@@ -1,5 +1,17 @@
 import { act, fireEvent, render } from "@testing-library/react";
+import { diffLines, lineDiff } from "../model/diff";
 import { DIFF_ROW_HEIGHT, DiffPanel, visibleRows } from "./DiffPanel";
+import { DIFF_PAUSE_MS } from "./useSettledDiff";
+
+// Counts the comparisons made, each still the real one.
+vi.mock("../model/diff", async (original) => {
+  const actual = await original<typeof import("../model/diff")>();
+  return { ...actual, diffLines: vi.fn(actual.diffLines) };
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 describe("DiffPanel", () => {
   test("identical texts report no change", () => {
@@ -24,9 +36,17 @@ describe("DiffPanel", () => {
     ]);
   });
 
-  test("follows a new local text", () => {
+  test("follows a new local text once typing pauses", () => {
+    vi.useFakeTimers();
     const { container, rerender } = render(<DiffPanel disk="a" local="a" />);
     rerender(<DiffPanel disk="a" local="b" />);
+    act(() => vi.advanceTimersByTime(DIFF_PAUSE_MS));
+    expect(container.querySelector("header")).toHaveTextContent("2 行发生变化");
+  });
+
+  test("a new disk text is compared at once", () => {
+    const { container, rerender } = render(<DiffPanel disk="a" local="a" />);
+    rerender(<DiffPanel disk="b" local="a" />);
     expect(container.querySelector("header")).toHaveTextContent("2 行发生变化");
   });
 
@@ -73,5 +93,37 @@ describe("a long comparison", () => {
     [3000, 999_999, { first: 2968, last: 3000 }],
   ])("of %i rows scrolled to %i px, rows %o are rendered", (count, scrollTop, rows) => {
     expect(visibleRows(count, scrollTop, 200)).toEqual(rows);
+  });
+});
+
+describe("typing in a note in conflict", () => {
+  const note = (count: number) => Array.from({ length: count }, (_, k) => `line ${k}`);
+  const disk = note(300).join("\n");
+  const rowsOf = (container: HTMLElement) =>
+    [...container.querySelectorAll(".diff-row-pair")].map((pair) => [...pair.querySelectorAll("pre")].map((cell) => `${cell.className}:${cell.textContent}`));
+
+  test("compares the whole note once when typing pauses, never per key, and shows what a fresh comparison shows", () => {
+    vi.useFakeTimers();
+    const compared = vi.mocked(diffLines);
+    const typed = note(300);
+    const { container, rerender } = render(<DiffPanel disk={disk} local={typed.join("\n")} />);
+    compared.mockClear();
+    // Keys 30 ms apart: line 0 grows, line 5 is retyped, one line is broken in two.
+    for (let key = 0; key < 40; key++) {
+      typed[0] += "x";
+      typed[5] = `typed ${key}`;
+      if (key === 20) typed.splice(3, 1, "line", "3");
+      rerender(<DiffPanel disk={disk} local={typed.join("\n")} />);
+      act(() => vi.advanceTimersByTime(30));
+    }
+    expect(compared).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(DIFF_PAUSE_MS));
+    expect(compared).toHaveBeenCalledTimes(1);
+
+    const fresh = lineDiff(disk, typed.join("\n"));
+    const { container: expected } = render(<DiffPanel disk={disk} local={typed.join("\n")} />);
+    expect(fresh.filter((row) => row.kind !== "same")).toHaveLength(9);
+    expect(container.querySelector("header")?.textContent).toBe(expected.querySelector("header")?.textContent);
+    expect(rowsOf(container)).toEqual(rowsOf(expected));
   });
 });

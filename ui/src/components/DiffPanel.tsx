@@ -1,5 +1,6 @@
-import { useDeferredValue, useMemo, useState, type UIEvent } from "react";
-import { diffLines, splitLines, type DiffLine } from "../model/diff";
+import { useState, type UIEvent } from "react";
+import type { DiffLine } from "../model/diff";
+import { useSettledDiff } from "./useSettledDiff";
 import "./diffPanel.css";
 
 export interface DiffPanelProps {
@@ -44,14 +45,10 @@ function RowPair({ row }: { row: DiffLine }) {
  * Two-column comparison of the disk text with the text the save wanted to
  * write. Only the rows near the visible part are rendered; spacers stand in
  * for the others, so a long note costs no more than a short one. The local
- * side follows typing as soon as the page is idle, never holding up a keystroke.
+ * side follows typing once it pauses, never holding up a keystroke.
  */
 export function DiffPanel({ disk, local }: DiffPanelProps) {
-  const shownLocal = useDeferredValue(local);
-  // The disk side stays while the local side follows the keystrokes: it is split once.
-  const diskLines = useMemo(() => splitLines(disk), [disk]);
-  const rows = useMemo(() => diffLines(diskLines, splitLines(shownLocal)), [diskLines, shownLocal]);
-  const changed = useMemo(() => rows.filter((row) => row.kind !== "same").length, [rows]);
+  const { rows, changed } = useSettledDiff(disk, local);
   const [view, setView] = useState({ top: 0, height: DEFAULT_VIEWPORT });
   const { first, last } = visibleRows(rows.length, view.top, view.height);
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
