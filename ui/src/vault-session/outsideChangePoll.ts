@@ -65,7 +65,7 @@ export class OutsideChangePoll {
       const entries = await this.deps.listEntries();
       // The page's own write may have landed meanwhile; only a quiet listing is compared.
       if (accepted !== this.accepted || !this.deps.quiet()) return;
-      // An empty listing has the empty signature, against which nothing is compared.
+      // Until a listing with entries is accepted there is nothing to compare with.
       if (this.listing.length > 0 && !sameListing(entries, this.listing)) this.deps.changed();
     } catch {
       // A failed listing says nothing about outside changes.
