@@ -7,8 +7,9 @@
 // a figure is the median time per key of ROUNDS bursts (default 3).
 //   - a key in a 64 KB note, split view against the edit view (goal: at most 1.5x)
 //   - a key in a 1 MB note, split view against the edit view (goal: at most 2x)
-//   - a 1 MB note opened from the explorer until a key typed into it shows,
-//     split view against the edit view (goal: at most 1.5x)
+//   - a 1 MB note opened with a click in the explorer until a key typed into
+//     it shows, the median of OPENINGS openings (default 7), split view
+//     against the edit view (goal: at most 1.5x)
 //   - a key in a 1 MB note in conflict, the line diff open, against the edit view (goal: at most 2x)
 import { createRequire } from "node:module";
 import { utimesSync, writeFileSync } from "node:fs";
@@ -22,7 +23,7 @@ const { By, Key } = require("selenium-webdriver");
 
 const KEYS = Number(process.env.KEYS ?? 20);
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
-const OPENINGS = Number(process.env.OPENINGS ?? 3);
+const OPENINGS = Number(process.env.OPENINGS ?? 7);
 
 /** About `bytes` of an ordinary note: headings, prose, lists with tasks, code and a table now and then. */
 function noteText(bytes) {
@@ -139,22 +140,28 @@ try {
     await cursorToStart(app);
     return median(await timeKeys(app));
   };
-  /** From the click on the note's row until a key typed into the note has been painted. */
+  /** From the click on the note's row until a key typed into the note has been painted, in `mode`. */
   const openAndType = async (mode) => {
-    const times = [];
+    await setViewMode(app, mode);
+    await openNote("Start");
+    // A real click on the note's row, as the user opens it.
+    const row = await app.driver.findElement(By.xpath("//*[contains(@class, 'tree-note')]//*[contains(@class, 'tree-open')][starts-with(., 'Huge')]"));
+    const start = performance.now();
+    await row.click();
+    await waitForNote(app, "Huge.md");
+    const length = await page(app, LENGTH);
+    await (await app.driver.findElement(By.css(".cm-content"))).click();
+    await app.driver.actions().sendKeys("x").perform();
+    await app.driver.executeAsyncScript(SHOWN, length + 1);
+    return performance.now() - start;
+  };
+  /** The median opening in each view; the two views take turns, so a busy moment of the machine falls on both. */
+  const openings = async () => {
+    const times = { edit: [], split: [] };
     for (let round = 0; round < OPENINGS; round++) {
-      await setViewMode(app, mode);
-      await openNote("Start");
-      const start = performance.now();
-      await page(app, `[...document.querySelectorAll(".tree-note")].find((row) => row.querySelector(".tree-open")?.textContent.startsWith("Huge"))?.click();`);
-      await waitForNote(app, "Huge.md");
-      const length = await page(app, LENGTH);
-      await (await app.driver.findElement(By.css(".cm-content"))).click();
-      await app.driver.actions().sendKeys("x").perform();
-      await app.driver.executeAsyncScript(SHOWN, length + 1);
-      times.push(performance.now() - start);
+      for (const mode of ["edit", "split"]) times[mode].push(await openAndType(mode));
     }
-    return median(times);
+    return { edit: median(times.edit), split: median(times.split) };
   };
 
   const rows = [];
@@ -163,7 +170,7 @@ try {
   rows.push({ name: "a key in a 64 KB note, split view", baseline: long64.edit, measured: long64.split, goal: 1.5 });
   const mb = { edit: await keysIn("Huge", "edit"), split: await keysIn("Huge", "split") };
   rows.push({ name: "a key in a 1 MB note, split view", baseline: mb.edit, measured: mb.split, goal: 2 });
-  const opening = { edit: await openAndType("edit"), split: await openAndType("split") };
+  const opening = await openings();
   rows.push({ name: "a 1 MB note editable, split view", baseline: opening.edit, measured: opening.split, goal: 1.5 });
 
   // A conflict: another program changes the note, and the next save finds it.

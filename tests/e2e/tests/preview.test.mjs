@@ -53,6 +53,9 @@ const TASKS = [
   "",
 ].join("\n");
 
+/** A note long enough that its preview fills in over many batches after it opens. */
+const LONG = `# Long\n\n${Array.from({ length: 1500 }, (_, i) => `## Part ${i + 1}\n\nA calm paragraph of part ${i + 1}, with **bold** and a [[link]].\n\n- [ ] task ${i + 1}`).join("\n\n")}\n\nthe last line of the long note\n`;
+
 const windows = vaultWindows();
 
 /** A window on a vault whose newest note, shown first, is the task note. */
@@ -62,10 +65,10 @@ async function openTasks(t, body) {
     "Notes/pixel.png": PIXEL,
     "Notes/Plans.md": "# Plans\n\nthe plans themselves\n",
     "Notes/Journal.md": `# Journal\n\n${filler}\n\nwe met at the harbour at dusk\n`,
+    "Long.md": LONG,
   });
   const earlier = new Date(Date.now() - 3_600_000);
-  utimesSync(join(vault, "Notes/Plans.md"), earlier, earlier);
-  utimesSync(join(vault, "Notes/Journal.md"), earlier, earlier);
+  for (const path of ["Notes/Plans.md", "Notes/Journal.md", "Long.md"]) utimesSync(join(vault, path), earlier, earlier);
   const app = await windows.open(dataHome, "Notes/Tasks.md");
   try {
     await waitFor("the preview", () => page(app, "return document.querySelector('article.markdown-preview h2') !== null"));
@@ -222,6 +225,26 @@ describe("the preview in the window", () => {
                    const items = [...article.querySelectorAll("li")].map((li) => li.textContent.trim());
                    return article.textContent.includes("Typed fast") && items.includes("a new task");`),
       );
+    }));
+
+  test("a long note opened with a click takes keys at once, and its preview then fills in to its last line with them", (t) =>
+    openTasks(t, async (app) => {
+      await (await app.driver.findElement(By.xpath("//*[contains(@class, 'tree-open')][starts-with(., 'Long')]"))).click();
+      await waitFor("the long note in the editor", () => page(app, "return document.querySelector('.cm-content')?.textContent.includes('Part 1') ?? false"));
+      await (await app.driver.findElement(By.css(".cm-content"))).click();
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+      await app.driver.actions().sendKeys("Typed at once", Key.ENTER, Key.ENTER).perform();
+      await waitFor("the keys in the editor", () => page(app, "return document.querySelector('.cm-line')?.textContent === 'Typed at once'"));
+      await waitFor(
+        "the whole preview",
+        () =>
+          page(app, `const article = document.querySelector("article.markdown-preview");
+                     return article.querySelector(".preview-pending") === null && article.textContent.includes("the last line of the long note");`),
+        { timeout: 60000, interval: 200 },
+      );
+      const shown = await page(app, `const article = document.querySelector("article.markdown-preview");
+        return { first: article.querySelector("p")?.textContent, parts: article.querySelectorAll("h2").length, boxes: article.querySelectorAll("input[type=checkbox]").length };`);
+      assert.deepEqual(shown, { first: "Typed at once", parts: 1500, boxes: 1500 });
     }));
 
   test("a tick right after fast typing changes the line of the box clicked, even while the preview is behind", (t) =>

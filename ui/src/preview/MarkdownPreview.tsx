@@ -6,11 +6,14 @@
 // The body renders in pieces that render alone as they do in the whole body
 // (./blocks): a piece whose text did not change keeps its rendered elements,
 // so an edit in a long note parses and renders only the pieces it touched.
-// Between two pieces stands the line break that the renderer puts between
-// two blocks, so the markup is the whole body's. Pieces not rendered yet are
-// rendered a few at a time, each batch after the page has painted the one
-// before, so a long note's first render or a large replacement never holds
-// the page for long; until then the pieces not yet rendered are left out.
+// Each piece's elements sit in a box of their own, and between two boxes
+// stands the line break that the renderer puts between two blocks, so with
+// the boxes taken away the markup is the whole body's. Pieces not rendered
+// yet are rendered in batches of what the renderer takes in a short while
+// (./renderPace), each after the page has painted the one before, so a long
+// note's first render or a large replacement never holds the page for long;
+// until then the pieces not yet rendered are left out, and a box after the
+// rendered ones keeps their room (./usePendingSpace).
 
 import {
   Fragment,
@@ -29,11 +32,13 @@ import {
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openUrl } from "../api/bridge";
-import { afterPaint } from "./afterPaint";
+import { whenUserPauses } from "./afterPaint";
 import { splitBody, type SplitBody } from "./blocks";
 import { VaultImageCache } from "./imageCache";
 import { allowPreviewUrl, openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
 import { rewriteBody, type Rewritten } from "./prepass";
+import { RenderPace } from "./renderPace";
+import { usePendingSpace } from "./usePendingSpace";
 import { ImageCacheContext, VaultImage } from "./VaultImage";
 import "./preview.css";
 
@@ -154,15 +159,23 @@ function PreviewInput({ node: _node, ...props }: ComponentProps<"input"> & Extra
 
 const components: Components = { a: PreviewLink, img: PreviewImage, li: PreviewListItem, input: PreviewInput };
 
-/** One piece: the pre-pass and the render follow its text only. */
+/**
+ * One piece: the pre-pass and the render follow its text only. Its elements
+ * sit in a plain box of their own, so an edit restyles and lays out the
+ * elements of its piece and the article's few boxes, not every element of a
+ * long note; the box has no margin, border or padding, so the margins of the
+ * blocks on either side meet as they do in the whole body.
+ */
 const PreviewPiece = memo(function PreviewPiece({ piece }: { piece: PieceRecord }) {
   const scope = useMemo<PieceScope>(() => ({ piece, rewritten: rewriteBody(piece.text) }), [piece]);
   return (
-    <PieceContext.Provider value={scope}>
-      <Markdown remarkPlugins={remarkPlugins} urlTransform={allowPreviewUrl} components={components}>
-        {scope.rewritten.text}
-      </Markdown>
-    </PieceContext.Provider>
+    <div className="preview-piece">
+      <PieceContext.Provider value={scope}>
+        <Markdown remarkPlugins={remarkPlugins} urlTransform={allowPreviewUrl} components={components}>
+          {scope.rewritten.text}
+        </Markdown>
+      </PieceContext.Provider>
+    </div>
   );
 });
 
@@ -175,19 +188,30 @@ interface ShownPieces {
 
 let nextPieceId = 0;
 
-/** How much text of pieces not rendered before one batch renders. */
-const NEW_TEXT_PER_BATCH = 16 * 1024;
+/** The renderer's pace, shared by the previews of the page's life. */
+const pace = new RenderPace();
 
-/** The pieces to render now: those rendered already, and new ones up to the batch's size. */
-function batchOf(pieces: ShownPieces, rendered: ReadonlySet<PieceRecord>): ShownPieces {
-  let budget = NEW_TEXT_PER_BATCH;
+interface Batch {
+  shown: ShownPieces;
+  /** Characters of the pieces that it renders for the first time. */
+  newText: number;
+  /** Characters of all the pieces that it shows. */
+  shownText: number;
+}
+
+/** The pieces to render now: those rendered already, and new ones up to `budget` characters (at least one). */
+function batchOf(pieces: ShownPieces, rendered: ReadonlySet<PieceRecord>, budget: number): Batch {
+  let newText = 0;
+  let shownText = 0;
   const records = pieces.records.filter((record) => {
-    if (rendered.has(record)) return true;
-    if (budget <= 0) return false;
-    budget -= record.text.length;
+    if (!rendered.has(record)) {
+      if (newText >= budget) return false;
+      newText += record.text.length;
+    }
+    shownText += record.text.length;
     return true;
   });
-  return records.length === pieces.records.length ? pieces : { ...pieces, records };
+  return { shown: records.length === pieces.records.length ? pieces : { ...pieces, records }, newText, shownText };
 }
 
 /**
@@ -231,12 +255,19 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
   const splitRef = useRef<SplitBody | undefined>(undefined);
   const pieces = useMemo(() => piecesOf(markdown, shownRef.current, splitRef), [markdown]);
   const [batches, setBatches] = useState(0);
-  const shown = useMemo(() => batchOf(pieces, new Set(shownRef.current?.records)), [pieces, batches]);
+  const batch = useMemo(() => batchOf(pieces, new Set(shownRef.current?.records), pace.budget(markdown.length)), [pieces, batches]);
+  const shown = batch.shown;
+  const filling = shown !== pieces;
+  const spaceRef = useRef<HTMLDivElement>(null);
+  usePendingSpace(spaceRef, batch.shownText, markdown.length, notePath);
+  // The new pieces render after this component and are on the page by its layout effect.
+  const renderedAt = performance.now();
   useLayoutEffect(() => {
-    shownRef.current = shown;
-    if (shown === pieces) return;
-    return afterPaint(() => setBatches((count) => count + 1));
-  }, [pieces, shown]);
+    pace.measured(batch.newText, performance.now() - renderedAt);
+    shownRef.current = batch.shown;
+    if (!filling) return;
+    return whenUserPauses(() => setBatches((count) => count + 1));
+  }, [batch, filling]);
   // A note's images stay cached while it is shown; another note starts afresh.
   const cache = useMemo(() => new VaultImageCache(), [notePath]);
   const scope = useMemo<PreviewScope>(
@@ -278,6 +309,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
               <PreviewPiece piece={piece} />
             </Fragment>
           ))}
+          {filling && <div ref={spaceRef} className="preview-pending" aria-hidden="true" />}
         </ImageCacheContext.Provider>
       </PreviewContext.Provider>
     </article>

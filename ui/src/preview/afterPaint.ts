@@ -1,5 +1,6 @@
 // Work that must not hold up the frame the user is waiting for: it runs
-// once the page has painted.
+// once the page has painted, and work that can wait longer also waits while
+// the user is typing, clicking or scrolling.
 
 /** Runs `step` after the next frame has been painted; answers a function that cancels it. */
 export function afterPaint(step: () => void): () => void {
@@ -12,4 +13,37 @@ export function afterPaint(step: () => void): () => void {
     cancelAnimationFrame(frame);
     if (timer !== undefined) clearTimeout(timer);
   };
+}
+
+/** How long after a key, a press or a wheel turn the user counts as busy, in milliseconds. */
+export const USER_BUSY_MS = 500;
+
+let lastInputAt = -Infinity;
+let watching = false;
+
+function noteInput(): void {
+  lastInputAt = performance.now();
+}
+
+function watchInput(): void {
+  watching = true;
+  for (const type of ["keydown", "pointerdown", "wheel"]) {
+    window.addEventListener(type, noteInput, { capture: true, passive: true });
+  }
+}
+
+/**
+ * Runs `step` after a paint at which no key, press or wheel turn has come
+ * for a short while; answers a function that cancels it.
+ */
+export function whenUserPauses(step: () => void): () => void {
+  if (!watching) watchInput();
+  let cancel = afterPaint(check);
+  function check(): void {
+    const wait = lastInputAt + USER_BUSY_MS - performance.now();
+    if (wait <= 0) return step();
+    const timer = setTimeout(() => (cancel = afterPaint(check)), wait);
+    cancel = () => clearTimeout(timer);
+  }
+  return () => cancel();
 }

@@ -1,9 +1,10 @@
 // The preview renders a body in pieces and keeps the pieces an edit did not
-// touch; after any edit its markup must be the markup of the whole body
-// rendered in one go. The reference render takes the body as one piece; the
-// edits are checked with the body cut wherever it can be cut, and typing
-// also with the pieces of their usual size.
-import { render } from "@testing-library/react";
+// touch; after any edit its markup, with the pieces' boxes taken away, must
+// be the markup of the whole body rendered in one go. The reference render
+// takes the body as one piece; the edits are checked with the body cut
+// wherever it can be cut, and typing also with the pieces of their usual
+// size.
+import { act, fireEvent, render } from "@testing-library/react";
 import { installBridge } from "../test/mockBridge";
 import { MarkdownPreview } from "./MarkdownPreview";
 
@@ -23,15 +24,37 @@ vi.mock("./blocks", async (importOriginal) => {
 beforeEach(() => {
   installBridge({ read_vault_image: () => null });
   split.everywhere = true;
+  // Frames and the clock are the test's, so the batches after each paint run when it says.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 const noop = () => {};
+
+const frame = () => act(() => vi.advanceTimersByTime(20));
+const pending = (container: HTMLElement) => container.querySelector(".preview-pending");
+
+/** The preview's markup with each piece's box replaced by what it holds. */
+function flatMarkup(container: HTMLElement): string {
+  const copy = container.cloneNode(true) as HTMLElement;
+  for (const box of copy.querySelectorAll("article.markdown-preview > .preview-piece")) box.replaceWith(...box.childNodes);
+  return copy.innerHTML;
+}
+
+/** The markup once every piece is rendered, as it is when typing stops. */
+function settledMarkup(container: HTMLElement): string {
+  for (let n = 0; n < 1000 && pending(container); n++) frame();
+  return flatMarkup(container);
+}
 
 function markupOf(body: string): string {
   split.whole = true;
   try {
     const view = render(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    const html = view.container.innerHTML;
+    const html = settledMarkup(view.container);
     view.unmount();
     return html;
   } finally {
@@ -80,11 +103,11 @@ const edits: [string, string][] = [
 describe("the preview rendered in pieces", () => {
   test.each(edits)("after %s its markup equals the whole body's", (_, edited) => {
     const view = render(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    expect(view.container.innerHTML).toBe(markupOf(body));
+    expect(settledMarkup(view.container)).toBe(markupOf(body));
     view.rerender(<MarkdownPreview markdown={edited} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    expect(view.container.innerHTML).toBe(markupOf(edited));
+    expect(settledMarkup(view.container)).toBe(markupOf(edited));
     view.rerender(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    expect(view.container.innerHTML).toBe(markupOf(body));
+    expect(settledMarkup(view.container)).toBe(markupOf(body));
   });
 
   test.each([
@@ -97,7 +120,33 @@ describe("the preview rendered in pieces", () => {
     for (let n = 1; n <= text.length; n += 97) {
       const typed = text.slice(0, n);
       view.rerender(<MarkdownPreview markdown={typed} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-      expect(view.container.innerHTML, JSON.stringify(typed.slice(-20))).toBe(markupOf(typed));
+      expect(settledMarkup(view.container), JSON.stringify(typed.slice(-20))).toBe(markupOf(typed));
     }
+  });
+});
+
+describe("a body not rendered before", () => {
+  test("fills in a batch after each paint with room kept for the rest, waits while the user types or clicks, and ends as the whole body", () => {
+    const long = prose(0, 1000);
+    const view = render(<MarkdownPreview markdown={long} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
+    const shown = () => view.container.querySelectorAll("p").length;
+    const first = shown();
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(1000);
+    expect(pending(view.container)).not.toBeNull();
+    frame();
+    expect(shown()).toBeGreaterThan(first);
+    // While keys and presses keep coming, no further batch renders.
+    const typing = shown();
+    for (let key = 0; key < 10; key++) {
+      fireEvent.keyDown(document.body, { key: "a" });
+      frame();
+      fireEvent.pointerDown(document.body);
+      frame();
+    }
+    expect(shown()).toBe(typing);
+    for (let n = 0; n < 1000 && shown() < 1000; n++) frame();
+    expect(pending(view.container)).toBeNull();
+    expect(flatMarkup(view.container)).toBe(markupOf(long));
   });
 });

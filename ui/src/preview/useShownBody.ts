@@ -1,12 +1,13 @@
 // The body the preview shows follows the editor's body once the editor has
 // painted the keystroke, so a keystroke never waits for the preview. Typing
 // faster than the preview renders makes it skip to the newest body. A short
-// note's preview shows it at once when it mounts or when
-// another note is opened; a long one shows the editor first and the
-// preview follows.
+// note's preview shows it at once when it mounts or when another note is
+// opened; a long one shows the editor first and the preview follows once the
+// user pauses.
 
 import { useEffect, useRef, useState } from "react";
-import { afterPaint } from "./afterPaint";
+import { afterPaint, whenUserPauses } from "./afterPaint";
+import { RENDER_AT_ONCE } from "./renderPace";
 
 /** A note the preview shows: its path and its body. */
 export interface ShownNote {
@@ -14,10 +15,11 @@ export interface ShownNote {
   content: string;
 }
 
-/** Bodies up to this long render with the pane that mounts them. */
-const RENDER_AT_ONCE = 32 * 1024;
-
-/** The note to render: `note` itself, or the one before it while the editor paints a change. */
+/**
+ * The note to render: `note` itself; its body before a change while the
+ * editor paints the change; a long note just opened with an empty body until
+ * the user pauses.
+ */
 export function useShownBody(note: ShownNote): ShownNote {
   const [shown, setShown] = useState<ShownNote>(() => (note.content.length <= RENDER_AT_ONCE ? note : { path: note.path, content: "" }));
   const latest = useRef(note);
@@ -26,7 +28,9 @@ export function useShownBody(note: ShownNote): ShownNote {
 
   useEffect(() => {
     if ((shown.path === note.path && shown.content === note.content) || cancel.current) return;
-    cancel.current = afterPaint(() => {
+    // A note just opened may wait while the user goes on clicking or typing; a change follows the editor's paint.
+    const later = shown.path === note.path ? afterPaint : whenUserPauses;
+    cancel.current = later(() => {
       cancel.current = null;
       setShown(latest.current);
     });
@@ -38,5 +42,7 @@ export function useShownBody(note: ShownNote): ShownNote {
     },
     [],
   );
-  return shown.path !== note.path && note.content.length <= RENDER_AT_ONCE ? note : shown;
+  if (shown.path === note.path) return shown;
+  // Never another note's body beside this one's editor: a long note shows nothing until its body follows.
+  return note.content.length <= RENDER_AT_ONCE ? note : { path: note.path, content: "" };
 }
