@@ -20,14 +20,22 @@ function lastDeclared(selector: string, property: string): string | undefined {
     .at(-1);
 }
 
-/** The property's value in the dark theme: a dark override, else the rule itself, its variables resolved from the dark set, else the light one. */
+/**
+ * The property's value in the dark theme: a dark override, else the rule itself,
+ * its variables resolved as the page does: from the element's own rules, else
+ * the dark set, else the light one.
+ */
 function declared(selector: string, property: string): string {
   const value = lastDeclared(`${DARK} ${selector}`, property) ?? lastDeclared(selector, property);
   if (value === undefined) throw new Error(`no ${property} for ${selector}`);
+  return resolved(selector, value);
+}
+
+function resolved(selector: string, value: string): string {
   return value.replace(/var\((--[\w-]+)\)/g, (_, name: string) => {
-    const found = lastDeclared(DARK, name) ?? lastDeclared(":root", name);
+    const found = lastDeclared(selector, name) ?? lastDeclared(DARK, name) ?? lastDeclared(":root", name);
     if (found === undefined) throw new Error(`no ${name} in the theme`);
-    return found;
+    return resolved(selector, found);
   });
 }
 
