@@ -171,6 +171,17 @@ describe("saving", () => {
       assert.deepEqual(await look(), ["dark", "20px"]);
       assert.equal((await storedSettings(app)).language, "en");
       assert.equal(await app.driver.executeScript("return window.__sameLoad === true"), true);
+
+      // In the dark theme too, a value out of range marks its field with the danger colour.
+      await openFromHeader(app);
+      await goTo(app, "Appearance & editor");
+      await replaceText(app, "Editor font size", "99");
+      await waitFor("the row's message", async () => (await rowMessage(app, "Editor font size")) !== null);
+      const border = await app.driver.executeScript(
+        "return [getComputedStyle(arguments[0]).borderTopColor, getComputedStyle(document.documentElement).getPropertyValue('--danger').trim()]",
+        await row(app, "Editor font size"),
+      );
+      assert.deepEqual(border, ["rgb(180, 35, 24)", "#b42318"]);
     }));
 
   test("a longer autosave delay holds the next write back for its pause", (t) =>
