@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { By, WebDriver, Capabilities } = require("selenium-webdriver");
+const { By, WebDriver, Capabilities, error: driverError } = require("selenium-webdriver");
 const { Executor, HttpClient } = require("selenium-webdriver/http");
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -141,6 +141,21 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
 
 // The first element matching the selector, once there is one.
 export const find = (app, css) => waitFor(css, async () => (await app.driver.findElements(By.css(css)))[0]);
+
+// Clicks the element the locator finds, finding it again when the page
+// replaced it between the two steps (a preview still filling in re-renders
+// its pieces); a stale element is refused before any click reaches the page.
+export async function clickCurrent(app, locator) {
+  return waitFor(`a click on ${locator}`, async () => {
+    try {
+      await (await app.driver.findElement(locator)).click();
+      return true;
+    } catch (error) {
+      if (error instanceof driverError.StaleElementReferenceError) return false;
+      throw error;
+    }
+  });
+}
 
 // Replaces the text of the input with this autocomplete name.
 export async function typeInto(app, autocomplete, text) {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { utimesSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { clickCurrent, saveScreenshot, waitFor } from "../support/app.mjs";
 import { vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
@@ -253,10 +253,10 @@ describe("the preview in the window", () => {
       await (await app.driver.findElement(By.css(".cm-content"))).click();
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
       await app.driver.actions().sendKeys(Key.ENTER, Key.ARROW_UP, "- [ ] typed task").perform();
-      const box = await app.driver.findElement(
+      await clickCurrent(
+        app,
         By.xpath("//article[contains(@class, 'markdown-preview')]//li[contains(., 'read the mail')]/input[@type='checkbox']"),
       );
-      await box.click();
       const tasks = () => disk("Notes/Tasks.md").split("\n").filter((line) => line.startsWith("- ["));
       await waitFor("the typing and the tick on disk", () => tasks().length === 3 && tasks().includes("- [ ] read the mail"));
       assert.deepEqual(tasks(), ["- [ ] typed task", "- [ ] write the report", "- [ ] read the mail"]);
