@@ -37,7 +37,6 @@ describe("work that waits for the user to pause", () => {
     const { whenUserPauses } = await freshModule();
     // The work is asked for at `asked`; the inputs come at their times around it.
     const asked = busy * 5;
-    whenUserPauses(() => {})(); // listens for input from the start
     const step = vi.fn();
     const timeline: [number, () => void][] = [
       [asked, () => whenUserPauses(step)],
@@ -56,7 +55,6 @@ describe("work that waits for the user to pause", () => {
   test("cancelled, while it waits for a frame or for the user, it never runs", async () => {
     const { whenUserPauses } = await freshModule();
     const step = vi.fn();
-    whenUserPauses(step)();
     const cancel = whenUserPauses(step);
     fireEvent.keyDown(document.body, { key: "a" });
     vi.advanceTimersByTime(50);

@@ -19,17 +19,14 @@ export function afterPaint(step: () => void): () => void {
 export const USER_BUSY_MS = 500;
 
 let lastInputAt = -Infinity;
-let watching = false;
 
 function noteInput(): void {
   lastInputAt = performance.now();
 }
 
-function watchInput(): void {
-  watching = true;
-  for (const type of ["keydown", "pointerdown", "wheel"]) {
-    window.addEventListener(type, noteInput, { capture: true, passive: true });
-  }
+// Watched from the page's start, so work asked for right after the click that opened a note knows of that click.
+for (const type of ["keydown", "pointerdown", "wheel"]) {
+  window.addEventListener(type, noteInput, { capture: true, passive: true });
 }
 
 /**
@@ -37,7 +34,6 @@ function watchInput(): void {
  * for a short while; answers a function that cancels it.
  */
 export function whenUserPauses(step: () => void): () => void {
-  if (!watching) watchInput();
   let cancel = afterPaint(check);
   function check(): void {
     const wait = lastInputAt + USER_BUSY_MS - performance.now();

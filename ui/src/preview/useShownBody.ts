@@ -24,21 +24,24 @@ export function useShownBody(note: ShownNote): ShownNote {
   const [shown, setShown] = useState<ShownNote>(() => (note.content.length <= RENDER_AT_ONCE ? note : { path: note.path, content: "" }));
   const latest = useRef(note);
   latest.current = note;
-  const cancel = useRef<(() => void) | null>(null);
+  const pending = useRef<{ later: typeof afterPaint; cancel: () => void } | null>(null);
 
   useEffect(() => {
-    if ((shown.path === note.path && shown.content === note.content) || cancel.current) return;
-    // A note just opened may wait while the user goes on clicking or typing; a change follows the editor's paint.
-    const later = shown.path === note.path ? afterPaint : whenUserPauses;
-    cancel.current = later(() => {
-      cancel.current = null;
+    if (shown.path === note.path && shown.content === note.content) return;
+    // A long note just opened may wait while the user goes on clicking or typing; anything else follows the editor's paint.
+    const later = shown.path !== note.path && note.content.length > RENDER_AT_ONCE ? whenUserPauses : afterPaint;
+    if (pending.current?.later === later) return;
+    pending.current?.cancel();
+    const cancel = later(() => {
+      pending.current = null;
       setShown(latest.current);
     });
+    pending.current = { later, cancel };
   }, [note.path, note.content, shown]);
   useEffect(
     () => () => {
-      cancel.current?.();
-      cancel.current = null;
+      pending.current?.cancel();
+      pending.current = null;
     },
     [],
   );
