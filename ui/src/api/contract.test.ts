@@ -38,8 +38,8 @@ const commands = new Map<string, DescribedCommand>(
   (description.commands as DescribedCommand[]).map((command) => [command.name, command]),
 );
 
-/** Commands whose facades come with features still to be built. */
-const withoutFacade = ["request_ai_response", "stream_ai_response", "cancel_ai_response"];
+/** Commands the page never calls: it streams every AI request. */
+const neverCalled = ["request_ai_response"];
 
 const facadeModules = import.meta.glob<Record<string, unknown>>(
   ["./*.ts", "!./*.test.ts", "!./bridge.ts", "!./types.ts"],
@@ -103,13 +103,13 @@ describe("the command facades", () => {
     }
   });
 
-  test("together they call every command except those still waiting for a facade", async () => {
+  test("together they call every command the page calls", async () => {
     const called = new Set<string>();
     for (const [, facade] of facades()) {
       for (const [command] of await callsOf(facade)) called.add(command);
     }
     const missing = [...commands.keys()].filter((name) => !called.has(name));
-    expect(missing.sort()).toEqual([...withoutFacade].sort());
+    expect(missing.sort()).toEqual([...neverCalled].sort());
   });
 });
 
