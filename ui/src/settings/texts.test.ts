@@ -15,10 +15,11 @@ test.each([
 // which the build runs: each `@ts-expect-error` fails the build once the line
 // below it compiles, that is once a missing text would no longer be noticed.
 
-type WithRangeRow = SettingsRows & { wordGoal: { kind: "number"; invalid: "wordGoalRange" } };
-type WithTextRow = SettingsRows & { footer: { kind: "text"; rule: (value: unknown) => "footerRequired" | undefined } };
+// Made-up rows, named so that no real setting will share them.
+type WithRangeRow = SettingsRows & { exampleNumber: { kind: "number"; invalid: "exampleRange" } };
+type WithTextRow = SettingsRows & { exampleText: { kind: "text"; rule: (value: unknown) => "exampleRequired" | undefined } };
 // A list shows no message: a value outside it shows as an entry of its own.
-type WithListRow = SettingsRows & { density: { kind: "choice"; invalid: "densityInvalid" } };
+type WithListRow = SettingsRows & { exampleList: { kind: "choice"; invalid: "exampleInvalid" } };
 
 const current: ValidationTexts<SettingsRows> = validationTexts;
 // @ts-expect-error a number row whose message is in no language
@@ -32,4 +33,4 @@ const { autosaveRange: _dropped, ...englishWithoutOne } = validationTexts.en;
 const languageWithoutMessage: ValidationTexts<SettingsRows> = { ...validationTexts, en: englishWithoutOne };
 
 // @ts-expect-error a label that only the Chinese table holds
-const labelInOneLanguage = textTable({ "zh-CN": { wordGoal: "字数目标" }, en: {}, es: {}, ja: {}, ko: {} });
+const labelInOneLanguage = textTable({ "zh-CN": { example: "示例" }, en: {}, es: {}, ja: {}, ko: {} });
