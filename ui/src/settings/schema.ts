@@ -76,7 +76,7 @@ export interface TextSetting<K extends keyof AppSettings, V extends string = str
   placeholder?: string;
 }
 
-/** A number field; its hint is its range. */
+/** A number field; its hint shows its range. */
 export interface NumberSetting<K extends keyof AppSettings, V extends string = string> extends RowBase<K> {
   kind: "number";
   range: NumberRange;
@@ -128,7 +128,7 @@ type RowKey<Row> = Row extends { invalid: infer Key extends string }
 /** The keys a row shows a message for: all but a list's, whose wrong value shows as an entry of its own. */
 type RowMessageKey<Row> = Row extends { kind: "choice" } ? never : RowKey<Row>;
 
-export type ValidationKeyOf<Rows> = { [K in keyof Rows]: RowKey<Rows[K]> }[keyof Rows];
+type ValidationKeyOf<Rows> = { [K in keyof Rows]: RowKey<Rows[K]> }[keyof Rows];
 export type MessageKeyOf<Rows> = { [K in keyof Rows]: RowMessageKey<Rows[K]> }[keyof Rows];
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
