@@ -43,10 +43,12 @@ TEST(Console, DescribesEveryCommandWithItsKeysKindsResultAndMessages) {
   auto described = json::parse(console_output("--describe"));
   ASSERT_TRUE(described.ok()) << described.error().message;
   const auto& commands = described->find("commands")->as_array();
-  ASSERT_EQ(commands.size(), 40u);
-  size_t sync = 0;
-  for (const auto& command : commands) sync += command.find("runs")->as_string() == "sync";
-  EXPECT_EQ(sync, 26u);
+  const auto table = command_table();
+  ASSERT_EQ(commands.size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(commands[i].find("name")->as_string(), table[i].name);
+    EXPECT_EQ(commands[i].find("runs")->as_string(), table[i].runs == Runs::Sync ? "sync" : "async") << table[i].name;
+  }
   auto row = [&](std::string_view name) {
     for (const auto& command : commands) {
       if (command.find("name")->as_string() == name) return json::write(command);
@@ -88,7 +90,7 @@ TEST(Console, TheFrontEndsCopyOfTheDescriptionIsCurrent) {
   std::stringstream fixture;
   fixture << file.rdbuf();
   EXPECT_EQ(fixture.str(), describe_commands(command_table()))
-      << "regenerate it: build/tools/larkpen-invoke/larkpen-invoke --describe > ui/src/api/commands.json";
+      << "regenerate it: ninja -C build commands-json";
   EXPECT_EQ(console_output("--describe"), describe_commands(command_table()));
 }
 

@@ -205,6 +205,7 @@ describe("saving", () => {
       const before = await storedSettings(app);
       await openFromHeader(app);
       await goTo(app, "编辑与保存");
+      assert.equal(await rowHint(app, "自动保存延迟"), "100–10000 ms");
       await replaceText(app, "自动保存延迟", "50");
       await waitFor("the row's message", async () => (await rowMessage(app, "自动保存延迟")) === "请输入 100–10000 毫秒");
       assert.equal(await (await find(app, ".settings-header-back")).isEnabled(), false);

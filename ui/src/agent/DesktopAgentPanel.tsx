@@ -17,7 +17,7 @@ import { approvalPrompt, deleteSessionQuestion, renamePrompt, replaceBodyQuestio
 import type { AgentApprovalRequest, NoteWriter, WriteApproval } from "./runtime/types";
 import { loadAgentRuntime } from "./runtimeLoader";
 import { agentInputText, conversationContext, newMessage, type AgentSession } from "./sessions";
-import { executeAgentTool, type FlushNote } from "./toolExecutor";
+import { executeAgentTool, type FlushNote } from "./tools/toolExecutor";
 import { useAgentRun } from "./useAgentRun";
 import { useAgentSessions } from "./useAgentSessions";
 import { useToolActivity } from "./useToolActivity";

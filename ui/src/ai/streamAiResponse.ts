@@ -2,7 +2,7 @@
 // end, its text and reasoning handed on as they arrive, a stop that sends
 // exactly one cancel, and the final Responses-style response as the answer.
 
-import { Channel, invoke } from "../api/bridge";
+import { aiApi } from "../api/ai";
 import type { AiRequest, AiStreamEvent } from "../api/types";
 
 export interface AiStreamOptions {
@@ -55,6 +55,7 @@ function refreshUsageQuietly(onUsageChange: (() => unknown) | undefined): void {
  */
 export async function streamAiResponse(request: AiRequest, options: AiStreamOptions = {}): Promise<unknown> {
   const { signal, onDelta, onThinking, onUsageChange } = options;
+  if (signal?.aborted) throw abortFailure();
   const outgoing = requestToSend(request);
 
   const requestId = crypto.randomUUID();
@@ -67,10 +68,10 @@ export async function streamAiResponse(request: AiRequest, options: AiStreamOpti
   const cancel = () => {
     if (cancelSent) return;
     cancelSent = true;
-    invoke("cancel_ai_response", { requestId }).catch(() => {});
+    aiApi.cancel(requestId).catch(() => {});
   };
 
-  const channel = new Channel<AiStreamEvent>((message) => {
+  const onEvent = (message: AiStreamEvent) => {
     switch (message.type) {
       case "started":
         started = true;
@@ -88,13 +89,7 @@ export async function streamAiResponse(request: AiRequest, options: AiStreamOpti
       default:
         keptFailure = new Error((message as { message?: unknown }).message as string);
     }
-  });
-
-  if (signal?.aborted) {
-    // No call carries the channel, so nothing else would release it.
-    channel.unregister();
-    throw abortFailure();
-  }
+  };
 
   const onAbort = () => {
     if (started) cancel();
@@ -102,7 +97,7 @@ export async function streamAiResponse(request: AiRequest, options: AiStreamOpti
   signal?.addEventListener("abort", onAbort, { once: true });
 
   try {
-    await invoke("stream_ai_response", { requestId, request: outgoing, onEvent: channel });
+    await aiApi.stream(requestId, outgoing, onEvent);
     if (signal?.aborted) throw abortFailure();
     if (keptFailure) throw keptFailure;
     if (!kept) throw new Error("AI 流结束但没有完整响应");

@@ -4,7 +4,9 @@
 // have the back end's fields with their shapes, and every facade in this
 // folder calls a command of the table with exactly that command's argument
 // keys. The table comes from the built console (commands.json is the output
-// of `larkpen-invoke --describe`, and a core test keeps the two equal).
+// of `larkpen-invoke --describe`, and a core test keeps the two equal), so a
+// failure here after a change to the back end's table may only mean that the
+// copy is behind: `ninja -C build commands-json` rewrites it.
 
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -32,14 +34,17 @@ interface DescribedRecord {
   fields: { key: string; type: Shape }[];
 }
 
+/** Said by every failure that may come from a copy of the table older than the back end's. */
+const REGENERATE = "if the back end's table changed, regenerate commands.json: ninja -C build commands-json";
+
 const records = description.records as DescribedRecord[];
 
 const commands = new Map<string, DescribedCommand>(
   (description.commands as DescribedCommand[]).map((command) => [command.name, command]),
 );
 
-/** Commands whose facades come with features still to be built. */
-const withoutFacade = ["request_ai_response", "stream_ai_response", "cancel_ai_response"];
+/** Commands the page never calls: it streams every AI request. */
+const neverCalled = ["request_ai_response"];
 
 const facadeModules = import.meta.glob<Record<string, unknown>>(
   ["./*.ts", "!./*.test.ts", "!./bridge.ts", "!./types.ts"],
@@ -87,9 +92,8 @@ afterEach(() => {
 });
 
 describe("the command facades", () => {
-  test("the description lists all 40 commands, 26 of them synchronous", () => {
-    expect(commands.size).toBe(40);
-    expect([...commands.values()].filter((command) => command.runs === "sync")).toHaveLength(26);
+  test("the description names each command once", () => {
+    expect(commands.size).toBe(description.commands.length);
   });
 
   test.each(facades())("%s calls commands of the table with their exact keys", async (_name, facade) => {
@@ -98,18 +102,18 @@ describe("the command facades", () => {
     // The shell's own built-ins ("plugin:…") are not commands of the table.
     for (const [command, args] of calls.filter(([name]) => !name.startsWith("plugin:"))) {
       const described = commands.get(command);
-      expect(described, `${command} is a command of the table`).toBeDefined();
-      expect(Object.keys(args).sort()).toEqual(described!.arguments.map((argument) => argument.key).sort());
+      expect(described, `${command} is a command of the table; ${REGENERATE}`).toBeDefined();
+      expect(Object.keys(args).sort(), REGENERATE).toEqual(described!.arguments.map((argument) => argument.key).sort());
     }
   });
 
-  test("together they call every command except those still waiting for a facade", async () => {
+  test("together they call every command the page calls", async () => {
     const called = new Set<string>();
     for (const [, facade] of facades()) {
       for (const [command] of await callsOf(facade)) called.add(command);
     }
     const missing = [...commands.keys()].filter((name) => !called.has(name));
-    expect(missing.sort()).toEqual([...withoutFacade].sort());
+    expect(missing.sort(), REGENERATE).toEqual([...neverCalled].sort());
   });
 });
 
@@ -228,14 +232,14 @@ describe("the Commands interface", () => {
   const typed = typedCommands();
 
   test("names exactly the commands of the table", () => {
-    expect([...typed.keys()].sort()).toEqual([...commands.keys()].sort());
+    expect([...typed.keys()].sort(), REGENERATE).toEqual([...commands.keys()].sort());
   });
 
   test.each([...commands.values()].map((command) => [command.name, command] as const))(
     "%s takes the table's argument keys with types of their kinds",
     (name, command) => {
       const expected = Object.fromEntries(command.arguments.map((argument) => [argument.key, typeOfKind(argument)]));
-      expect(Object.fromEntries(typed.get(name)?.args ?? [])).toEqual(expected);
+      expect(Object.fromEntries(typed.get(name)?.args ?? []), REGENERATE).toEqual(expected);
     },
   );
 
@@ -246,7 +250,7 @@ describe("the Commands interface", () => {
     (name, command) => {
       const result = typed.get(name)?.result ?? "(missing)";
       if (command.result === "any") return;
-      expect(result, JSON.stringify(command.result)).toBe(typeOfShape(command.result));
+      expect(result, `${JSON.stringify(command.result)}; ${REGENERATE}`).toBe(typeOfShape(command.result));
     },
   );
 });
@@ -263,11 +267,12 @@ describe("the records", () => {
     "%s has the back end's fields with types of their shapes",
     (name, record) => {
       const fields = typed.get(name);
-      expect(fields, `types.ts exports ${name}`).toBeDefined();
-      expect([...fields!.keys()]).toEqual(record.fields.map((field) => field.key));
+      expect(fields, `types.ts exports ${name}; ${REGENERATE}`).toBeDefined();
+      expect([...fields!.keys()], REGENERATE).toEqual(record.fields.map((field) => field.key));
       for (const field of record.fields) {
         const pageType = fields!.get(field.key)!;
-        expect(fits(pageType, field.type), `${name}.${field.key}: ${pageType} for ${JSON.stringify(field.type)}`).toBe(true);
+        const shape = `${name}.${field.key}: ${pageType} for ${JSON.stringify(field.type)}; ${REGENERATE}`;
+        expect(fits(pageType, field.type), shape).toBe(true);
       }
     },
   );
@@ -289,6 +294,6 @@ describe("channel messages", () => {
         new Map([["type", JSON.stringify(message.type)], ...message.fields.map((field) => [field.key, typeOfShape(field.type)] as const)]),
       ]),
     );
-    expect(typedVariants(argument.type!)).toEqual(expected);
+    expect(typedVariants(argument.type!), REGENERATE).toEqual(expected);
   });
 });

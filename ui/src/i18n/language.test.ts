@@ -1,5 +1,6 @@
-import { createTranslator, localeTags, resolveLanguage, uiLanguages, type UiLanguage } from "./language";
-import { googleSignInTexts, settingsTexts, toolbarLabels, uiTexts, validationTexts } from "./texts";
+import { expectEveryKeyInEveryLanguage } from "../test/textTables";
+import { createTranslator, localeTags, resolveLanguage, type UiLanguage } from "./language";
+import { googleSignInTexts, uiTexts } from "./texts";
 
 describe("resolveLanguage", () => {
   test.each([
@@ -31,15 +32,10 @@ describe("createTranslator", () => {
 
 describe("text tables", () => {
   test.each([
-    ["uiTexts", uiTexts, 39], ["googleSignInTexts", googleSignInTexts, 8], ["settingsTexts", settingsTexts, 33],
-    ["toolbarLabels", toolbarLabels, 9], ["validationTexts", validationTexts, 11],
-  ] as const)("%s: every language has every key", (_name, table, count) => {
-    const keys = Object.keys(table["zh-CN"]);
-    expect(keys).toHaveLength(count);
-    for (const language of uiLanguages) {
-      expect(Object.keys(table[language])).toEqual(keys);
-      for (const key of keys) expect((table[language] as Record<string, string>)[key]).not.toBe("");
-    }
+    ["uiTexts", uiTexts],
+    ["googleSignInTexts", googleSignInTexts],
+  ] as const)("%s: every language has every key", (_name, table) => {
+    expectEveryKeyInEveryLanguage(table);
   });
 
   test("locale tags", () => {

@@ -40,28 +40,6 @@ export interface AppSettings {
   aiMaxOutputTokens: number;
 }
 
-export type SettingsValidationKey =
-  | "directoryRequired"
-  | "directoryUnsafe"
-  | "dateRequired"
-  | "dateUnsafe"
-  | "untitledRequired"
-  | "untitledUnsafe"
-  | "autosaveRange"
-  | "themeInvalid"
-  | "fontInvalid"
-  | "fontSizeRange"
-  | "lineHeightRange"
-  | "shortcutRequired"
-  | "shortcutDuplicate"
-  | "languageInvalid"
-  | "aiProviderInvalid"
-  | "aiBaseUrlInvalid"
-  | "aiModelRequired"
-  | "aiTokenRange";
-
-export type SettingsValidation = Partial<Record<keyof AppSettings, SettingsValidationKey>>;
-
 /** The cloud service's API base address. */
 export const CLOUD_API_BASE = "https://cloud.larkpen.app/api";
 

@@ -29,7 +29,7 @@ export function SettingField({ name, draft, change, errors, openedWith, texts }:
     case "number": {
       const bounds = rangeBounds(row.range, draft);
       return (
-        <SettingRow label={label} hint={rangeHint(row.range, draft)} message={texts.message(errors[name], bounds)}>
+        <SettingRow label={label} hint={rangeHint(row, draft, texts)} message={texts.message(errors[name], bounds)}>
           <NumberField min={bounds.min} max={bounds.max} step={row.range.step} value={value} onChange={set} />
         </SettingRow>
       );

@@ -1,16 +1,11 @@
-// The settings dialog's texts. The three tables of i18n/texts follow all five
+// The settings dialog's texts. The three tables of texts.ts follow all five
 // interface languages; the dialog's own texts below are Chinese for "zh-CN"
 // and English for every other language.
 
 import type { UiLanguage } from "../i18n/language";
-import {
-  settingsTexts,
-  toolbarLabels,
-  validationTexts,
-  type SettingsTextKey,
-  type ToolbarLabelKey,
-} from "../i18n/texts";
-import type { SettingsValidationKey } from "../model/settings";
+import type { ShortcutCommandId } from "../model/settings";
+import type { MessageKey, SettingsValidationKey } from "./schema";
+import { settingsTexts, toolbarLabels, validationTexts, type SettingsTextKey } from "./texts";
 
 const ownTexts = {
   sectionsNav: ["设置分区", "Settings sections"],
@@ -66,14 +61,18 @@ const aiMessages = {
   aiBaseUrlInvalid: ["请输入安全的 Endpoint", "Enter a secure endpoint"],
   aiModelRequired: ["模型不能为空", "Model is required"],
   aiTokenRange: ["请输入有效 Token 数", "Enter a valid token limit"],
-} as const satisfies Partial<Record<SettingsValidationKey, readonly [string, string]>>;
+} as const satisfies Partial<Record<MessageKey, readonly [string, string]>>;
+
+/** The messages that are the dialog's own pairs, so the five languages' table leaves them out. */
+export type PairedMessageKey = keyof typeof aiMessages;
 
 export interface Bounds {
   min: number;
   max: number;
 }
 
-function withBounds(template: string, bounds: Bounds | undefined): string {
+/** The text with "{min}" and "{max}" replaced by the bounds. */
+export function withBounds(template: string, bounds: Bounds | undefined): string {
   return bounds ? template.replace(/\{(min|max)\}/g, (_, name: keyof Bounds) => String(bounds[name])) : template;
 }
 
@@ -81,7 +80,7 @@ export interface DialogTexts {
   language: UiLanguage;
   /** `settingsTexts` in the dialog's language. */
   table: Record<SettingsTextKey, string>;
-  toolbar: Record<ToolbarLabelKey, string>;
+  toolbar: Record<ShortcutCommandId, string>;
   own: Record<OwnTextKey, string>;
   /** The message a row shows for a validation key, with the row's bounds in it; the list rows have none. */
   message: (key: SettingsValidationKey | undefined, bounds?: Bounds) => string | undefined;

@@ -1,6 +1,6 @@
 import { CLOUD_API_BASE, defaultShortcuts, type AppSettings } from "../model/settings";
 import { SETTINGS_STORAGE_KEY, loadSettings, saveSettings } from "./record";
-import { defaultSettings, validateSettings } from "./schema";
+import { defaultSettings, settingKeys, validateSettings } from "./schema";
 
 const storageWith = (value: string | null) => ({ getItem: (key: string) => (key === SETTINGS_STORAGE_KEY ? value : null) });
 
@@ -16,11 +16,14 @@ describe("loadSettings", () => {
   });
 
   test("defaults in key order", () => {
-    expect(Object.keys(loadSettings(storageWith(null)))).toEqual([
+    expect(Object.keys(loadSettings(storageWith(null)))).toEqual(settingKeys);
+    // A setting added later may go anywhere; these keep their order.
+    const stored = [
       "noteDirectory", "dailyDirectory", "dateFormat", "untitledFormat", "frontmatter", "autosaveDelay", "theme",
       "editorFont", "editorFontSize", "editorLineHeight", "shortcuts", "language", "aiProvider", "aiBaseUrl", "aiModel",
       "aiMaxOutputTokens",
-    ]);
+    ];
+    expect(settingKeys.filter((key) => stored.includes(key))).toEqual(stored);
     expect(defaultSettings).toMatchObject({
       noteDirectory: "Larkpen Notes", dailyDirectory: "Larkpen Notes/Daily", dateFormat: "YYYY-MM-DD",
       untitledFormat: "未命名笔记", frontmatter: true, autosaveDelay: 500, theme: "system", editorFont: "sans",

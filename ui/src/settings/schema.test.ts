@@ -1,3 +1,4 @@
+import { uiLanguages } from "../i18n/language";
 import { CLOUD_API_BASE, OPENAI_API_BASE, applyProviderPreset, defaultShortcuts, type AppSettings } from "../model/settings";
 import { dialogTexts } from "./dialogTexts";
 import {
@@ -9,6 +10,7 @@ import {
   settingsSections,
   validateSettings,
   type NumberSetting,
+  type SettingsValidationKey,
 } from "./schema";
 
 describe("validateSettings", () => {
@@ -133,7 +135,7 @@ describe("openingSection", () => {
 
 describe("number rows", () => {
   const row = (key: "autosaveDelay" | "editorFontSize" | "editorLineHeight" | "aiMaxOutputTokens") =>
-    settingsSchema[key] as NumberSetting<typeof key>;
+    settingsSchema[key] as NumberSetting<typeof key, SettingsValidationKey>;
   const withProvider = (aiProvider: AppSettings["aiProvider"]) => ({ ...defaultSettings, aiProvider }) as AppSettings;
 
   test.each([
@@ -142,8 +144,9 @@ describe("number rows", () => {
     ["editorLineHeight", "larkpen", "1.2–2.5"],
     ["aiMaxOutputTokens", "larkpen", "1–16000"],
     ["aiMaxOutputTokens", "custom", "1–200000"],
-  ] as const)("%s with %s: the hint is %j", (key, provider, hint) => {
-    expect(rangeHint(row(key).range, withProvider(provider))).toBe(hint);
+  ] as const)("%s with %s: the hint is %j in every language", (key, provider, hint) => {
+    const hints = uiLanguages.map((language) => rangeHint(row(key), withProvider(provider), dialogTexts(language)));
+    expect(hints).toEqual(uiLanguages.map(() => hint));
   });
 
   // The messages take the bounds as parameters; what they read stays word for word.
@@ -153,7 +156,7 @@ describe("number rows", () => {
     ["editorLineHeight", ["请输入 1.2–2.5", "Enter 1.2–2.5", "Introduce 1.2–2.5", "1.2〜2.5 で入力してください", "1.2–2.5를 입력하세요"]],
   ] as const)("%s: its message in the five languages", (key, messages) => {
     const { range, invalid } = row(key);
-    const shown = (["zh-CN", "en", "es", "ja", "ko"] as const).map((language) =>
+    const shown = uiLanguages.map((language) =>
       dialogTexts(language).message(invalid, rangeBounds(range, defaultSettings as AppSettings)),
     );
     expect(shown).toEqual(messages);

@@ -1,8 +1,10 @@
 // One row per setting: its default, the kind of control that edits it, its
-// range or choices (or the rule of a text), the section of the dialog that
-// shows it, and its label and hint there. The defaults, the validation, the
-// numbers of the range hints and messages, and the dialog's rows all come
-// from these rows. No React, no DOM.
+// range or choices (or the rule of a text), the validation keys it can give,
+// the section of the dialog that shows it, and its label and hint there. The
+// defaults, the validation, the numbers of the range hints and messages, the
+// dialog's rows and the list of validation keys, whose messages the dialog's
+// tables must hold in every language, all come from these rows. No React, no
+// DOM.
 
 import {
   CLOUD_API_BASE,
@@ -11,12 +13,10 @@ import {
   defaultShortcuts,
   type AiProviderId,
   type AppSettings,
-  type SettingsValidation,
-  type SettingsValidationKey,
 } from "../model/settings";
 import { formatDatePattern } from "../model/note";
 import { takesApiKey } from "./apiKeyStatus";
-import type { Bounds, DialogTexts } from "./dialogTexts";
+import { withBounds, type Bounds, type DialogTexts } from "./dialogTexts";
 
 export type SettingsSection =
   | "account"
@@ -51,8 +51,6 @@ export interface NumberRange {
   max: number | ((settings: AppSettings) => number);
   step?: number;
   integer?: boolean;
-  /** Written after the numbers in the row's hint. */
-  unit?: string;
 }
 
 export interface SettingChoice {
@@ -68,18 +66,23 @@ interface RowBase<K extends keyof AppSettings> {
   shown?: (settings: AppSettings) => boolean;
 }
 
-export interface TextSetting<K extends keyof AppSettings> extends RowBase<K> {
+/** What a rule gives: the validation key the value breaks, or nothing. */
+type RuleResult<V extends string> = V | undefined;
+
+export interface TextSetting<K extends keyof AppSettings, V extends string = string> extends RowBase<K> {
   kind: "text";
-  rule: (value: unknown) => SettingsValidationKey | undefined;
+  rule: (value: unknown) => RuleResult<V>;
   hint?: (texts: DialogTexts, settings: AppSettings) => string;
   placeholder?: string;
 }
 
-/** A number field; its hint is its range. */
-export interface NumberSetting<K extends keyof AppSettings> extends RowBase<K> {
+/** A number field; its hint shows its range. */
+export interface NumberSetting<K extends keyof AppSettings, V extends string = string> extends RowBase<K> {
   kind: "number";
   range: NumberRange;
-  invalid: SettingsValidationKey;
+  invalid: V;
+  /** The hint, "{min}" and "{max}" standing for the bounds; the bounds alone when absent. */
+  hint?: DialogText;
 }
 
 export interface SwitchSetting<K extends keyof AppSettings> extends RowBase<K> {
@@ -88,31 +91,45 @@ export interface SwitchSetting<K extends keyof AppSettings> extends RowBase<K> {
 }
 
 /** A list; a value outside it fails without a message under the list. */
-export interface ChoiceSetting<K extends keyof AppSettings> extends RowBase<K> {
+export interface ChoiceSetting<K extends keyof AppSettings, V extends string = string> extends RowBase<K> {
   kind: "choice";
   choices: readonly SettingChoice[];
-  invalid: SettingsValidationKey;
+  invalid: V;
   hint: DialogText;
   /** What picking a value changes; the value alone when absent. */
   pick?: (settings: AppSettings, value: string) => Partial<AppSettings>;
 }
 
 /** The shortcut map, edited by the shortcut grid of its own section. */
-export interface ShortcutSetting<K extends keyof AppSettings> {
+export interface ShortcutSetting<K extends keyof AppSettings, V extends string = string> {
   kind: "shortcuts";
   default: AppSettings[K];
   section: SettingsSection;
-  rule: (value: unknown) => SettingsValidationKey | undefined;
+  rule: (value: unknown) => RuleResult<V>;
 }
 
-export type SettingDeclaration<K extends keyof AppSettings> =
-  | TextSetting<K>
-  | NumberSetting<K>
+/** A setting's row; `V` is the validation keys its rule or range can give. */
+export type SettingDeclaration<K extends keyof AppSettings, V extends string = string> =
+  | TextSetting<K, V>
+  | NumberSetting<K, V>
   | SwitchSetting<K>
-  | ChoiceSetting<K>
-  | ShortcutSetting<K>;
+  | ChoiceSetting<K, V>
+  | ShortcutSetting<K, V>;
 
-export type SettingsSchema = { readonly [K in keyof AppSettings]: SettingDeclaration<K> };
+export type SettingsSchema<V extends string = string> = { readonly [K in keyof AppSettings]: SettingDeclaration<K, V> };
+
+/** The validation keys a row can give: its rule's results, or the one key of its range or list. */
+type RowKey<Row> = Row extends { invalid: infer Key extends string }
+  ? Key
+  : Row extends { rule: (value: unknown) => infer Key extends string | undefined }
+    ? Exclude<Key, undefined>
+    : never;
+
+/** The keys a row shows a message for: all but a list's, whose wrong value shows as an entry of its own. */
+type RowMessageKey<Row> = Row extends { kind: "choice" } ? never : RowKey<Row>;
+
+type ValidationKeyOf<Rows> = { [K in keyof Rows]: RowKey<Rows[K]> }[keyof Rows];
+export type MessageKeyOf<Rows> = { [K in keyof Rows]: RowMessageKey<Rows[K]> }[keyof Rows];
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 const trimmed = (value: unknown) => text(value).trim();
@@ -123,7 +140,7 @@ export const isPlainObject = (value: unknown): value is Record<string, unknown> 
 const directoryForbidden = /[<>:|?*"]/;
 const fileNameForbidden = /[\\/:*?<>|"]/;
 
-function directoryRule(value: unknown): SettingsValidationKey | undefined {
+function directoryRule(value: unknown): RuleResult<"directoryRequired" | "directoryUnsafe"> {
   const dir = trimmed(value);
   if (dir === "") return "directoryRequired";
   if (dir.startsWith("/") || dir.startsWith("\\")) return "directoryUnsafe";
@@ -132,19 +149,19 @@ function directoryRule(value: unknown): SettingsValidationKey | undefined {
   return undefined;
 }
 
-function dateFormatRule(value: unknown): SettingsValidationKey | undefined {
+function dateFormatRule(value: unknown): RuleResult<"dateRequired" | "dateUnsafe"> {
   const date = text(value);
   if (date.trim() === "" || !["YYYY", "MM", "DD"].some((token) => date.includes(token))) return "dateRequired";
   return fileNameForbidden.test(date) ? "dateUnsafe" : undefined;
 }
 
-function untitledFormatRule(value: unknown): SettingsValidationKey | undefined {
+function untitledFormatRule(value: unknown): RuleResult<"untitledRequired" | "untitledUnsafe"> {
   const untitled = text(value);
   if (untitled.trim() === "") return "untitledRequired";
   return fileNameForbidden.test(untitled) ? "untitledUnsafe" : undefined;
 }
 
-function baseUrlRule(value: unknown): SettingsValidationKey | undefined {
+function baseUrlRule(value: unknown): RuleResult<"aiBaseUrlInvalid"> {
   let url: URL;
   try {
     url = new URL(text(value));
@@ -156,7 +173,11 @@ function baseUrlRule(value: unknown): SettingsValidationKey | undefined {
   return local ? undefined : "aiBaseUrlInvalid";
 }
 
-function shortcutsRule(value: unknown): SettingsValidationKey | undefined {
+function modelRule(value: unknown): RuleResult<"aiModelRequired"> {
+  return trimmed(value) === "" ? "aiModelRequired" : undefined;
+}
+
+function shortcutsRule(value: unknown): RuleResult<"shortcutRequired" | "shortcutDuplicate"> {
   const bindings = isPlainObject(value) ? Object.values(value) : [];
   const filled = bindings.filter((binding): binding is string => typeof binding === "string" && binding !== "");
   if (filled.length < bindings.length) return "shortcutRequired";
@@ -168,7 +189,7 @@ const takesEndpoint = (settings: AppSettings) => takesApiKey(settings.aiProvider
 const fixed = (value: string): DialogText => () => value;
 
 /** The rows, in the order of the record's keys (the stored JSON has this order). */
-export const settingsSchema: SettingsSchema = {
+const rows = {
   noteDirectory: {
     kind: "text",
     default: "Larkpen Notes",
@@ -214,9 +235,10 @@ export const settingsSchema: SettingsSchema = {
     kind: "number",
     default: 500,
     section: "saving",
-    range: { min: 100, max: 10000, step: 100, unit: "ms" },
+    range: { min: 100, max: 10000, step: 100 },
     invalid: "autosaveRange",
     label: ({ table }) => table.autosave,
+    hint: ({ table }) => table.millisecondRange,
   },
   theme: {
     kind: "choice",
@@ -248,9 +270,10 @@ export const settingsSchema: SettingsSchema = {
     kind: "number",
     default: 15,
     section: "appearance",
-    range: { min: 12, max: 24, unit: "px" },
+    range: { min: 12, max: 24 },
     invalid: "fontSizeRange",
     label: ({ table }) => table.fontSize,
+    hint: ({ table }) => table.pixelRange,
   },
   editorLineHeight: {
     kind: "number",
@@ -310,7 +333,7 @@ export const settingsSchema: SettingsSchema = {
     kind: "text",
     default: cloudProviderDefaults.aiModel,
     section: "ai",
-    rule: (value) => (trimmed(value) === "" ? "aiModelRequired" : undefined),
+    rule: modelRule,
     label: ({ own }) => own.model,
     hint: () => "Responses API",
     shown: takesEndpoint,
@@ -324,7 +347,17 @@ export const settingsSchema: SettingsSchema = {
     invalid: "aiTokenRange",
     label: ({ own }) => own.maxTokens,
   },
-};
+} as const satisfies SettingsSchema;
+
+/** The rows as declared, each with the validation keys it can give. */
+export type SettingsRows = typeof rows;
+export type SettingsValidationKey = ValidationKeyOf<SettingsRows>;
+/** The validation keys whose rows show a message, so the dialog's texts must hold one. */
+export type MessageKey = MessageKeyOf<SettingsRows>;
+/** Settings key to the validation key of the rule it breaks. */
+export type SettingsValidation = Partial<Record<keyof AppSettings, SettingsValidationKey>>;
+
+export const settingsSchema: SettingsSchema<SettingsValidationKey> = rows;
 
 export const settingKeys = Object.keys(settingsSchema) as (keyof AppSettings)[];
 
@@ -338,10 +371,9 @@ export function rangeBounds(range: NumberRange, settings: AppSettings): Bounds {
   return { min: range.min, max: typeof range.max === "function" ? range.max(settings) : range.max };
 }
 
-/** The hint of a number row: its bounds, then its unit. */
-export function rangeHint(range: NumberRange, settings: AppSettings): string {
-  const { min, max } = rangeBounds(range, settings);
-  return range.unit ? `${min}–${max} ${range.unit}` : `${min}–${max}`;
+/** The hint of a number row for these settings, in the dialog's language. */
+export function rangeHint<K extends keyof AppSettings>(row: NumberSetting<K>, settings: AppSettings, texts: DialogTexts): string {
+  return withBounds(row.hint?.(texts) ?? "{min}–{max}", rangeBounds(row.range, settings));
 }
 
 function inRange(value: unknown, range: NumberRange, settings: AppSettings): boolean {
@@ -352,7 +384,7 @@ function inRange(value: unknown, range: NumberRange, settings: AppSettings): boo
 }
 
 function settingError<K extends keyof AppSettings>(key: K, settings: AppSettings): SettingsValidationKey | undefined {
-  const row: SettingDeclaration<K> = settingsSchema[key];
+  const row: SettingDeclaration<K, SettingsValidationKey> = settingsSchema[key];
   const value: unknown = settings[key];
   switch (row.kind) {
     case "text":

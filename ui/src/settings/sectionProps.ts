@@ -1,7 +1,8 @@
 // What every section of the settings dialog that edits the working copy is handed.
 
-import type { AppSettings, SettingsValidation } from "../model/settings";
+import type { AppSettings } from "../model/settings";
 import type { DialogTexts } from "./dialogTexts";
+import type { SettingsValidation } from "./schema";
 
 export interface SectionProps {
   draft: AppSettings;

@@ -7,7 +7,7 @@ import { ApprovalOutcomes } from "./approvalOutcomes";
 import { DesktopModelProvider, ECHO_MODEL } from "./models";
 import { createVaultTools, toolErrorText } from "./tools";
 import type { AgentApprovalRequest, AgentRuntimeConfig, ApprovalCallback, WriteApproval } from "./types";
-import { isWriteMode, writeTarget } from "../toolExecutor";
+import { isWriteMode, writeTarget } from "../tools/toolExecutor";
 
 const INSTRUCTIONS = "Help with the active Obsidian Vault. Use read-only tools when useful. Never write without explicit approval.";
 const MAX_TURNS = 8;

@@ -7,7 +7,7 @@ import { tool } from "@openai/agents-core";
 import { z } from "zod";
 import { errorText } from "../../api/bridge";
 import { vaultApi } from "../../api/vault";
-import { executeAgentTool, type AgentToolCall, type FlushNote } from "../toolExecutor";
+import { executeAgentTool, type AgentToolCall, type FlushNote } from "../tools/toolExecutor";
 import { noteExists, noteMissing } from "../../vault-session/texts";
 import type { ApprovalOutcomes } from "./approvalOutcomes";
 import type { NoteWriter } from "./types";

@@ -1,7 +1,7 @@
 // What the agent panel and the runtime exchange for one request.
 
 import type { ApprovedWrite } from "../../vault-session";
-import type { FlushNote, WriteMode } from "../toolExecutor";
+import type { FlushNote, WriteMode } from "../tools/toolExecutor";
 
 /** Writes an approved change through the vault session; answers the note's path. */
 export type NoteWriter = (write: ApprovedWrite) => Promise<string>;

@@ -1,4 +1,4 @@
-import { installBridge } from "../test/mockBridge";
+import { installBridge } from "../../test/mockBridge";
 import { executeAgentTool, requireStringArg, vaultRelativePath } from "./toolExecutor";
 
 const OUTSIDE = "Agent path must stay inside the active Vault";

@@ -2,8 +2,8 @@
 // checks, then one vault command each. A write is only ever proposed here;
 // the runtime writes after the user has approved it.
 
-import { vaultApi } from "../api/vault";
-import type { SearchHit, VaultEntry } from "../api/types";
+import { vaultApi } from "../../api/vault";
+import type { SearchHit, VaultEntry } from "../../api/types";
 
 export interface AgentToolCall {
   name: string;
