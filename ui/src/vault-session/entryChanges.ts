@@ -1,7 +1,9 @@
 // Renames, moves, removals and creations of notes and folders made by the
 // page. Each runs once every pending edit is written, alone in the write
 // chain; edits of a moved note follow it, edits of a removed one are dropped,
-// so no write re-creates a path the page moved away.
+// so no write re-creates a path the page moved away. Recovery copies follow
+// too: a moved note's copy is stored under its new path before the old one
+// is cleared, and a deleted note's copy goes with it.
 
 import type { SessionCore } from "./sessionCore";
 import { movedPath } from "./noteTexts";
@@ -30,7 +32,7 @@ export class EntryChanges {
       await pipeline.flushAll();
       return pipeline.chain.exclusive(async () => {
         const result = await operation();
-        for (const change of changes(result)) this.follow(change);
+        for (const change of changes(result)) await this.follow(change);
         return result;
       });
     });
@@ -53,7 +55,7 @@ export class EntryChanges {
     }
   };
 
-  private follow({ from, to }: PathChange): void {
+  private async follow({ from, to }: PathChange): Promise<void> {
     const { core } = this;
     core.pipeline.moved(from, to);
     core.editable.moved(from, to);
@@ -64,15 +66,23 @@ export class EntryChanges {
       if (to === null) core.conflicts.settle(path);
       else core.conflicts.move(path, moved);
     }
-    const { activeConflict, failedSave } = core.state();
+    this.moved(from, to);
+    const carried = to === null ? new Map<string, string>() : await core.copies.move(from, to);
+    if (to === null) await core.copies.removed(from);
+    const { activeConflict, failedSave, offeredRecovery } = core.state();
     const conflictPath = activeConflict && target(activeConflict.local.path);
     const failedPath = failedSave && target(failedSave.path);
-    this.moved(from, to);
+    const offeredGone = offeredRecovery !== null && to === null && target(offeredRecovery.path) !== undefined;
+    const offeredPath = offeredRecovery && carried.get(offeredRecovery.path);
     core.update({
       activeConflict:
         conflictPath === undefined || conflictPath === null ? activeConflict : core.conflicts.view(conflictPath),
-      failedSave:
-        failedPath === undefined || failedPath === null ? failedSave : to === null ? null : { ...failedSave!, path: failedPath },
+      ...(failedPath === undefined || failedPath === null
+        ? {}
+        : to === null
+          ? { failedSave: null, failedSaveCopied: false }
+          : { failedSave: { ...failedSave!, path: failedPath }, failedSaveCopied: core.pipeline.unsavedCopied(failedPath) }),
+      offeredRecovery: offeredGone ? null : offeredPath ? { ...offeredRecovery!, path: offeredPath } : offeredRecovery,
     });
   }
 }
