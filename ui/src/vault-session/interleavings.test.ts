@@ -65,6 +65,12 @@ function leftCopies(page: Page, a = "# A\n\nalpha one\n"): void {
   page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9 });
 }
 
+/** Waits out a pause before failed writes are tried again, and lets the tries run. */
+async function retryPause(pause = RETRY_FIRST_MS): Promise<void> {
+  await vi.advanceTimersByTimeAsync(pause);
+  await idle();
+}
+
 const copyOf = (page: Page, path: string) => page.vault.backups.get(path)?.content;
 
 /** Renames or deletes a note through the session, as the explorer does. */
@@ -552,8 +558,7 @@ const interleavings: Interleaving[] = [
       await nothingStoredOfA(page);
       expect(page.state()).toMatchObject({ failedSave: { content: "alpha one" }, failedSaveCopied: false });
       page.vault.failing.delete("saveBackup");
-      await vi.advanceTimersByTimeAsync(RETRY_FIRST_MS);
-      await idle();
+      await retryPause();
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
       expect(page.state()).toMatchObject({ failedSave: { content: "alpha one" }, failedSaveCopied: true });
     },
@@ -617,8 +622,7 @@ const interleavings: Interleaving[] = [
       await nothingStoredOfA(page);
       page.vault.put("A.md", "# A\n\noutside\n");
       page.vault.failing.clear();
-      await vi.advanceTimersByTimeAsync(RETRY_FIRST_MS);
-      await idle();
+      await retryPause();
       expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
       expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one" }, diskContent: "# A\n\noutside\n" });
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
@@ -636,8 +640,7 @@ const interleavings: Interleaving[] = [
       expect(page.state().failedSave?.content).toBe("outside two");
       await page.session.reloadFromDisk();
       page.vault.failing.clear();
-      await vi.advanceTimersByTimeAsync(RETRY_LONGEST_MS);
-      await idle();
+      await retryPause(RETRY_LONGEST_MS);
       expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
       expect(page.session.currentNote()!.content).toBe("outside");
       expect(page.state().failedSave).toBeNull();
@@ -716,8 +719,7 @@ const interleavings: Interleaving[] = [
       expect(page.session.currentNote()!.content).toBe("alpha one");
       // Room again while the window stays: the text is written by itself, and the next close does not ask.
       page.vault.failing.clear();
-      await vi.advanceTimersByTimeAsync(RETRY_LONGEST_MS);
-      await idle();
+      await retryPause(RETRY_LONGEST_MS);
       expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
       page.confirm.mockClear();
       expect(await page.close()).toBe(true);
@@ -768,8 +770,7 @@ const interleavings: Interleaving[] = [
       expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
       page.vault.failing.clear();
-      await vi.advanceTimersByTimeAsync(RETRY_FIRST_MS);
-      await idle();
+      await retryPause();
       expect(page.vault.text("C.md")).toBe("# A\n\nalpha one\n");
       expect(page.vault.backups.size).toBe(0);
       expect(page.vault.text("A.md")).toBeUndefined();
@@ -797,8 +798,7 @@ const interleavings: Interleaving[] = [
       await deleteNote(page, "A.md");
       expect(page.vault.backups.size).toBe(0);
       page.vault.failing.clear();
-      await vi.advanceTimersByTimeAsync(RETRY_LONGEST_MS);
-      await idle();
+      await retryPause(RETRY_LONGEST_MS);
       expect(page.vault.text("A.md")).toBeUndefined();
       expect(page.state().failedSave).toBeNull();
       const restarted = setup(undefined, page.vault);
@@ -827,8 +827,7 @@ const interleavings: Interleaving[] = [
       await renameNote(page, "A.md", "C.md");
       expect([...page.vault.backups.keys()]).toEqual(["A.md"]);
       page.vault.failing.delete("saveBackup");
-      await vi.advanceTimersByTimeAsync(RETRY_FIRST_MS);
-      await idle();
+      await retryPause();
       expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
     },
