@@ -97,7 +97,10 @@ describe("SessionBanners", () => {
   ])("offers the retry of a failed save, claiming a backup only when one holds the text (copied=%s)", (copied, line) => {
     const session = fakeSession();
     const { container } = render(
-      <SessionBanners state={state({ failedSave: note, failedSaveCopied: copied })} session={session as unknown as VaultSession} />,
+      <SessionBanners
+        state={state({ failedSave: note, failedSaveCopied: copied })}
+        session={session as unknown as VaultSession}
+      />,
     );
     expect(container.querySelector(".recovery-banner.error")).toHaveTextContent(`内容尚未写入 Vault${line}`);
     fireEvent.click(screen.getByRole("button", { name: "重试保存" }));

@@ -5,7 +5,9 @@
 // too: a moved note's copy is stored under its new path before the old one
 // is cleared, and a deleted note's copy goes with it.
 
+import type { RecoveryBackup } from "../api/types";
 import type { SessionCore } from "./sessionCore";
+import type { SessionState } from "./sessionState";
 import { movedPath } from "./noteTexts";
 
 /** A move or removal (`to` null) of a note or folder by an entry operation. */
@@ -67,22 +69,38 @@ export class EntryChanges {
       else core.conflicts.move(path, moved);
     }
     this.moved(from, to);
-    const carried = to === null ? new Map<string, string>() : await core.copies.move(from, to);
+    let carried = new Map<string, string>();
     if (to === null) await core.copies.removed(from);
-    const { activeConflict, failedSave, offeredRecovery } = core.state();
+    else carried = await core.copies.move(from, to);
+    const { activeConflict } = core.state();
     const conflictPath = activeConflict && target(activeConflict.local.path);
-    const failedPath = failedSave && target(failedSave.path);
-    const offeredGone = offeredRecovery !== null && to === null && target(offeredRecovery.path) !== undefined;
-    const offeredPath = offeredRecovery && carried.get(offeredRecovery.path);
     core.update({
-      activeConflict:
-        conflictPath === undefined || conflictPath === null ? activeConflict : core.conflicts.view(conflictPath),
-      ...(failedPath === undefined || failedPath === null
-        ? {}
-        : to === null
-          ? { failedSave: null, failedSaveCopied: false }
-          : { failedSave: { ...failedSave!, path: failedPath }, failedSaveCopied: core.pipeline.unsavedCopied(failedPath) }),
-      offeredRecovery: offeredGone ? null : offeredPath ? { ...offeredRecovery!, path: offeredPath } : offeredRecovery,
+      activeConflict: conflictPath ? core.conflicts.view(conflictPath) : activeConflict,
+      ...this.failedAfter(target, to === null),
+      offeredRecovery: this.offerAfter(target, to === null, carried),
     });
+  }
+
+  /** The failed save after a move: it follows its note, or goes with a deleted one. */
+  private failedAfter(target: (path: string) => string | undefined, removed: boolean): Partial<SessionState> {
+    const { core } = this;
+    const { failedSave } = core.state();
+    const path = failedSave && target(failedSave.path);
+    if (!path) return {};
+    if (removed) return { failedSave: null, failedSaveCopied: false };
+    return { failedSave: { ...failedSave, path }, failedSaveCopied: core.pipeline.unsavedCopied(path) };
+  }
+
+  /** The offered copy after a move: under the note's new path once the copy is there, gone with a deleted note. */
+  private offerAfter(
+    target: (path: string) => string | undefined,
+    removed: boolean,
+    carried: ReadonlyMap<string, string>,
+  ): RecoveryBackup | null {
+    const offered = this.core.state().offeredRecovery;
+    if (!offered || target(offered.path) === undefined) return offered;
+    if (removed) return null;
+    const path = carried.get(offered.path);
+    return path ? { ...offered, path } : offered;
   }
 }

@@ -420,31 +420,43 @@ const interleavings: Interleaving[] = [
   },
   // A save that fails (a full disk) and what comes after it: the text typed
   // before the failure is in the note whenever it shows, and in its copy until
-  // a write takes it to disk.
+  // a write takes it to disk; when the recovery folder is full as well, the
+  // banner keeps saying that the text is in this window only.
   ...(
     [
       ["opening another note and coming back", (page: Page) => page.session.openNote("B.md").then(() => page.session.openNote("A.md"))],
       ["the refresh button", (page: Page) => page.session.reloadVault()],
     ] as const
-  ).map(
-    ([name, after]): Interleaving => ({
-      fault: "full disk",
-      name: `a failed save's text survives ${name}, and the next save writes it`,
-      async run(page) {
-        await failedSaveOfA(page);
-        await after(page);
-        await idle();
-        expect(page.session.currentNote()!.content).toBe("alpha one");
-        expect(page.state()).toMatchObject({ saveState: "error", failedSave: { path: "A.md", content: "alpha one" } });
-        expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one\n");
-        page.vault.failing.clear();
-        page.typeAtEnd(" two");
-        await page.pause();
-        expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
-        expect(page.vault.backups.has("A.md")).toBe(false);
-        expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null });
-      },
-    }),
+  ).flatMap(([name, after]) =>
+    (
+      [
+        ["", failedSaveOfA, true],
+        [" with no copy stored either", nothingStoredOfA, false],
+      ] as const
+    ).map(
+      ([copyCase, fail, copied]): Interleaving => ({
+        fault: "full disk",
+        name: `a failed save's text survives ${name}${copyCase}, and the next save writes it`,
+        async run(page) {
+          await fail(page);
+          await after(page);
+          await idle();
+          expect(page.session.currentNote()!.content).toBe("alpha one");
+          expect(page.state()).toMatchObject({
+            saveState: "error",
+            failedSave: { path: "A.md", content: "alpha one" },
+            failedSaveCopied: copied,
+          });
+          expect(copyOf(page, "A.md")).toBe(copied ? "# A\n\nalpha one\n" : undefined);
+          page.vault.failing.clear();
+          page.typeAtEnd(" two");
+          await page.pause();
+          expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+          expect(page.vault.backups.has("A.md")).toBe(false);
+          expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null });
+        },
+      }),
+    ),
   ),
   {
     fault: "full disk",
@@ -715,7 +727,9 @@ const interleavings: Interleaving[] = [
       await nothingStoredOfA(page);
       page.confirm.mockResolvedValueOnce(false);
       expect(await page.close()).toBe(false);
-      expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ danger: true, detail: "A.md", confirmLabel: "仍然关闭" }));
+      expect(page.confirm).toHaveBeenCalledWith(
+        expect.objectContaining({ danger: true, detail: "A.md", confirmLabel: "仍然关闭", cancelLabel: "继续编辑" }),
+      );
       expect(page.session.currentNote()!.content).toBe("alpha one");
       // Room again while the window stays: the text is written by itself, and the next close does not ask.
       page.vault.failing.clear();
@@ -737,6 +751,22 @@ const interleavings: Interleaving[] = [
       page.typeAtEnd(" two");
       expect(await page.close()).toBe(true);
       expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ detail: "A.md\nB.md" }));
+      page.session.stop();
+    },
+  },
+  {
+    fault: "close",
+    name: "closing asks when a conflict's local version could not be copied",
+    async run(page) {
+      page.session.start();
+      await conflicted(page);
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      page.typeAtEnd(" more");
+      page.confirm.mockResolvedValueOnce(false);
+      expect(await page.close()).toBe(false);
+      expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ detail: "A.md" }));
+      expect(page.state().activeConflict!.local.content).toBe("alpha mine more");
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
       page.session.stop();
     },
   },

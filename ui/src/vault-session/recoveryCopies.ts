@@ -165,8 +165,9 @@ export class RecoveryCopies {
 
   private async remove(copies: VaultCopies, path: string, version?: number): Promise<void> {
     const key = this.key();
-    await this.api().clearBackup(path);
+    // Its text is on disk, or the user let it go: an edit meanwhile may store over it.
     copies.unshown.delete(path);
+    await this.api().clearBackup(path);
     copies.touched.add(path);
     if (version === undefined || copies.asked.get(path) === version) copies.asked.delete(path);
     const held = copies.held.get(path);

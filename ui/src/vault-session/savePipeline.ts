@@ -137,7 +137,7 @@ export class SavePipeline {
     return failed !== undefined && this.deps.copies.holds(path, failed.version);
   }
 
-  /** The user discarded the recovery copy holding `text`: the failed version it kept is dropped with it; answers whether it was. */
+  /** The user discarded the recovery copy holding `text`: the failed version it kept goes with it; answers whether it did. */
   discardUnsaved(path: string, text: string): boolean {
     const failed = this.failedEdits.get(path);
     if (!failed || textOf(failed.edit) !== text) return false;
@@ -308,7 +308,7 @@ export class SavePipeline {
     return { status: "saved", path: doc.path };
   }
 
-  /** Writes every failed version of the open vault again, unless a newer one of its note is on its way; answers whether there was any. */
+  /** Writes each failed version of the open vault again, unless a newer one is on its way; answers whether there was any. */
   private retryFailed(): boolean {
     const vault = this.deps.vault();
     let any = false;
