@@ -114,7 +114,8 @@ export class RecoveryCopies {
     const copies = this.copies();
     copies.unshown.delete(copy.path);
     copies.touched.add(copy.path);
-    copies.held.set(copy.path, { version, text: copy.content });
+    // A copy this page stored itself is known better than by the listing.
+    if (!copies.held.has(copy.path)) copies.held.set(copy.path, { version, text: copy.content });
   }
 
   /**
