@@ -1,12 +1,16 @@
 // A vault on a small file system that fills up: a save that fails keeps its
 // text in the note when the note is opened again or the vault refreshed, and
-// in its recovery copy until a later save takes it to disk.
+// in its recovery copy until a later save takes it to disk. The recovery
+// folder on a small file system of its own, as a full home partition with
+// the vault elsewhere: a copy that cannot be stored never keeps the text
+// from its note, a failed version is written by itself once there is room,
+// and a close that would lose text stored nowhere asks first.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, openSync, rmSync, utimesSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, rmSync, utimesSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
-import { find, saveScreenshot, waitFor } from "../support/app.mjs";
+import { find, saveScreenshot, sleep, waitFor } from "../support/app.mjs";
 import { hasElement, statusPath, typeAtEnd, vaultWindows } from "../support/vault.mjs";
 
 const windows = vaultWindows();
@@ -15,26 +19,32 @@ const { prepare, invokeInVault } = windows;
 const files = { "A.md": "# A\n\nalpha\n", "B.md": "# B\n\nbeta\n" };
 const FILLER = "filler.bin";
 
+const mountSmall = (folder) => execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", folder]);
+
 /**
  * A vault of `files` on a tmpfs of its own, mounted over the vault folder the
- * user chose, with A as its newest note; the mount goes when `body` ends.
+ * user chose, with A as its newest note; with `smallRecovery`, the recovery
+ * folder of the application data on another. The mounts go when `body` ends.
  */
-async function withSmallVault(t, body) {
+async function withSmallVault(t, body, { smallRecovery = false } = {}) {
   const { dataHome, vault, disk } = await prepare({});
-  execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", vault]);
+  const recovery = join(dataHome, "com.larkpen.desktop", "recovery");
+  const mounts = [vault, ...(smallRecovery ? [recovery] : [])];
+  mkdirSync(recovery, { recursive: true });
   let app;
   try {
+    for (const folder of mounts) mountSmall(folder);
     for (const [path, text] of Object.entries(files)) writeFileSync(join(vault, path), text);
     const later = new Date(Date.now() + 60_000);
     utimesSync(join(vault, "A.md"), later, later);
     app = await windows.open(dataHome, "A.md");
-    await body({ app, dataHome, vault, disk });
+    await body({ app, dataHome, vault, recovery, disk });
   } catch (error) {
     if (app) await saveScreenshot(app, t, t.name).catch(() => {});
     throw error;
   } finally {
     await app?.stop();
-    execFileSync("umount", ["-l", vault]);
+    for (const folder of mounts) execFileSync("umount", ["-l", folder], { stdio: "ignore" });
   }
 }
 
@@ -56,6 +66,18 @@ const makeRoom = (vault) => rmSync(join(vault, FILLER));
 const editorText = (app) => app.driver.executeScript("return document.querySelector('.cm-content').textContent");
 
 const failedSaveBanner = (app) => hasElement(app, ".recovery-banner.error");
+
+const bannerText = (app) =>
+  app.driver.executeScript("return document.querySelector('.recovery-banner.error')?.textContent ?? ''");
+
+const ONLY_HERE = "紧急备份也未能保存，这些修改目前只存在于此窗口中。";
+
+/** Presses the window's close button and waits for the confirmation it asks; answers the notes it names. */
+async function closeAsking(app) {
+  app.xwin("close");
+  const dialog = await find(app, ".confirm-dialog");
+  return (await dialog.findElement({ css: "pre" })).getText();
+}
 
 /** Opens a note by its row in the explorer's tree, as a click does. */
 async function openRow(app, name, path) {
@@ -108,4 +130,60 @@ describe("a vault whose disk is full", () => {
         ["# A\n\nalpha one two three four\n"],
       );
     }));
+});
+
+describe("a recovery folder whose disk is full", () => {
+  test("a note is still written when its copy cannot be stored, and closing keeps every word", (t) =>
+    withSmallVault(
+      t,
+      async ({ app, recovery, disk }) => {
+        fill(recovery);
+        await typeAtEnd(app, " one");
+        await waitFor("the edit on disk", () => disk("A.md") === "# A\n\nalpha one\n");
+        await typeAtEnd(app, " two");
+        await waitFor("the second edit on disk", () => disk("A.md") === "# A\n\nalpha one two\n");
+        assert.equal(await failedSaveBanner(app)(), false);
+        app.xwin("close");
+        assert.equal(await app.waitForExit(), 0);
+        assert.equal(disk("A.md"), "# A\n\nalpha one two\n");
+      },
+      { smallRecovery: true },
+    ));
+
+  // One window for the three steps: a start of the window costs more than a step.
+  test("with both disks full the banner says the text is only in the window, a close asks, the text is written once there is room, and closing anyway closes", (t) =>
+    withSmallVault(
+      t,
+      async ({ app, dataHome, vault, recovery, disk }) => {
+        fill(vault);
+        fill(recovery);
+        await typeAtEnd(app, " one");
+        await waitFor("the failed-save banner", failedSaveBanner(app));
+        assert.match(await bannerText(app), new RegExp(ONLY_HERE));
+
+        assert.equal(await closeAsking(app), "A.md");
+        await (await find(app, ".confirm-dialog .confirm-cancel")).click();
+        await sleep(1000);
+        assert.equal(app.exitCode(), null);
+        assert.match(await editorText(app), /alpha one/);
+
+        makeRoom(vault);
+        makeRoom(recovery);
+        // The pause between tries doubles from two seconds; a few have passed.
+        await waitFor("the failed version written by itself", () => disk("A.md") === "# A\n\nalpha one\n", { timeout: 40000 });
+        await waitFor("the banner to go", async () => !(await failedSaveBanner(app)()));
+        assert.deepEqual(copies(dataHome), []);
+
+        fill(vault);
+        fill(recovery);
+        await typeAtEnd(app, " two");
+        await waitFor("the failed-save banner", failedSaveBanner(app));
+        assert.equal(await closeAsking(app), "A.md");
+        // The window goes while the driver waits for the click's answer.
+        await (await find(app, ".confirm-dialog .confirm-danger")).click().catch(() => {});
+        assert.equal(await app.waitForExit(), 0);
+        assert.equal(disk("A.md"), "# A\n\nalpha one\n");
+      },
+      { smallRecovery: true },
+    ));
 });

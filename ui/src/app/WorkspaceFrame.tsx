@@ -14,10 +14,11 @@ import { TopBar } from "./TopBar";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import "./app.css";
 
-const selectBanners = ({ activeConflict, offeredRecovery, failedSave }: SessionState) => ({
+const selectBanners = ({ activeConflict, offeredRecovery, failedSave, failedSaveCopied }: SessionState) => ({
   activeConflict,
   offeredRecovery,
   failedSave,
+  failedSaveCopied,
 });
 
 /** The session's one banner: a conflict with its diff, a recovery offer or a failed save. */

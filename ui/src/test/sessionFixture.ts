@@ -45,10 +45,13 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
     await vi.advanceTimersByTimeAsync(settings.autosaveDelay);
     await idle();
   };
-  const close = () => {
+  /** Presses the window's close button; answers whether the window goes. */
+  const close = async () => {
     session.start();
     if (!closeHandler) throw new Error("closing is not handled");
-    return closeHandler({ preventDefault: () => {} });
+    let kept = false;
+    await closeHandler({ preventDefault: () => (kept = true) });
+    return !kept;
   };
   return { vault, session, errors, confirm, prompt, open, state, type, typeAtEnd, pause, close, closeHandler: () => closeHandler };
 }

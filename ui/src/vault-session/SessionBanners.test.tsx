@@ -18,6 +18,7 @@ function state(patch: Partial<SessionState>): SessionState {
     externalChange: false,
     activeConflict: null,
     failedSave: null,
+    failedSaveCopied: false,
     offeredRecovery: null,
     readOnly: false,
     vaultLoading: false,
@@ -90,10 +91,18 @@ describe("SessionBanners", () => {
     expect(session.discardRecovery).toHaveBeenCalledTimes(1);
   });
 
-  it("offers the retry of a failed save", () => {
+  it.each([
+    [true, "紧急备份已保存，可以安全重试。"],
+    [false, "紧急备份也未能保存，这些修改目前只存在于此窗口中。"],
+  ])("offers the retry of a failed save, claiming a backup only when one holds the text (copied=%s)", (copied, line) => {
     const session = fakeSession();
-    const { container } = render(<SessionBanners state={state({ failedSave: note })} session={session as unknown as VaultSession} />);
-    expect(container.querySelector(".recovery-banner.error")).toHaveTextContent("内容尚未写入 Vault紧急备份已保存，可以安全重试。");
+    const { container } = render(
+      <SessionBanners
+        state={state({ failedSave: note, failedSaveCopied: copied })}
+        session={session as unknown as VaultSession}
+      />,
+    );
+    expect(container.querySelector(".recovery-banner.error")).toHaveTextContent(`内容尚未写入 Vault${line}`);
     fireEvent.click(screen.getByRole("button", { name: "重试保存" }));
     expect(session.retryFailedSave).toHaveBeenCalledTimes(1);
   });

@@ -6,13 +6,13 @@ import type { RecoveryBackup } from "../api/types";
 import type { ConflictState, SaveState, SessionState, VaultSession } from "./session";
 
 /** What the banners show of the session's state. */
-export type BannerState = Pick<SessionState, "activeConflict" | "offeredRecovery" | "failedSave">;
+export type BannerState = Pick<SessionState, "activeConflict" | "offeredRecovery" | "failedSave" | "failedSaveCopied">;
 
 type BannerActions = Pick<
   VaultSession,
   "reloadFromDisk" | "keepLocalCopy" | "overwriteDisk" | "rereadConflictDisk" | "discardRecovery" | "restoreRecovery" | "retryFailedSave"
 >;
-import { DISK_UNREADABLE, REREAD_DISK } from "./texts";
+import { DISK_UNREADABLE, FAILED_SAVE_COPIED, FAILED_SAVE_ONLY_HERE, REREAD_DISK } from "./texts";
 import "./session.css";
 
 export interface ConflictBannerProps {
@@ -90,13 +90,14 @@ export function RecoveryBanner({ backup, onDiscard, onRestore }: RecoveryBannerP
   );
 }
 
-export function FailedSaveBanner({ onRetry }: { onRetry: () => void }) {
+/** A failed save; it claims a backup only while a recovery copy holds the failed text. */
+export function FailedSaveBanner({ copied, onRetry }: { copied: boolean; onRetry: () => void }) {
   return (
     <div className="recovery-banner error" role="alert">
       <TriangleAlert size={18} aria-hidden="true" />
       <span>
         <strong>内容尚未写入 Vault</strong>
-        紧急备份已保存，可以安全重试。
+        {copied ? FAILED_SAVE_COPIED : FAILED_SAVE_ONLY_HERE}
       </span>
       <button type="button" onClick={onRetry}>
         重试保存
@@ -127,7 +128,7 @@ export function SessionBanners({ state, session }: { state: BannerState; session
       />
     );
   }
-  if (state.failedSave) return <FailedSaveBanner onRetry={session.retryFailedSave} />;
+  if (state.failedSave) return <FailedSaveBanner copied={state.failedSaveCopied} onRetry={session.retryFailedSave} />;
   return null;
 }
 

@@ -47,15 +47,18 @@ export class ConflictResolver {
     await this.resolve(path, async () => {
       const { host } = this;
       const snapshot = await host.api().readSnapshot(path);
-      await host.copies.clear(path);
+      await host.copies.clear(path, undefined, snapshot.content);
       host.pipeline.times.set(path, snapshot.modifiedAt);
       host.conflicts.settle(path);
+      // A version typed since the note was reopened and not yet written goes with the local side: the note shows the disk text.
+      host.pipeline.dropUnsaved(path);
       host.markRead(path);
       const now = host.now();
-      const notes = host
-        .state()
-        .notes.map((note) => (note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note));
-      return { notes };
+      const { notes, failedSave } = host.state();
+      return {
+        notes: notes.map((note) => (note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note)),
+        ...(failedSave?.path === path ? { failedSave: null, failedSaveCopied: false } : {}),
+      };
     });
   };
 
@@ -94,13 +97,14 @@ export class ConflictResolver {
     await this.resolve(path, async () => {
       const api = host.api();
       const local = host.conflicts.local(path) ?? conflict.local;
-      const result = await api.writeChecked(path, serializeNote(local), host.conflicts.diskTime(path) ?? null, false);
+      const text = serializeNote(local);
+      const result = await api.writeChecked(path, text, host.conflicts.diskTime(path) ?? null, false);
       if (result.status !== "saved") {
         await this.readDisk(path);
         return undefined;
       }
       host.pipeline.times.set(path, result.modifiedAt);
-      await host.copies.clear(path);
+      await host.copies.clear(path, undefined, text);
       host.conflicts.settle(path);
       host.acceptEntries(await api.listEntries());
       return {};
@@ -145,8 +149,8 @@ export class ConflictResolver {
         ...patch,
         activeConflict: null,
         saveState: "saved",
-        // The resolution removed the note's copy; its offer goes with it.
-        offeredRecovery: offered?.path === path ? null : offered,
+        // The resolution removed the note's copy, and its offer goes with it, unless it holds a text the user has not seen.
+        offeredRecovery: offered?.path === path && !host.copies.unshown(path) ? null : offered,
       });
     } catch (error) {
       host.showError(errorText(error));

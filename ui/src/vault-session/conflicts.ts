@@ -93,6 +93,11 @@ export class ConflictBook {
     return [...this.open.keys()];
   }
 
+  /** The local version of every open conflict, with its edit version. */
+  locals(): Array<{ doc: NoteDocument; version: number }> {
+    return [...this.open.values()].map(({ local, version }) => ({ doc: local, version }));
+  }
+
   view(path: string): ConflictState | null {
     const known = this.open.get(path);
     if (!known) return null;

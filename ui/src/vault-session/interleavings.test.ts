@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryVault } from "../test/memoryVault";
 import { CLOSE_WAIT_MS } from "./session";
+import { RETRY_FIRST_MS, RETRY_LONGEST_MS } from "./saveRetries";
 import { defaultFiles, idle, setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
@@ -47,6 +48,36 @@ async function failedSaveOfA(page: Page): Promise<void> {
   page.typeAtEnd(" one");
   await page.pause();
 }
+
+/** Note A typed in while both the vault and the recovery folder are full: neither the copy nor the write is stored. */
+async function nothingStoredOfA(page: Page): Promise<void> {
+  await page.open("A.md");
+  page.vault.failing.set("writeChecked", DISK_FULL);
+  page.vault.failing.set("saveBackup", DISK_FULL);
+  page.typeAtEnd(" one");
+  await page.pause();
+}
+
+/** Copies an earlier run of the window left: A's older than B's, neither offered yet. */
+function leftCopies(page: Page, a = "# A\n\nalpha one\n"): void {
+  const vaultPath = page.vault.vault.path;
+  page.vault.backups.set("A.md", { vaultPath, path: "A.md", content: a, updatedAt: 5 });
+  page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9 });
+}
+
+/** Waits out a pause before failed writes are tried again, and lets the tries run. */
+async function retryPause(pause = RETRY_FIRST_MS): Promise<void> {
+  await vi.advanceTimersByTimeAsync(pause);
+  await idle();
+}
+
+const copyOf = (page: Page, path: string) => page.vault.backups.get(path)?.content;
+
+/** Renames or deletes a note through the session, as the explorer does. */
+const renameNote = (page: Page, from: string, name: string) =>
+  page.session.changeEntries(() => page.vault.entryApi.rename(from, name), (to) => [{ from, to }]);
+const deleteNote = (page: Page, path: string) =>
+  page.session.changeEntries(() => page.vault.entryApi.delete(path), () => [{ from: path, to: null }]);
 
 interface Interleaving {
   fault: string;
@@ -389,41 +420,43 @@ const interleavings: Interleaving[] = [
   },
   // A save that fails (a full disk) and what comes after it: the text typed
   // before the failure is in the note whenever it shows, and in its copy until
-  // a write takes it to disk.
+  // a write takes it to disk; when the recovery folder is full as well, the
+  // banner keeps saying that the text is in this window only.
   ...(
     [
       ["opening another note and coming back", (page: Page) => page.session.openNote("B.md").then(() => page.session.openNote("A.md"))],
       ["the refresh button", (page: Page) => page.session.reloadVault()],
-      [
-        "another note saved meanwhile",
-        async (page: Page) => {
-          await page.session.openNote("B.md");
-          page.vault.failing.clear();
-          page.typeAtEnd(" b");
-          await page.pause();
-          await page.session.openNote("A.md");
-        },
-      ],
     ] as const
-  ).map(
-    ([name, after]): Interleaving => ({
-      fault: "full disk",
-      name: `a failed save's text survives ${name}, and the next save writes it`,
-      async run(page) {
-        await failedSaveOfA(page);
-        await after(page);
-        await idle();
-        expect(page.session.currentNote()!.content).toBe("alpha one");
-        expect(page.state()).toMatchObject({ saveState: "error", failedSave: { path: "A.md", content: "alpha one" } });
-        expect(page.vault.backups.get("A.md")?.content).toBe("# A\n\nalpha one\n");
-        page.vault.failing.clear();
-        page.typeAtEnd(" two");
-        await page.pause();
-        expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
-        expect(page.vault.backups.has("A.md")).toBe(false);
-        expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null });
-      },
-    }),
+  ).flatMap(([name, after]) =>
+    (
+      [
+        ["", failedSaveOfA, true],
+        [" with no copy stored either", nothingStoredOfA, false],
+      ] as const
+    ).map(
+      ([copyCase, fail, copied]): Interleaving => ({
+        fault: "full disk",
+        name: `a failed save's text survives ${name}${copyCase}, and the next save writes it`,
+        async run(page) {
+          await fail(page);
+          await after(page);
+          await idle();
+          expect(page.session.currentNote()!.content).toBe("alpha one");
+          expect(page.state()).toMatchObject({
+            saveState: "error",
+            failedSave: { path: "A.md", content: "alpha one" },
+            failedSaveCopied: copied,
+          });
+          expect(copyOf(page, "A.md")).toBe(copied ? "# A\n\nalpha one\n" : undefined);
+          page.vault.failing.clear();
+          page.typeAtEnd(" two");
+          await page.pause();
+          expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+          expect(page.vault.backups.has("A.md")).toBe(false);
+          expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null });
+        },
+      }),
+    ),
   ),
   {
     fault: "full disk",
@@ -511,6 +544,322 @@ const interleavings: Interleaving[] = [
       await page.session.loadVault(other.vault, "A.md");
       await idle();
       expect(page.session.currentNote()!.content).toBe("other");
+    },
+  },
+  {
+    fault: "copy refused",
+    name: "a recovery folder that refuses copies never stops the note's write, and closing loses nothing",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      page.typeAtEnd(" two");
+      expect(await page.close()).toBe(true);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+      expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
+    },
+  },
+  {
+    fault: "copy refused",
+    name: "the failed-save banner claims a backup only once a copy holds the failed text",
+    async run(page) {
+      await nothingStoredOfA(page);
+      expect(page.state()).toMatchObject({ failedSave: { content: "alpha one" }, failedSaveCopied: false });
+      page.vault.failing.delete("saveBackup");
+      await retryPause();
+      expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state()).toMatchObject({ failedSave: { content: "alpha one" }, failedSaveCopied: true });
+    },
+  },
+  {
+    fault: "retry",
+    name: "a failed version is written by itself once there is room, and a restart finds it on disk",
+    async run(page) {
+      await nothingStoredOfA(page);
+      page.vault.failing.clear();
+      await vi.advanceTimersByTimeAsync(RETRY_FIRST_MS - 1);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
+      await vi.advanceTimersByTimeAsync(1);
+      await idle();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.size).toBe(0);
+      expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
+      // As after kill -9: nothing was left in memory only.
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("A.md");
+      expect(restarted.session.currentNote()!.content).toBe("alpha one");
+      expect(restarted.state().offeredRecovery).toBeNull();
+    },
+  },
+  {
+    fault: "retry",
+    name: "a disk that stays full is tried again after pauses that double up to the longest",
+    async run(page) {
+      await nothingStoredOfA(page);
+      const tries: number[] = [];
+      let seen = page.vault.callsOf("writeChecked").length;
+      for (let second = 1; second <= 200; second++) {
+        await vi.advanceTimersByTimeAsync(1000);
+        const count = page.vault.callsOf("writeChecked").length;
+        if (count > seen) tries.push(second * 1000);
+        seen = count;
+      }
+      const pauses = tries.map((at, i) => at - (tries[i - 1] ?? 0));
+      expect(pauses).toEqual([2000, 4000, 8000, 16000, 32000, RETRY_LONGEST_MS, RETRY_LONGEST_MS]);
+    },
+  },
+  {
+    fault: "retry",
+    name: "another note's save brings the failed version's write forward",
+    async run(page) {
+      await failedSaveOfA(page);
+      await page.session.openNote("B.md");
+      page.vault.failing.clear();
+      page.typeAtEnd(" b");
+      await page.pause();
+      expect(page.vault.trace(["writeChecked"]).slice(-2)).toEqual(["writeChecked B.md", "writeChecked A.md"]);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.size).toBe(0);
+      expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
+    },
+  },
+  {
+    fault: "retry",
+    name: "a retry that meets an outside change becomes a conflict, never an overwrite",
+    async run(page) {
+      await nothingStoredOfA(page);
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.vault.failing.clear();
+      await retryPause();
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one" }, diskContent: "# A\n\noutside\n" });
+      expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
+    },
+  },
+  {
+    fault: "retry",
+    name: "taking the disk version of a conflict drops a version typed after reopening, so no retry writes it unseen",
+    async run(page) {
+      await conflicted(page);
+      await page.session.openNote("A.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      page.typeAtEnd(" two");
+      await page.pause();
+      expect(page.state().failedSave?.content).toBe("outside two");
+      await page.session.reloadFromDisk();
+      page.vault.failing.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      expect(page.session.currentNote()!.content).toBe("outside");
+      expect(page.state().failedSave).toBeNull();
+    },
+  },
+  {
+    fault: "unseen copy",
+    name: "a copy never offered is offered when its note is opened, and the note's saves neither replace nor clear it",
+    async run(page) {
+      leftCopies(page);
+      await page.open("B.md");
+      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      await page.session.openNote("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha");
+      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      page.typeAtEnd(" three");
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha three\n");
+      expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
+      // The user sees it beside the text typed since, and keeps both.
+      await page.session.restoreRecovery();
+      expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one" }, diskContent: "# A\n\nalpha three\n" });
+      await page.session.keepLocalCopy();
+      await idle();
+      expect(page.vault.text("A - 本地副本.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.has("A.md")).toBe(false);
+    },
+  },
+  {
+    fault: "unseen copy",
+    name: "a load offers the copy of the note it opens before a newer copy of another note",
+    async run(page) {
+      leftCopies(page);
+      await page.open("A.md");
+      expect(page.state().offeredRecovery?.path).toBe("A.md");
+    },
+  },
+  {
+    fault: "unseen copy",
+    name: "an unseen copy whose text is on disk goes without a word when its note is opened",
+    async run(page) {
+      leftCopies(page, "# A\n\nalpha\n");
+      await page.open("B.md");
+      await page.session.openNote("A.md");
+      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      expect(page.vault.backups.has("A.md")).toBe(false);
+    },
+  },
+  {
+    fault: "unseen copy",
+    name: "reloading a conflicted note from disk leaves its unseen copy, and a crash then still finds it",
+    async run(page) {
+      leftCopies(page);
+      await page.open("A.md");
+      page.vault.put("A.md", "# A\n\noutside\n");
+      page.typeAtEnd(" mine");
+      await page.pause();
+      expect(page.state().activeConflict).not.toBeNull();
+      await page.session.reloadFromDisk();
+      expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state().offeredRecovery?.path).toBe("A.md");
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("A.md");
+      expect(restarted.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+    },
+  },
+  {
+    fault: "close",
+    name: "closing with an edit stored nowhere asks first: staying keeps the window and its text",
+    async run(page) {
+      page.session.start();
+      await nothingStoredOfA(page);
+      page.confirm.mockResolvedValueOnce(false);
+      expect(await page.close()).toBe(false);
+      expect(page.confirm).toHaveBeenCalledWith(
+        expect.objectContaining({ danger: true, detail: "A.md", confirmLabel: "仍然关闭", cancelLabel: "继续编辑" }),
+      );
+      expect(page.session.currentNote()!.content).toBe("alpha one");
+      // Room again while the window stays: the text is written by itself, and the next close does not ask.
+      page.vault.failing.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      page.confirm.mockClear();
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
+    },
+  },
+  {
+    fault: "close",
+    name: "closing anyway closes; edits of several notes are named",
+    async run(page) {
+      page.session.start();
+      await nothingStoredOfA(page);
+      await page.session.openNote("B.md");
+      page.typeAtEnd(" two");
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ detail: "A.md\nB.md" }));
+      page.session.stop();
+    },
+  },
+  {
+    fault: "close",
+    name: "closing asks when a conflict's local version could not be copied",
+    async run(page) {
+      page.session.start();
+      await conflicted(page);
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      page.typeAtEnd(" more");
+      page.confirm.mockResolvedValueOnce(false);
+      expect(await page.close()).toBe(false);
+      expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ detail: "A.md" }));
+      expect(page.state().activeConflict!.local.content).toBe("alpha mine more");
+      expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
+      page.session.stop();
+    },
+  },
+  ...(
+    [
+      ["the copy goes through at the close", "saveBackup", "# A\n\nalpha\n"],
+      ["the write goes through at the close", "writeChecked", "# A\n\nalpha one\n"],
+    ] as const
+  ).map(
+    ([name, recovered, onDisk]): Interleaving => ({
+      fault: "close",
+      name: `closing after a save that stored nothing does not ask when ${name}`,
+      async run(page) {
+        page.session.start();
+        await nothingStoredOfA(page);
+        page.vault.failing.delete(recovered);
+        expect(await page.close()).toBe(true);
+        expect(page.confirm).not.toHaveBeenCalled();
+        expect(page.vault.text("A.md")).toBe(onDisk);
+        if (recovered === "saveBackup") expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
+        page.session.stop();
+      },
+    }),
+  ),
+  {
+    fault: "moved copy",
+    name: "a note renamed while its save fails takes its copy along; its save then clears it",
+    async run(page) {
+      await failedSaveOfA(page);
+      await renameNote(page, "A.md", "C.md");
+      expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
+      expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
+      page.vault.failing.clear();
+      await retryPause();
+      expect(page.vault.text("C.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.size).toBe(0);
+      expect(page.vault.text("A.md")).toBeUndefined();
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a folder moved while a note in it fails to save takes the note's copy along",
+    files: { "Work/Plan.md": "# Plan\n\nsteps\n", "Archive/Old.md": "# Old\n" },
+    async run(page) {
+      await page.open("Work/Plan.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      page.typeAtEnd(" more");
+      await page.pause();
+      await page.session.changeEntries(() => page.vault.entryApi.move("Work", "Archive"), (to) => [{ from: "Work", to }]);
+      expect([...page.vault.backups.keys()]).toEqual(["Archive/Work/Plan.md"]);
+      expect(page.state().failedSave?.path).toBe("Archive/Work/Plan.md");
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a note deleted while its save fails takes its copy with it, and nothing brings it back",
+    async run(page) {
+      await failedSaveOfA(page);
+      await deleteNote(page, "A.md");
+      expect(page.vault.backups.size).toBe(0);
+      page.vault.failing.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBeUndefined();
+      expect(page.state().failedSave).toBeNull();
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("B.md");
+      expect(restarted.state().offeredRecovery).toBeNull();
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "an unseen copy follows its renamed note, and its offer names the new path",
+    async run(page) {
+      leftCopies(page);
+      await page.open("A.md");
+      await renameNote(page, "A.md", "C.md");
+      expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.has("A.md")).toBe(false);
+      expect(page.state().offeredRecovery).toMatchObject({ path: "C.md", content: "# A\n\nalpha one\n" });
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a rename while no copy can be stored leaves the old copy until the renamed note's copy is stored",
+    async run(page) {
+      await failedSaveOfA(page);
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      await renameNote(page, "A.md", "C.md");
+      expect([...page.vault.backups.keys()]).toEqual(["A.md"]);
+      page.vault.failing.delete("saveBackup");
+      await retryPause();
+      expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
+      expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
     },
   },
   {

@@ -134,6 +134,7 @@ export class Navigation {
     const [summaries, entries, backups] = await listing;
     if (ticket !== this.loadTicket) return;
     core.acceptEntries(entries);
+    core.copies.listed(backups);
     this.listedTitles = new Map(summaries.map((summary) => [summary.path, summary.title]));
     const notes = summaries.map((summary) => listedNote(summary, core.settings().dailyDirectory));
     const known = new Set(notes.map((note) => note.path));
@@ -217,7 +218,7 @@ export class Navigation {
     const unsaved = record ? undefined : core.pipeline.unsaved(path);
     if (unsaved) {
       record = { ...unsaved, path };
-      core.update({ failedSave: record, saveState: "error" });
+      core.update({ failedSave: record, failedSaveCopied: core.pipeline.unsavedCopied(path), saveState: "error" });
     }
     if (!record) {
       const note = listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now());
@@ -237,5 +238,18 @@ export class Navigation {
       rememberLastNote(core.storage(), vault.path, path);
       core.update({ recentPaths: recordRecent(core.storage(), vault.path, path) });
     }
+    this.offerUnshown(path, snapshot.content);
+  }
+
+  /**
+   * A note opened with a copy the user has not seen offers it there and then;
+   * a copy whose text is the disk text goes without a word.
+   */
+  private offerUnshown(path: string, diskText: string): void {
+    const { core } = this;
+    const copy = core.copies.unshown(path);
+    if (!copy) return;
+    if (copy.content === diskText) void core.copies.clear(path, 0, diskText).catch(() => undefined);
+    else if (core.state().offeredRecovery !== copy) core.update({ offeredRecovery: copy });
   }
 }

@@ -2,14 +2,26 @@ import { describe, expect, it, vi } from "vitest";
 import { RECOVERY_BASE_KEY, RecoveryCopies } from "./recoveryCopies";
 
 function copies() {
-  const api = { saveBackup: vi.fn(async () => null), clearBackup: vi.fn(async () => null) };
+  const calls: string[] = [];
+  const api = {
+    saveBackup: vi.fn(async (path: string, _text: string) => {
+      calls.push(`save ${path}`);
+      return null;
+    }),
+    clearBackup: vi.fn(async (path: string) => {
+      calls.push(`clear ${path}`);
+      return null;
+    }),
+  };
   const book = new RecoveryCopies(
     () => api,
     () => localStorage,
     () => "/vault",
   );
-  return { api, book };
+  return { api, book, calls };
 }
+
+const listedCopy = (path: string, content: string) => ({ vaultPath: "/vault", path, content, updatedAt: 1 });
 
 describe("recovery copies", () => {
   it("never lets an older version replace a newer one's copy, nor clear it", async () => {
@@ -38,5 +50,30 @@ describe("recovery copies", () => {
   it.each(["{not json", "[1]", '{"A.md":"soon"}'])("reads stored bases %j as unknown", (stored) => {
     localStorage.setItem(`${RECOVERY_BASE_KEY}/vault`, stored);
     expect(copies().book.base("A.md")).toBeUndefined();
+  });
+
+  it("keeps a listed copy it did not store until its text is on disk or the user discards it", async () => {
+    const { api, book } = copies();
+    book.listed([listedCopy("A.md", "unseen")]);
+    await book.store("A.md", "typed", 1, 10);
+    await book.clear("A.md", 1, "typed");
+    expect(api.saveBackup).not.toHaveBeenCalled();
+    expect(api.clearBackup).not.toHaveBeenCalled();
+    expect(book.holds("A.md", 1)).toBe(false);
+    await book.clear("A.md", 1, "unseen");
+    expect(api.clearBackup).toHaveBeenCalledTimes(1);
+    book.listed([listedCopy("A.md", "listed again after the page cleared it")]);
+    expect(book.unshown("A.md")).toBeUndefined();
+  });
+
+  it("moves a copy by storing it under the new path before clearing the old one, its disk time with it", async () => {
+    const { book, calls } = copies();
+    await book.store("Work/A.md", "text", 1, 42);
+    calls.length = 0;
+    expect([...(await book.move("Work", "Archive/Work"))]).toEqual([["Work/A.md", "Archive/Work/A.md"]]);
+    expect(calls).toEqual(["save Archive/Work/A.md", "clear Work/A.md"]);
+    expect(book.holds("Archive/Work/A.md", 1)).toBe(true);
+    expect(book.base("Archive/Work/A.md")).toBe(42);
+    expect(book.base("Work/A.md")).toBeUndefined();
   });
 });

@@ -1,7 +1,8 @@
-// Recovery copies offered after a vault load, restored or discarded. A copy
-// whose text is already on disk is cleared without an offer; a restore over
-// a note that changed since the copy's text was based on it goes to the
-// conflict view, never straight to disk.
+// Recovery copies offered after a vault load, or when a note with a copy the
+// user has not seen is opened, then restored or discarded. A copy whose text
+// is already on disk is cleared without an offer; a restore over a note that
+// changed since the copy's text was based on it goes to the conflict view,
+// never straight to disk.
 
 import type { NoteSnapshot, RecoveryBackup } from "../api/types";
 import { errorText } from "../api/bridge";
@@ -34,9 +35,15 @@ export interface RecoveryHost {
 export class RecoveryOffers {
   constructor(private readonly host: RecoveryHost) {}
 
-  /** Offers the newest copy that differs from its note on disk; `current` turns false once a newer load has begun. */
+  /**
+   * Offers the newest copy that differs from its note on disk, unless the
+   * load opened a note whose own copy it offers already; `current` turns
+   * false once a newer load has begun.
+   */
   async offer(backups: RecoveryBackup[], current: () => boolean): Promise<void> {
     const { host } = this;
+    const shown = host.state().offeredRecovery;
+    if (shown && shown.path === host.state().activePath && backups.includes(shown)) return;
     for (const copy of backups) {
       const disk = await host.api().readSnapshot(copy.path).catch(() => undefined);
       if (!current()) return;
@@ -45,7 +52,7 @@ export class RecoveryOffers {
         return;
       }
       // Version 0: a copy this page stored since the listing is newer and stays.
-      await host.copies.clear(copy.path, 0).catch(() => undefined);
+      await host.copies.clear(copy.path, 0, copy.content).catch(() => undefined);
     }
     host.update({ offeredRecovery: null });
   }
@@ -73,7 +80,7 @@ export class RecoveryOffers {
       }
     }
     if (disk?.content === copy.content) {
-      await host.copies.clear(path).catch(() => undefined);
+      await host.copies.clear(path, undefined, disk.content).catch(() => undefined);
       host.update({ offeredRecovery: null });
       return;
     }
@@ -81,6 +88,8 @@ export class RecoveryOffers {
     const local = { ...readInto(listed ?? unlistedNote(path, host.dailyDirectory(), now), copy.content), updatedAt: now };
     const notes = listed ? host.state().notes.map((note) => (note.path === path ? local : note)) : [local, ...host.state().notes];
     host.markRead(path);
+    // The copy's text is in the note now; its next copy may replace it.
+    host.copies.restored(copy, host.pipeline.version(path));
     if (disk === undefined || host.copies.base(path) === disk.modifiedAt) {
       if (disk) host.pipeline.times.set(path, disk.modifiedAt);
       host.update({ notes, activePath: path, offeredRecovery: null });
@@ -96,9 +105,14 @@ export class RecoveryOffers {
     const copy = host.state().offeredRecovery;
     if (!copy || !(await host.confirm(discardConfirm(copy.path)))) return;
     try {
-      await host.copies.clear(copy.path);
-      host.pipeline.discardUnsaved(copy.path, copy.content);
-      if (host.state().offeredRecovery === copy) host.update({ offeredRecovery: null });
+      await host.copies.discard(copy.path);
+      const dropped = host.pipeline.discardUnsaved(copy.path, copy.content);
+      const { offeredRecovery, failedSave } = host.state();
+      host.update({
+        offeredRecovery: offeredRecovery === copy ? null : offeredRecovery,
+        // The failed version went with the copy: nothing is left to retry.
+        ...(dropped && failedSave?.path === copy.path ? { failedSave: null, failedSaveCopied: false } : {}),
+      });
     } catch (error) {
       host.showError(errorText(error));
     }

@@ -5,7 +5,9 @@
 // numbered in one sequence for all notes, so an older version never overtakes
 // a newer one, also when another note comes to take a path. A version whose
 // write failed is kept until a later version of its note reaches the disk:
-// the note shows it again when reopened, so its text is never silently lost.
+// the note shows it again when reopened, and it is written again by itself,
+// so its text is never silently lost. A copy that cannot be stored never
+// stops the note's own write.
 
 import type { VaultEntry } from "../api/types";
 import { errorText } from "../api/bridge";
@@ -14,6 +16,7 @@ import { serializeNote } from "../model/note";
 import type { ConflictBook, DiskRead } from "./conflicts";
 import { movedPath } from "./noteTexts";
 import type { RecoveryCopies } from "./recoveryCopies";
+import { SaveRetries } from "./saveRetries";
 import { SaveScheduler } from "./saveScheduler";
 import type { SessionApi } from "./sessionApi";
 import { WriteChain } from "./writeChain";
@@ -47,7 +50,10 @@ export interface PipelineHooks {
   /** An edit now waits for its pause. */
   saving(): void;
   saved(doc: NoteDocument): void;
-  failed(doc: NoteDocument, error: unknown): void;
+  /** `copied` tells whether a recovery copy holds the failed version's text. */
+  failed(doc: NoteDocument, error: unknown, copied: boolean): void;
+  /** A recovery copy now holds the text of the note's failed version. */
+  copied(path: string): void;
   /** A conflict was found for the note, or its local version or disk text changed. */
   conflictChanged(path: string): void;
   copyFailed(error: unknown): void;
@@ -85,9 +91,10 @@ export class SavePipeline {
   private readonly saves = new SaveScheduler<Edit>((edit) => void this.queueWrite(edit));
   /** During a conflict the copies of a note's edits wait for a pause too, like saves. */
   private readonly conflictCopies = new SaveScheduler<Edit>((edit) => void this.queueCopy(edit));
-  /** Queued edits whose recovery copy is not stored yet, newest per note. */
+  /** Queued edits whose write has not ended yet, newest per note. */
   private readonly queued = new Map<string, Edit>();
   private readonly moves: PathMove[] = [];
+  private readonly retries = new SaveRetries(() => this.retryFailed());
 
   constructor(private readonly deps: PipelineDeps) {}
 
@@ -121,14 +128,26 @@ export class SavePipeline {
 
   /** The note's newest version whose write failed and that no later write has replaced, in the open vault. */
   unsaved(path: string): NoteDocument | undefined {
-    const failed = this.failedEdits.get(path);
-    return failed && failed.vault === this.deps.vault() ? failed.edit.doc : undefined;
+    return this.failedHere(path)?.doc;
   }
 
-  /** The user discarded the recovery copy holding `text`: the failed version it kept is dropped with it. */
-  discardUnsaved(path: string, text: string): void {
+  /** Whether a recovery copy holds the text of the note's failed version. */
+  unsavedCopied(path: string): boolean {
+    const failed = this.failedHere(path);
+    return failed !== undefined && this.deps.copies.holds(path, failed.version);
+  }
+
+  /** The user discarded the recovery copy holding `text`: the failed version it kept goes with it; answers whether it did. */
+  discardUnsaved(path: string, text: string): boolean {
     const failed = this.failedEdits.get(path);
-    if (failed && textOf(failed.edit) === text) this.failedEdits.delete(path);
+    if (!failed || textOf(failed.edit) !== text) return false;
+    this.dropUnsaved(path);
+    return true;
+  }
+
+  /** The note's failed version is given up: the user took another text for the note, and it is not written again. */
+  dropUnsaved(path: string): void {
+    this.failedEdits.delete(path);
   }
 
   /** The note's newest version that still waits for its pause. */
@@ -155,13 +174,24 @@ export class SavePipeline {
     this.conflictCopies.take(path);
   }
 
-  /** Stores a recovery copy of every edit not yet on disk, whether it waits for its pause or its turn. */
+  /** Stores a recovery copy of every edit not yet on disk, whether it waits for its pause or its turn, or failed. */
   async copyUnsaved(): Promise<void> {
-    const failed = [...this.failedEdits.values()].filter((entry) => entry.vault === this.deps.vault()).map((entry) => entry.edit);
-    const edits = [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values(), ...failed].flatMap(
-      (edit) => this.current(edit) ?? [],
-    );
-    await Promise.all(edits.map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
+    await Promise.all(this.unsavedEdits().map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
+  }
+
+  /** Writes every failed version again now, as the window closes. */
+  retryNow(): void {
+    this.retries.now();
+  }
+
+  /** The notes of the open vault with an edit that is neither on disk nor in a recovery copy. */
+  unkept(): string[] {
+    const conflicts = this.deps.conflicts.locals().map(({ doc, version }) => ({ doc, version, mark: this.mark() }));
+    const paths = new Set<string>();
+    for (const edit of [...this.unsavedEdits(), ...conflicts]) {
+      if (!this.deps.copies.holds(edit.doc.path, edit.version)) paths.add(edit.doc.path);
+    }
+    return [...paths];
   }
 
   /** How many moves have happened; edits made from records older than that follow the moves after it. */
@@ -197,7 +227,11 @@ export class SavePipeline {
     }
     movePaths(this.times, from, to);
     movePaths(this.versions, from, to);
-    movePaths(this.failedEdits, from, to, (failed, path) => ({ ...failed, edit: { ...failed.edit, doc: { ...failed.edit.doc, path } } }));
+    const mark = this.mark();
+    movePaths(this.failedEdits, from, to, (failed, path) => ({
+      ...failed,
+      edit: { ...failed.edit, doc: { ...failed.edit.doc, path }, mark },
+    }));
   }
 
   private edit(doc: NoteDocument): Edit {
@@ -228,8 +262,15 @@ export class SavePipeline {
   }
 
   private async runWrite(queued: Edit, text: string): Promise<WriteOutcome> {
+    try {
+      return await this.write(queued, text);
+    } finally {
+      this.unqueue(queued);
+    }
+  }
+
+  private async write(queued: Edit, text: string): Promise<WriteOutcome> {
     const edit = this.current(queued);
-    this.unqueue(queued);
     if (!edit) return { status: "removed" };
     const { doc } = edit;
     if (this.deps.conflicts.routes(doc.path)) {
@@ -240,7 +281,8 @@ export class SavePipeline {
     }
     const api = this.deps.api();
     try {
-      await this.storeCopy(edit, text);
+      // A copy that cannot be stored (its folder full or refused) must not keep the text from its note.
+      await this.storeCopy(edit, text).catch(() => undefined);
       const result = await api.writeChecked(doc.path, text, this.times.get(doc.path) ?? null, false);
       if (result.status === "conflict") {
         // The conflict's local version is this edit or a newer one: it holds the failed text from now on.
@@ -251,15 +293,32 @@ export class SavePipeline {
       if (result.status !== "saved") throw new Error(`未知的保存结果: ${String(result.status)}`);
       this.times.set(doc.path, result.modifiedAt);
       this.settled(edit);
-      await this.deps.copies.clear(doc.path, edit.version);
-      this.deps.hooks.saved(doc);
-      this.deps.hooks.entries(await api.listEntries());
-      return { status: "saved", path: doc.path };
     } catch (error) {
       this.keepFailed(edit);
-      this.deps.hooks.failed(doc, error);
+      this.deps.hooks.failed(doc, error, this.deps.copies.holds(doc.path, edit.version));
+      this.retries.failed();
       return { status: "failed", error };
     }
+    // The text is on disk: a copy that cannot be cleared or a listing that fails takes nothing from that.
+    await this.deps.copies.clear(doc.path, edit.version, text).catch(() => undefined);
+    this.deps.hooks.saved(doc);
+    await api.listEntries().then(this.deps.hooks.entries, () => undefined);
+    // There is room on the disk again: what failed before goes now.
+    this.retries.now();
+    return { status: "saved", path: doc.path };
+  }
+
+  /** Writes each failed version of the open vault again, unless a newer one is on its way; answers whether there was any. */
+  private retryFailed(): boolean {
+    const vault = this.deps.vault();
+    let any = false;
+    for (const [path, failed] of this.failedEdits) {
+      if (failed.vault !== vault) continue;
+      any = true;
+      if (this.saves.peek(path) || this.queued.has(path) || this.deps.conflicts.routes(path)) continue;
+      void this.queueWrite(failed.edit);
+    }
+    return any;
   }
 
   /** The write was refused: the note's edits go to the conflict from now on, the newest one as its local version. */
@@ -304,9 +363,25 @@ export class SavePipeline {
     }
   }
 
-  private storeCopy(edit: Edit, text: string): Promise<void> {
+  private async storeCopy(edit: Edit, text: string): Promise<void> {
     const { path } = edit.doc;
-    return this.deps.copies.store(path, text, edit.version, this.times.get(path) ?? null);
+    await this.deps.copies.store(path, text, edit.version, this.times.get(path) ?? null);
+    const failed = this.failedEdits.get(path);
+    if (failed && this.deps.copies.holds(path, failed.edit.version)) this.deps.hooks.copied(path);
+  }
+
+  /** Every edit of the open vault not yet on disk, at its note's path of now. */
+  private unsavedEdits(): Edit[] {
+    const vault = this.deps.vault();
+    const failed = [...this.failedEdits.values()].filter((entry) => entry.vault === vault).map((entry) => entry.edit);
+    return [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values(), ...failed].flatMap(
+      (edit) => this.current(edit) ?? [],
+    );
+  }
+
+  private failedHere(path: string): Edit | undefined {
+    const failed = this.failedEdits.get(path);
+    return failed && failed.vault === this.deps.vault() ? failed.edit : undefined;
   }
 
   private keepFailed(edit: Edit): void {

@@ -283,19 +283,21 @@ describe("failed saves", () => {
     expect(vault.text("A.md")).toBe("# A\n\nv2\n");
   });
 
-  it("never lets the chain fail: a later write of another note still runs", async () => {
+  it("never lets the chain fail: a later write of another note still runs, and the failed one is written after it", async () => {
     const { vault, session, open, type } = setup();
     await open("A.md");
-    vault.failing.set("saveBackup", "坏了");
+    vault.failing.set("writeChecked", "坏了");
     type("x");
     await session.flushAll();
+    expect(vault.text("A.md")).toBe("# A\n\nalpha\n");
     vault.failing.clear();
     const b = { ...session.currentNote()!, path: "B.md" };
     await session.openNote("B.md");
     session.scheduleSave({ ...b, content: "ok" });
     await expect(session.flushAll()).resolves.toBeUndefined();
+    await idle();
     expect(vault.text("B.md")).toBe("# A\n\nok\n");
-    expect(vault.text("A.md")).toBe("# A\n\nalpha\n");
+    expect(vault.text("A.md")).toBe("# A\n\nx\n");
   });
 });
 

@@ -102,7 +102,7 @@ export class VaultSession implements Store<SessionState> {
   start = (): void => this.watchers.start();
   /** Stops the poll and the close handling; pending saves keep running. */
   stop = (): void => this.watchers.stop();
-  /** Commits a title still typed, stores a recovery copy of every unsaved edit, then waits briefly for the writes. */
+  /** Commits a title still typed, copies every unsaved edit, writes failed versions again, then waits briefly for the writes. */
   flushBeforeClose = (): Promise<void> => this.watchers.flushBeforeClose();
 
   // ---- vault and notes --------------------------------------------------

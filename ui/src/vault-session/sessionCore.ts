@@ -47,9 +47,13 @@ export class SessionCore {
           if (this.state().saveState !== "saving") this.update({ saveState: "saving" });
         },
         saved: () => this.update({ failedSave: null, saveState: "saved" }),
-        failed: (doc, error) => {
-          this.update({ failedSave: doc, saveState: "error" });
+        failed: (doc, error, copied) => {
+          this.update({ failedSave: doc, failedSaveCopied: copied, saveState: "error" });
           this.showError(errorText(error));
+        },
+        copied: (path) => {
+          const { failedSave, failedSaveCopied } = this.state();
+          if (failedSave?.path === path && !failedSaveCopied) this.update({ failedSaveCopied: true });
         },
         conflictChanged: (path) => this.update({ activeConflict: this.conflicts.view(path), saveState: "error" }),
         copyFailed: (error) => {

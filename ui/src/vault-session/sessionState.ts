@@ -21,6 +21,8 @@ export interface SessionState {
   externalChange: boolean;
   activeConflict: ConflictState | null;
   failedSave: NoteDocument | null;
+  /** Whether a recovery copy holds the failed version's text; without one it lives only in this window. */
+  failedSaveCopied: boolean;
   offeredRecovery: RecoveryBackup | null;
   /** The current note takes no edits: its text has not been read, or its conflict is being resolved. */
   readOnly: boolean;
@@ -63,6 +65,7 @@ export class SessionStore implements Store<SessionState> {
       externalChange: false,
       activeConflict: null,
       failedSave: null,
+      failedSaveCopied: false,
       offeredRecovery: null,
       readOnly: false,
       vaultLoading: false,

@@ -21,6 +21,9 @@ export const REREAD_DISK = "重新读取磁盘版本";
 export const VAULT_LOADING = "正在载入 Vault…";
 /** The back end's own text for a vault command made while no vault is open. */
 export const NO_VAULT = "尚未选择 Vault";
+/** The failed-save banner's second line, by whether a recovery copy holds the failed text. */
+export const FAILED_SAVE_COPIED = "紧急备份已保存，可以安全重试。";
+export const FAILED_SAVE_ONLY_HERE = "紧急备份也未能保存，这些修改目前只存在于此窗口中。";
 
 // Why an approved write of a whole note was not done.
 export const noteExists = (path: string) => new Error(`文件已存在：${path}`);
@@ -62,5 +65,17 @@ export function discardConfirm(path: string): ConfirmRequest {
     confirmLabel: "丢弃备份",
     danger: true,
     detail: path,
+  };
+}
+
+/** Closing would lose edits of these notes that are neither on disk nor in a recovery copy. */
+export function closeUnkeptConfirm(paths: readonly string[]): ConfirmRequest {
+  return {
+    title: "关闭窗口？",
+    message: "以下笔记的修改既未写入 Vault，也未能保存紧急备份。现在关闭，这些修改将会丢失。",
+    detail: paths.join("\n"),
+    confirmLabel: "仍然关闭",
+    cancelLabel: "继续编辑",
+    danger: true,
   };
 }

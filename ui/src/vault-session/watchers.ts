@@ -1,9 +1,11 @@
 // While a vault is open: the outside-change poll, and the window's close
-// button, which writes every pending edit before the window goes.
+// button, which writes every pending edit before the window goes, and asks
+// before it lets go of an edit that is neither on disk nor in a copy.
 
 import { onCloseRequested } from "../api/bridge";
-import type { CloseSubscriber } from "./sessionDeps";
+import type { CloseEvent, CloseSubscriber } from "./sessionDeps";
 import type { SessionCore } from "./sessionCore";
+import { closeUnkeptConfirm } from "./texts";
 
 /** Closing waits this long for pending writes; what is left stays in the recovery copies. */
 export const CLOSE_WAIT_MS = 5000;
@@ -38,14 +40,14 @@ export class SessionWatchers {
     this.core.poll.start();
     if (this.closeSubscription === undefined) {
       const subscribe = this.core.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber);
-      this.closeSubscription = subscribe(() => this.flushBeforeClose()).catch(() => undefined);
+      this.closeSubscription = subscribe((event) => this.closeRequested(event)).catch(() => undefined);
     }
   }
 
   /**
    * Before the window goes: a title still being typed is committed, every
-   * edit not yet on disk gets its recovery copy, and then the writes are
-   * awaited, never for long.
+   * edit not yet on disk gets its recovery copy, failed versions are written
+   * again, and then the writes are awaited, never for long.
    */
   flushBeforeClose = async (): Promise<void> => {
     const { pipeline } = this.core;
@@ -57,6 +59,7 @@ export class SessionWatchers {
     const work = async () => {
       await pipeline.copyUnsaved();
       await renameAfterTitle?.();
+      pipeline.retryNow();
       await pipeline.flushAll();
     };
     try {
@@ -65,4 +68,16 @@ export class SessionWatchers {
       clearTimeout(timer);
     }
   };
+
+  /**
+   * The close button: everything is written or copied as far as it goes;
+   * when an edit is left that is neither on disk nor in a copy, the user
+   * chooses between staying, which keeps the window and its text, and
+   * closing all the same.
+   */
+  private async closeRequested(event: CloseEvent): Promise<void> {
+    await this.flushBeforeClose();
+    const unkept = this.core.pipeline.unkept();
+    if (unkept.length > 0 && !(await this.core.deps.confirm(closeUnkeptConfirm(unkept)))) event.preventDefault();
+  }
 }
