@@ -75,7 +75,9 @@ class StandinRun {
 
  private:
   standin::Server m_server;
-  HttpClient m_client = HttpClient::create({5s}).value();
+  // Generous: the sanitizer build on a loaded machine answers slowly, and a
+  // missed answer here says nothing about the accounts file.
+  HttpClient m_client = HttpClient::create({30s}).value();
 };
 
 std::string file_text(const std::filesystem::path& file) {
