@@ -24,8 +24,8 @@ export class TitleCommits {
 
   constructor(
     private readonly host: TitleHost,
-    private readonly navigation: Navigation,
-    private readonly entries: EntryChanges,
+    private readonly navigation: Pick<Navigation, "mark" | "load">,
+    private readonly entries: Pick<EntryChanges, "changeEntries">,
     private readonly scheduleSave: (doc: NoteDocument) => void,
   ) {}
 
