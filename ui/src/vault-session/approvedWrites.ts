@@ -8,8 +8,16 @@
 import { normalizeLineBreaks, serializeNote, type NoteDocument } from "../model/note";
 import { readInto, unlistedNote } from "./noteTexts";
 import type { WriteOutcome } from "./savePipeline";
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
 import { NO_VAULT, noteExists, noteMissing, unresolvedConflict, writeMetConflict } from "./texts";
+
+/** What an approved write touches of the session. */
+export type ApprovedWriteHost = Pick<
+  SessionHost,
+  | "api" | "settings" | "now"
+  | "state" | "current" | "replaceNote"
+  | "pipeline" | "conflicts" | "editable"
+>;
 
 /** A note write the user approved: a new note, text added after the note's, or the whole text replaced. */
 export interface ApprovedWrite {
@@ -26,17 +34,17 @@ interface OpenNote {
 
 export class ApprovedWrites {
   constructor(
-    private readonly core: SessionCore,
+    private readonly host: ApprovedWriteHost,
     /** Loads the vault again, keeping the current note. */
     private readonly reload: () => Promise<void>,
   ) {}
 
   /** Writes one approved change; answers the note's path, or fails with why nothing was written. */
   write = async (write: ApprovedWrite): Promise<string> => {
-    const { core } = this;
-    if (!core.state().vault) throw NO_VAULT;
+    const { host } = this;
+    if (!host.state().vault) throw NO_VAULT;
     for (;;) {
-      await core.pipeline.flush([write.path]);
+      await host.pipeline.flush([write.path]);
       const open = this.openNote(write.path);
       if (open) return this.settle(await this.writeOpen(open, write), write.path);
       const outcome = await this.writeOther(write);
@@ -67,9 +75,9 @@ export class ApprovedWrites {
   private writeOpen({ note, target }: OpenNote, { path, mode, content }: ApprovedWrite): Promise<WriteOutcome> {
     if (mode === "create") throw noteExists(path);
     const text = mode === "append" ? serializeNote(note) + content : content;
-    const doc = { ...readInto(note, text), updatedAt: this.core.now() };
-    this.core.store.replaceNote(doc);
-    return this.core.pipeline.writeNow({ ...doc, path: target }, text);
+    const doc = { ...readInto(note, text), updatedAt: this.host.now() };
+    this.host.replaceNote(doc);
+    return this.host.pipeline.writeNow({ ...doc, path: target }, text);
   }
 
   /**
@@ -79,9 +87,9 @@ export class ApprovedWrites {
    * read: the write then starts over.
    */
   private async writeOther({ path, mode, content }: ApprovedWrite): Promise<WriteOutcome | null> {
-    const { core } = this;
-    const { pipeline } = core;
-    if (core.conflicts.idOf(path) !== undefined) throw unresolvedConflict(path);
+    const { host } = this;
+    const { pipeline } = host;
+    if (host.conflicts.idOf(path) !== undefined) throw unresolvedConflict(path);
     let text = content;
     const unsaved = pipeline.unsaved(path);
     if (mode === "append" && unsaved) {
@@ -89,25 +97,25 @@ export class ApprovedWrites {
       text = serializeNote(unsaved) + content;
     } else if (mode === "append" || (mode === "replace" && !pipeline.times.has(path))) {
       const version = pipeline.version(path);
-      const snapshot = await core.deps.api.readSnapshot(path);
-      if (pipeline.version(path) !== version || this.openNote(path) || core.conflicts.idOf(path) !== undefined) return null;
+      const snapshot = await host.api().readSnapshot(path);
+      if (pipeline.version(path) !== version || this.openNote(path) || host.conflicts.idOf(path) !== undefined) return null;
       pipeline.times.set(path, snapshot.modifiedAt);
       if (mode === "append") text = normalizeLineBreaks(snapshot.content) + content;
     }
     const record =
-      core.state().notes.find((note) => note.path === path) ?? unlistedNote(path, core.settings().dailyDirectory, core.now());
-    const doc = { ...readInto(record, text), updatedAt: core.now() };
+      host.state().notes.find((note) => note.path === path) ?? unlistedNote(path, host.settings().dailyDirectory, host.now());
+    const doc = { ...readInto(record, text), updatedAt: host.now() };
     // A note opened while the write runs shows this version, as it would a
     // version typed meanwhile; the record still takes no edits until then.
-    core.store.replaceNote(doc);
+    host.replaceNote(doc);
     return pipeline.writeNow(doc, text);
   }
 
   /** The current note when it is the one at `path` and takes edits. */
   private openNote(path: string): OpenNote | null {
-    const note = this.core.current();
+    const note = this.host.current();
     if (!note || note.path !== path) return null;
-    const target = this.core.editable.editablePath(path);
+    const target = this.host.editable.editablePath(path);
     return target === null ? null : { note, target };
   }
 }

@@ -3,41 +3,28 @@
 // takes no edits while it runs. Nothing is written over a disk text the user
 // was not shown.
 
-import type { VaultEntry } from "../api/types";
 import { errorText } from "../api/bridge";
-import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import { serializeNote } from "../model/note";
-import type { ConflictBook, DiskRead } from "./conflicts";
+import type { DiskRead } from "./conflicts";
 import { localCopyPlace, readInto } from "./noteTexts";
-import type { RecoveryCopies } from "./recoveryCopies";
-import type { SavePipeline } from "./savePipeline";
+import type { SessionHost } from "./sessionHost";
 import type { SessionState } from "./sessionState";
-import type { SessionApi } from "./sessionApi";
 import { overwriteConfirm } from "./texts";
 
-/** What a resolution needs of the session. */
-export interface ResolutionHost {
-  api: () => SessionApi;
-  confirm: (request: ConfirmRequest) => Promise<boolean>;
-  state: () => SessionState;
-  update: (patch: Partial<SessionState>) => void;
-  showError: (text: string) => void;
-  pipeline: SavePipeline;
-  copies: RecoveryCopies;
-  conflicts: ConflictBook;
-  /** The note that takes no edits while its conflict is resolved, or null once it is done. */
-  lock: (path: string | null) => void;
-  markRead: (path: string) => void;
-  acceptEntries: (entries: VaultEntry[]) => void;
-  /** Runs a change of the page's own to the vault's files, which the outside-change poll must not take for another's. */
-  ownChange: <T>(run: () => Promise<T>) => Promise<T>;
-  /** Starts opening a note the way a click does, answered with the opening. */
-  opener: () => (path: string) => Promise<void>;
-  now: () => number;
-}
+/** What a resolution touches of the session. */
+export type ResolutionHost = Pick<
+  SessionHost,
+  | "api" | "confirm" | "now" | "showError"
+  | "state" | "update"
+  | "pipeline" | "copies" | "conflicts" | "editable" | "acceptEntries" | "ownChange"
+>;
 
 export class ConflictResolver {
-  constructor(private readonly host: ResolutionHost) {}
+  constructor(
+    private readonly host: ResolutionHost,
+    /** Starts opening a note the way a click does, answered with the opening. */
+    private readonly opener: () => (path: string) => Promise<void>,
+  ) {}
 
   /** Takes the disk version; the local version is dropped. */
   reloadFromDisk = async (): Promise<void> => {
@@ -52,7 +39,7 @@ export class ConflictResolver {
       host.conflicts.settle(path);
       // A version typed since the note was reopened and not yet written goes with the local side: the note shows the disk text.
       host.pipeline.dropUnsaved(path);
-      host.markRead(path);
+      host.editable.markRead(path);
       const now = host.now();
       const { notes, failedSave } = host.state();
       return {
@@ -68,7 +55,7 @@ export class ConflictResolver {
     const conflict = host.state().activeConflict;
     if (!conflict || !host.state().vault) return;
     const { path } = conflict.local;
-    const open = host.opener();
+    const open = this.opener();
     let copyPath = "";
     await host.ownChange(() =>
       this.resolve(path, async () => {
@@ -138,7 +125,7 @@ export class ConflictResolver {
    */
   private async resolve(path: string, job: () => Promise<Partial<SessionState> | undefined>): Promise<void> {
     const { host } = this;
-    host.lock(path);
+    this.lock(path);
     if (host.conflicts.routes(path)) host.pipeline.drop(path);
     else void host.pipeline.flush([path]);
     try {
@@ -155,7 +142,14 @@ export class ConflictResolver {
     } catch (error) {
       host.showError(errorText(error));
     } finally {
-      host.lock(null);
+      this.lock(null);
     }
+  }
+
+  /** The note that takes no edits while its conflict is resolved, or null once it is done. */
+  private lock(path: string | null): void {
+    this.host.editable.resolving(path);
+    // An update derives `readOnly` again, so the page shows the lock at once.
+    this.host.update({});
   }
 }

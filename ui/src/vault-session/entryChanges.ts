@@ -6,9 +6,17 @@
 // is cleared, and a deleted note's copy goes with it.
 
 import type { RecoveryBackup } from "../api/types";
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
 import type { SessionState } from "./sessionState";
 import { movedPath } from "./noteTexts";
+
+/** What the entry operations touch of the session. */
+export type EntryHost = Pick<
+  SessionHost,
+  | "api"
+  | "state" | "update"
+  | "pipeline" | "copies" | "conflicts" | "editable" | "ownChange"
+>;
 
 /** A move or removal (`to` null) of a note or folder by an entry operation. */
 export interface PathChange {
@@ -18,7 +26,7 @@ export interface PathChange {
 
 export class EntryChanges {
   constructor(
-    private readonly core: SessionCore,
+    private readonly host: EntryHost,
     /** Tells the rest of the session of each move, after the session's own records followed it. */
     private readonly moved: (from: string, to: string | null) => void,
   ) {}
@@ -29,8 +37,8 @@ export class EntryChanges {
    * which paths went where.
    */
   changeEntries = <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> =>
-    this.core.ownChange(async () => {
-      const { pipeline } = this.core;
+    this.host.ownChange(async () => {
+      const { pipeline } = this.host;
       await pipeline.flushAll();
       return pipeline.chain.exclusive(async () => {
         const result = await operation();
@@ -45,37 +53,37 @@ export class EntryChanges {
    * made unique.
    */
   createNote = async (directory: string, desiredName: string, content: string): Promise<string> => {
-    const { core } = this;
-    core.update({ saveState: "saving" });
+    const { host } = this;
+    host.update({ saveState: "saving" });
     try {
-      const path = await this.changeEntries(() => core.deps.api.createNote(directory, desiredName, content), () => []);
-      core.update({ saveState: "saved" });
+      const path = await this.changeEntries(() => host.api().createNote(directory, desiredName, content), () => []);
+      host.update({ saveState: "saved" });
       return path;
     } catch (error) {
-      core.update({ saveState: "error" });
+      host.update({ saveState: "error" });
       throw error;
     }
   };
 
   private async follow({ from, to }: PathChange): Promise<void> {
-    const { core } = this;
-    core.pipeline.moved(from, to);
-    core.editable.moved(from, to);
+    const { host } = this;
+    host.pipeline.moved(from, to);
+    host.editable.moved(from, to);
     const target = (path: string) => movedPath(path, from, to ?? from);
-    for (const path of core.conflicts.paths()) {
+    for (const path of host.conflicts.paths()) {
       const moved = target(path);
       if (moved === undefined) continue;
-      if (to === null) core.conflicts.settle(path);
-      else core.conflicts.move(path, moved);
+      if (to === null) host.conflicts.settle(path);
+      else host.conflicts.move(path, moved);
     }
     this.moved(from, to);
     let carried = new Map<string, string>();
-    if (to === null) await core.copies.removed(from);
-    else carried = await core.copies.move(from, to);
-    const { activeConflict } = core.state();
+    if (to === null) await host.copies.removed(from);
+    else carried = await host.copies.move(from, to);
+    const { activeConflict } = host.state();
     const conflictPath = activeConflict && target(activeConflict.local.path);
-    core.update({
-      activeConflict: conflictPath ? core.conflicts.view(conflictPath) : activeConflict,
+    host.update({
+      activeConflict: conflictPath ? host.conflicts.view(conflictPath) : activeConflict,
       ...this.failedAfter(target, to === null),
       offeredRecovery: this.offerAfter(target, to === null, carried),
     });
@@ -83,12 +91,12 @@ export class EntryChanges {
 
   /** The failed save after a move: it follows its note, or goes with a deleted one. */
   private failedAfter(target: (path: string) => string | undefined, removed: boolean): Partial<SessionState> {
-    const { core } = this;
-    const { failedSave } = core.state();
+    const { host } = this;
+    const { failedSave } = host.state();
     const path = failedSave && target(failedSave.path);
     if (!path) return {};
     if (removed) return { failedSave: null, failedSaveCopied: false };
-    return { failedSave: { ...failedSave, path }, failedSaveCopied: core.pipeline.unsavedCopied(path) };
+    return { failedSave: { ...failedSave, path }, failedSaveCopied: host.pipeline.unsavedCopied(path) };
   }
 
   /** The offered copy after a move: under the note's new path once the copy is there, gone with a deleted note. */
@@ -97,7 +105,7 @@ export class EntryChanges {
     removed: boolean,
     carried: ReadonlyMap<string, string>,
   ): RecoveryBackup | null {
-    const offered = this.core.state().offeredRecovery;
+    const offered = this.host.state().offeredRecovery;
     if (!offered || target(offered.path) === undefined) return offered;
     if (removed) return null;
     const path = carried.get(offered.path);

@@ -5,7 +5,10 @@
 // change of a read text (an insertion, an approved write, a reload) by the
 // part of the text it replaced.
 
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
+
+/** What the insertion points read of the session. */
+export type InsertionHost = Pick<SessionHost, "state" | "subscribe" | "pipeline" | "editable">;
 
 /** Maps an offset of a text through a change of it, as the editor's change sets do. */
 export interface PositionMapping {
@@ -59,13 +62,13 @@ export class InsertionPoints {
   private unsubscribe: (() => void) | undefined;
   private editorChange: EditorChange | null = null;
 
-  constructor(private readonly core: SessionCore) {}
+  constructor(private readonly host: InsertionHost) {}
 
   /** Follows the place at `position` (null: the end) in the body of the shown note at `path`. */
   track(path: string, position: number | null): InsertionPoint {
-    const point: Tracked = { path, position, mark: this.core.pipeline.mark(), body: this.readBody(path) };
+    const point: Tracked = { path, position, mark: this.host.pipeline.mark(), body: this.readBody(path) };
     this.points.add(point);
-    this.unsubscribe ??= this.core.store.subscribe(this.follow);
+    this.unsubscribe ??= this.host.subscribe(this.follow);
     return {
       get path() {
         return point.path;
@@ -94,7 +97,7 @@ export class InsertionPoints {
   };
 
   private followOne(point: Tracked, change: EditorChange | null): void {
-    const { pipeline } = this.core;
+    const { pipeline } = this.host;
     if (point.path === null) return;
     point.path = pipeline.follow(point.path, point.mark);
     point.mark = pipeline.mark();
@@ -112,7 +115,7 @@ export class InsertionPoints {
 
   /** The shown body of the note when it is a text read from disk or made here; a listed record says nothing. */
   private readBody(path: string): string | null {
-    if (!this.core.editable.holdsRead(path)) return null;
-    return this.core.state().notes.find((note) => note.path === path)?.content ?? null;
+    if (!this.host.editable.holdsRead(path)) return null;
+    return this.host.state().notes.find((note) => note.path === path)?.content ?? null;
   }
 }

@@ -7,7 +7,7 @@ import { errorText } from "../api/bridge";
 import type { NoteDocument } from "../model/note";
 import { listedNote, placeholderNote, readInto, unlistedNote } from "./noteTexts";
 import { readLastNote, readLastVault, readRecent, recordRecent, rememberLastNote, rememberLastVault } from "./recentNotes";
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
 import { missingVaultText } from "./texts";
 
 /** The notes of a vault load, waiting for the note it opens. */
@@ -15,6 +15,14 @@ interface Listing {
   notes: NoteDocument[];
   vaultPath: string;
 }
+
+/** What loads and note openings touch of the session. */
+export type NavigationHost = Pick<
+  SessionHost,
+  | "api" | "settings" | "now" | "storage" | "showError" | "clearError"
+  | "state" | "update" | "current"
+  | "pipeline" | "copies" | "conflicts" | "editable" | "acceptEntries"
+>;
 
 export interface NavigationHooks {
   /** Offers a recovery copy after a load; `current` turns false once a newer load has begun. */
@@ -33,7 +41,7 @@ export class Navigation {
   private listedTitles = new Map<string, string>();
 
   constructor(
-    private readonly core: SessionCore,
+    private readonly host: NavigationHost,
     private readonly hooks: NavigationHooks,
   ) {}
 
@@ -51,35 +59,35 @@ export class Navigation {
    * says so, and the workspace stays without a vault until the user picks one.
    */
   noVaultRestored = (): void => {
-    const last = readLastVault(this.core.storage());
-    if (last && !this.core.state().vault) this.core.showError(missingVaultText(last));
+    const last = readLastVault(this.host.storage());
+    if (last && !this.host.state().vault) this.host.showError(missingVaultText(last));
   };
 
   /** Lets the user pick a folder and opens it as the vault. */
   chooseVault = async (): Promise<void> => {
     try {
-      await this.core.pipeline.flushAll();
-      const vault = await this.core.deps.api.choose();
+      await this.host.pipeline.flushAll();
+      const vault = await this.host.api().choose();
       if (!vault) return;
       await this.loadVault(vault);
     } catch (error) {
-      this.core.showError(errorText(error));
+      this.host.showError(errorText(error));
     }
   };
 
   /** Loads the open vault again, after writing what is pending. */
   reloadVault = async (preferredPath?: string): Promise<void> => {
-    const { core } = this;
-    const vault = core.state().vault;
+    const { host } = this;
+    const vault = host.state().vault;
     if (!vault) return;
     const since = this.seq;
     // Handed straight to a click handler, the argument is an event, not a path.
     const path = typeof preferredPath === "string" ? preferredPath : this.targetPath();
     try {
-      await core.pipeline.flushAll();
+      await host.pipeline.flushAll();
       await this.load(vault, path, since);
     } catch (error) {
-      core.showError(errorText(error));
+      host.showError(errorText(error));
     }
   };
 
@@ -87,26 +95,26 @@ export class Navigation {
   openNote = (path: string): Promise<void> => this.navigate(path, null);
 
   /** The note being opened, else the current note: the one a reload keeps. */
-  targetPath = (): string => (this.run ? this.target : (this.core.current()?.path ?? ""));
+  targetPath = (): string => (this.run ? this.target : (this.host.current()?.path ?? ""));
 
   /** Without a vault: a note made in memory goes first in the list and becomes the current note. */
   addLocalNote = (note: NoteDocument): void => {
-    const { core } = this;
-    if (core.state().vault) return;
-    core.editable.markRead(note.path);
-    core.update({ notes: [note, ...core.state().notes], activePath: note.path });
+    const { host } = this;
+    if (host.state().vault) return;
+    host.editable.markRead(note.path);
+    host.update({ notes: [note, ...host.state().notes], activePath: note.path });
   };
 
   /** Opening a note of the open vault the way a click does, decided now and run later; failures show in the error field. */
   opener(): (path: string) => Promise<void> {
-    const vault = this.core.state().vault;
+    const vault = this.host.state().vault;
     const since = this.seq;
     return async (path) => {
       if (!vault) return;
       try {
         await this.load(vault, path, since);
       } catch (error) {
-        this.core.showError(errorText(error));
+        this.host.showError(errorText(error));
       }
     };
   }
@@ -116,35 +124,35 @@ export class Navigation {
    * that led here began: a note asked for after it is opened instead.
    */
   async load(vault: VaultInfo, preferredPath: string | undefined, since: number): Promise<void> {
-    const { core } = this;
+    const { host } = this;
     const ticket = ++this.loadTicket;
     // The notes shown belong elsewhere: none of them takes edits for this vault.
-    core.editable.loading(vault.path);
-    core.clearError();
-    core.update({ externalChange: false, vault, loading: true });
-    rememberLastVault(core.storage(), vault.path);
+    host.editable.loading(vault.path);
+    host.clearError();
+    host.update({ externalChange: false, vault, loading: true });
+    rememberLastVault(host.storage(), vault.path);
     this.hooks.vaultOpened();
-    const { api } = core.deps;
+    const api = host.api();
     const listing = Promise.all([api.list(), api.listEntries(), api.listBackups()]);
     // A newer load shows its own progress until its listing is in.
     const settled = () => {
-      if (ticket === this.loadTicket) core.update({ loading: false });
+      if (ticket === this.loadTicket) host.update({ loading: false });
     };
     listing.then(settled, settled);
     const [summaries, entries, backups] = await listing;
     if (ticket !== this.loadTicket) return;
-    core.acceptEntries(entries);
-    core.copies.listed(backups);
+    host.acceptEntries(entries);
+    host.copies.listed(backups);
     this.listedTitles = new Map(summaries.map((summary) => [summary.path, summary.title]));
-    const notes = summaries.map((summary) => listedNote(summary, core.settings().dailyDirectory));
+    const notes = summaries.map((summary) => listedNote(summary, host.settings().dailyDirectory));
     const known = new Set(notes.map((note) => note.path));
-    core.update({ recentPaths: readRecent(core.storage(), vault.path).filter((path) => known.has(path)) });
+    host.update({ recentPaths: readRecent(host.storage(), vault.path).filter((path) => known.has(path)) });
 
     if (notes.length === 0) {
-      const placeholder = placeholderNote(core.settings().noteDirectory, core.now());
+      const placeholder = placeholderNote(host.settings().noteDirectory, host.now());
       this.showListing({ notes: [placeholder], vaultPath: vault.path }, placeholder.path, true);
     } else {
-      let target = since !== this.seq ? this.target : preferredPath || readLastNote(core.storage(), vault.path);
+      let target = since !== this.seq ? this.target : preferredPath || readLastNote(host.storage(), vault.path);
       if (!target || !known.has(target)) target = notes[0]!.path;
       await this.navigate(target, { notes, vaultPath: vault.path });
     }
@@ -153,11 +161,11 @@ export class Navigation {
 
   /** Shows a load's notes with one of them current; only that one's text is known, when it was read. */
   private showListing(listing: Listing, activePath: string, read: boolean): void {
-    const { core } = this;
-    core.editable.shown(listing.vaultPath, read ? activePath : null);
+    const { host } = this;
+    host.editable.shown(listing.vaultPath, read ? activePath : null);
     this.listing = null;
-    const saveState = core.state().saveState === "unstored" ? "saved" : core.state().saveState;
-    core.update({ notes: listing.notes, activePath, saveState });
+    const saveState = host.state().saveState === "unstored" ? "saved" : host.state().saveState;
+    host.update({ notes: listing.notes, activePath, saveState });
   }
 
   private navigate(path: string, listing: Listing | null): Promise<void> {
@@ -182,61 +190,61 @@ export class Navigation {
 
   /** One open: flush, read, show; `stale` tells that a newer navigation has come. */
   private async openOnce(path: string, stale: () => boolean): Promise<void> {
-    const { core } = this;
-    core.clearError();
-    const current = core.current();
+    const { host } = this;
+    host.clearError();
+    const current = host.current();
     // The current note is flushed even when it is the one being opened again, and
     // the opened note's own waiting edit too: the text read below replaces them.
-    await core.pipeline.flush(current && current.path !== path ? [current.path, path] : [path]);
+    await host.pipeline.flush(current && current.path !== path ? [current.path, path] : [path]);
     if (stale()) return;
-    const version = core.pipeline.version(path);
+    const version = host.pipeline.version(path);
     let snapshot: NoteSnapshot;
     try {
-      snapshot = await core.deps.api.readSnapshot(path);
+      snapshot = await host.api().readSnapshot(path);
     } catch (error) {
       if (stale()) return;
       const listing = this.listing;
       // Nothing of the other vault stays on show; this one shows its note unread, taking no edits.
-      if (listing && !core.editable.showsVault(listing.vaultPath)) this.showListing(listing, path, false);
-      core.showError(errorText(error));
+      if (listing && !host.editable.showsVault(listing.vaultPath)) this.showListing(listing, path, false);
+      host.showError(errorText(error));
       return;
     }
     if (stale()) return;
-    this.showOpened(path, snapshot, core.pipeline.version(path) !== version);
+    this.showOpened(path, snapshot, host.pipeline.version(path) !== version);
   }
 
   private showOpened(path: string, snapshot: NoteSnapshot, editedMeanwhile: boolean): void {
-    const { core } = this;
+    const { host } = this;
     const listing = this.listing;
-    const base = listing?.notes ?? core.state().notes;
+    const base = listing?.notes ?? host.state().notes;
     const listed = base.find((note) => note.path === path);
     // An edit that came in while the text was read stays: its write is checked against the time it builds on.
     let record = editedMeanwhile
-      ? (core.pipeline.waiting(path) ?? core.state().notes.find((note) => note.path === path))
+      ? (host.pipeline.waiting(path) ?? host.state().notes.find((note) => note.path === path))
       : undefined;
     // So does a version whose write failed: the disk does not have it, and it shows until a write takes it there.
-    const unsaved = record ? undefined : core.pipeline.unsaved(path);
+    const unsaved = record ? undefined : host.pipeline.unsaved(path);
     if (unsaved) {
       record = { ...unsaved, path };
-      core.update({ failedSave: record, failedSaveCopied: core.pipeline.unsavedCopied(path), saveState: "error" });
+      host.update({ failedSave: record, failedSaveCopied: host.pipeline.unsavedCopied(path), saveState: "error" });
     }
     if (!record) {
-      const note = listed ?? unlistedNote(path, core.settings().dailyDirectory, core.now());
+      const note = listed ?? unlistedNote(path, host.settings().dailyDirectory, host.now());
       record = readInto(note, snapshot.content, this.listedTitles.get(path) ?? note.title);
-      core.pipeline.times.set(path, snapshot.modifiedAt);
-      core.conflicts.release(path);
+      host.pipeline.times.set(path, snapshot.modifiedAt);
+      host.conflicts.release(path);
     }
     const notes = listed ? base.map((note) => (note.path === path ? record : note)) : [record, ...base];
     if (listing) {
       this.showListing({ ...listing, notes }, path, true);
     } else {
-      core.editable.markRead(path);
-      core.update({ notes, activePath: path });
+      host.editable.markRead(path);
+      host.update({ notes, activePath: path });
     }
-    const vault = core.state().vault;
+    const vault = host.state().vault;
     if (vault) {
-      rememberLastNote(core.storage(), vault.path, path);
-      core.update({ recentPaths: recordRecent(core.storage(), vault.path, path) });
+      rememberLastNote(host.storage(), vault.path, path);
+      host.update({ recentPaths: recordRecent(host.storage(), vault.path, path) });
     }
     this.offerUnshown(path, snapshot.content);
   }
@@ -246,10 +254,10 @@ export class Navigation {
    * a copy whose text is the disk text goes without a word.
    */
   private offerUnshown(path: string, diskText: string): void {
-    const { core } = this;
-    const copy = core.copies.unshown(path);
+    const { host } = this;
+    const copy = host.copies.unshown(path);
     if (!copy) return;
-    if (copy.content === diskText) void core.copies.clear(path, 0, diskText).catch(() => undefined);
-    else if (core.state().offeredRecovery !== copy) core.update({ offeredRecovery: copy });
+    if (copy.content === diskText) void host.copies.clear(path, 0, diskText).catch(() => undefined);
+    else if (host.state().offeredRecovery !== copy) host.update({ offeredRecovery: copy });
   }
 }

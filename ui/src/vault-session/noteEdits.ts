@@ -4,40 +4,48 @@
 import type { NoteDocument } from "../model/note";
 import { insertWithSpacing, trimWs } from "../model/note";
 import type { PositionMapping } from "./insertionPoints";
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
 import { INSERT_IN_CONFLICT, INSERT_NOTE_GONE, INSERT_UNREAD, UNREAD_REFUSED, addTagPrompt } from "./texts";
 
+/** What the edits touch of the session. */
+export type EditsHost = Pick<
+  SessionHost,
+  | "prompt" | "now" | "showError"
+  | "state" | "update" | "current" | "replaceNote"
+  | "pipeline" | "conflicts" | "editable" | "insertionPoints"
+>;
+
 export class NoteEdits {
-  constructor(private readonly core: SessionCore) {}
+  constructor(private readonly host: EditsHost) {}
 
   /** Starts or restarts the note's autosave pause; an edit of a note whose text was not read is refused. */
   scheduleSave = (doc: NoteDocument): void => {
-    const { core } = this;
-    if (!core.state().vault) {
+    const { host } = this;
+    if (!host.state().vault) {
       // Nothing is written without a vault; the status says so.
-      if (core.state().saveState !== "unstored") core.update({ saveState: "unstored" });
+      if (host.state().saveState !== "unstored") host.update({ saveState: "unstored" });
       return;
     }
-    const path = core.editable.editablePath(doc.path);
+    const path = host.editable.editablePath(doc.path);
     if (path === null) {
       this.refuse(doc.path);
       return;
     }
-    core.pipeline.schedule(path === doc.path ? doc : { ...doc, path });
+    host.pipeline.schedule(path === doc.path ? doc : { ...doc, path });
   };
 
   /** Replaces the current note's content; the editor hands its change set along, so places in the text follow it. */
   editContent = (content: string, changes?: PositionMapping): void => {
-    const { core } = this;
-    const note = core.current();
+    const { host } = this;
+    const note = host.current();
     if (!note) return;
-    if (core.editable.editablePath(note.path) === null) {
+    if (host.editable.editablePath(note.path) === null) {
       this.refuse(note.path);
       return;
     }
-    const doc = { ...note, content, updatedAt: core.now() };
-    core.insertionPoints.editing(note.content, content, changes);
-    core.store.replaceNote(doc);
+    const doc = { ...note, content, updatedAt: host.now() };
+    host.insertionPoints.editing(note.content, content, changes);
+    host.replaceNote(doc);
     this.scheduleSave(doc);
   };
 
@@ -48,7 +56,7 @@ export class NoteEdits {
    * unseen, and a note whose text was not read is never written over.
    */
   insertionRefusal = (path: string): string | null => {
-    const { editable, conflicts } = this.core;
+    const { editable, conflicts } = this.host;
     const target = editable.editablePath(path);
     if (target === null) {
       if (editable.removed(path) || !this.shownNote(path)) return INSERT_NOTE_GONE;
@@ -64,51 +72,51 @@ export class NoteEdits {
    * and schedules its save. Answers why it did not, or null.
    */
   insertText = (path: string, position: number | null, text: string): string | null => {
-    const { core } = this;
+    const { host } = this;
     const refusal = this.insertionRefusal(path);
     if (refusal !== null) return refusal;
-    const note = this.shownNote(core.editable.editablePath(path)!)!;
-    const doc = { ...note, content: insertWithSpacing(note.content, position, text), updatedAt: core.now() };
-    core.store.replaceNote(doc);
+    const note = this.shownNote(host.editable.editablePath(path)!)!;
+    const doc = { ...note, content: insertWithSpacing(note.content, position, text), updatedAt: host.now() };
+    host.replaceNote(doc);
     this.scheduleSave(doc);
     return null;
   };
 
   setTags = (tags: readonly string[]): void => {
-    const { core } = this;
-    const note = core.current();
-    if (!note || core.editable.editablePath(note.path) === null) return;
+    const { host } = this;
+    const note = host.current();
+    if (!note || host.editable.editablePath(note.path) === null) return;
     const clean: string[] = [];
     for (const tag of tags) {
       const trimmed = trimWs(tag);
       if (trimmed !== "" && !clean.includes(trimmed)) clean.push(trimmed);
     }
-    const doc = { ...note, tags: clean, updatedAt: core.now() };
-    core.store.replaceNote(doc);
+    const doc = { ...note, tags: clean, updatedAt: host.now() };
+    host.replaceNote(doc);
     this.scheduleSave(doc);
   };
 
   addTag = async (): Promise<void> => {
-    const answer = await this.core.deps.prompt(addTagPrompt);
-    const note = this.core.current();
+    const answer = await this.host.prompt(addTagPrompt);
+    const note = this.host.current();
     if (!answer || !note || note.tags.includes(answer)) return;
     this.setTags([...note.tags, answer]);
   };
 
   /** Schedules the failed note again; an edit made since the failure is newer and goes instead. */
   retryFailedSave = (): void => {
-    const { core } = this;
-    const failed = core.state().failedSave;
-    if (!failed || !core.state().vault) return;
-    core.pipeline.schedule(core.pipeline.waiting(failed.path) ?? failed);
+    const { host } = this;
+    const failed = host.state().failedSave;
+    if (!failed || !host.state().vault) return;
+    host.pipeline.schedule(host.pipeline.waiting(failed.path) ?? failed);
   };
 
   private shownNote(path: string): NoteDocument | undefined {
-    return this.core.state().notes.find((note) => note.path === path);
+    return this.host.state().notes.find((note) => note.path === path);
   }
 
   /** An edit that cannot be taken; one made while its conflict is being resolved goes without a word. */
   private refuse(path: string): void {
-    if (!this.core.editable.refusedQuietly(path)) this.core.showError(UNREAD_REFUSED);
+    if (!this.host.editable.refusedQuietly(path)) this.host.showError(UNREAD_REFUSED);
   }
 }

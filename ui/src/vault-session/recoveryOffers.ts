@@ -6,34 +6,25 @@
 
 import type { NoteSnapshot, RecoveryBackup } from "../api/types";
 import { errorText } from "../api/bridge";
-import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { NoteDocument } from "../model/note";
-import type { ConflictBook } from "./conflicts";
 import { readInto, unlistedNote } from "./noteTexts";
-import type { RecoveryCopies } from "./recoveryCopies";
-import type { SavePipeline } from "./savePipeline";
-import type { SessionState } from "./sessionState";
-import type { SessionApi } from "./sessionApi";
+import type { SessionHost } from "./sessionHost";
 import { discardConfirm } from "./texts";
 
-/** What the offers need of the session. */
-export interface RecoveryHost {
-  api: () => SessionApi;
-  confirm: (request: ConfirmRequest) => Promise<boolean>;
-  state: () => SessionState;
-  update: (patch: Partial<SessionState>) => void;
-  showError: (text: string) => void;
-  pipeline: SavePipeline;
-  copies: RecoveryCopies;
-  conflicts: ConflictBook;
-  markRead: (path: string) => void;
-  scheduleSave: (doc: NoteDocument) => void;
-  dailyDirectory: () => string;
-  now: () => number;
-}
+/** What the offers touch of the session. */
+export type RecoveryHost = Pick<
+  SessionHost,
+  | "api" | "confirm" | "settings" | "now" | "showError"
+  | "state" | "update"
+  | "pipeline" | "copies" | "conflicts" | "editable"
+>;
 
 export class RecoveryOffers {
-  constructor(private readonly host: RecoveryHost) {}
+  constructor(
+    private readonly host: RecoveryHost,
+    /** Starts or restarts the note's autosave pause, the way an edit does. */
+    private readonly scheduleSave: (doc: NoteDocument) => void,
+  ) {}
 
   /**
    * Offers the newest copy that differs from its note on disk, unless the
@@ -85,15 +76,15 @@ export class RecoveryOffers {
       return;
     }
     const now = host.now();
-    const local = { ...readInto(listed ?? unlistedNote(path, host.dailyDirectory(), now), copy.content), updatedAt: now };
+    const local = { ...readInto(listed ?? unlistedNote(path, host.settings().dailyDirectory, now), copy.content), updatedAt: now };
     const notes = listed ? host.state().notes.map((note) => (note.path === path ? local : note)) : [local, ...host.state().notes];
-    host.markRead(path);
+    host.editable.markRead(path);
     // The copy's text is in the note now; its next copy may replace it.
     host.copies.restored(copy, host.pipeline.version(path));
     if (disk === undefined || host.copies.base(path) === disk.modifiedAt) {
       if (disk) host.pipeline.times.set(path, disk.modifiedAt);
       host.update({ notes, activePath: path, offeredRecovery: null });
-      host.scheduleSave(local);
+      this.scheduleSave(local);
       return;
     }
     host.conflicts.start(local, host.pipeline.version(path), { content: disk.content, modifiedAt: disk.modifiedAt });

@@ -7,7 +7,6 @@
 
 import type { VaultInfo } from "../api/types";
 import type { NoteDocument } from "../model/note";
-import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { Store } from "../store/store";
 import { ApprovedWrites, type ApprovedWrite } from "./approvedWrites";
 import { ConflictResolver } from "./conflictResolution";
@@ -46,23 +45,7 @@ export class VaultSession implements Store<SessionState> {
     this.core = core;
     this.edits = new NoteEdits(core);
     this.watchers = new SessionWatchers(core, () => this.titles.commitDraft());
-    const shared = {
-      api: () => core.deps.api,
-      confirm: (request: ConfirmRequest) => core.deps.confirm(request),
-      state: () => core.state(),
-      update: (patch: Partial<SessionState>) => core.update(patch),
-      showError: (text: string) => core.showError(text),
-      pipeline: core.pipeline,
-      copies: core.copies,
-      conflicts: core.conflicts,
-      markRead: (path: string) => core.editable.markRead(path),
-      now: () => core.now(),
-    };
-    this.offers = new RecoveryOffers({
-      ...shared,
-      scheduleSave: this.edits.scheduleSave,
-      dailyDirectory: () => core.settings().dailyDirectory,
-    });
+    this.offers = new RecoveryOffers(core, this.edits.scheduleSave);
     this.navigation = new Navigation(core, {
       offer: (backups, current) => this.offers.offer(backups, current),
       vaultOpened: () => this.watchers.vaultOpened(),
@@ -70,28 +53,17 @@ export class VaultSession implements Store<SessionState> {
     this.entries = new EntryChanges(core, (from, to) => this.titles.moved(from, to));
     this.titles = new TitleCommits(core, this.navigation, this.entries, this.edits.scheduleSave);
     this.approved = new ApprovedWrites(core, () => this.navigation.reloadVault());
-    this.resolver = new ConflictResolver({
-      ...shared,
-      lock: (path) => {
-        core.editable.resolving(path);
-        core.update({});
-      },
-      acceptEntries: (entries) => core.acceptEntries(entries),
-      ownChange: (run) => core.ownChange(run),
-      opener: () => this.navigation.opener(),
-    });
+    this.resolver = new ConflictResolver(core, () => this.navigation.opener());
   }
 
   // ---- store ------------------------------------------------------------
 
   getState = (): SessionState => this.core.state();
 
-  subscribe = (listener: () => void): (() => void) => this.core.store.subscribe(listener);
+  subscribe = (listener: () => void): (() => void) => this.core.subscribe(listener);
 
   /** Replaces helpers the session calls; for a page whose helpers change, and never while it renders. */
-  setDeps = (deps: Partial<SessionDeps>): void => {
-    this.core.deps = { ...this.core.deps, ...deps };
-  };
+  setDeps = (deps: Partial<SessionDeps>): void => this.core.setDeps(deps);
 
   /** The note of `notes` at `activePath`, else the first note. */
   currentNote = (): NoteDocument | undefined => this.core.current();

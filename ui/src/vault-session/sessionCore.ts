@@ -1,9 +1,12 @@
 // The parts every piece of the vault session shares: its state, the helpers
 // it was handed, the save pipeline with its conflicts and recovery copies,
-// the outside-change poll, and which notes take edits.
+// the outside-change poll, and which notes take edits. It is the one host
+// of the session's pieces, each of which sees only its own part of it.
 
 import type { VaultEntry } from "../api/types";
-import { errorText } from "../api/bridge";
+import { errorText, onCloseRequested } from "../api/bridge";
+import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
+import type { PromptRequest } from "../dialogs/useInputDialog";
 import type { NoteDocument } from "../model/note";
 import { ConflictBook } from "./conflicts";
 import { EditableNotes } from "./editableNotes";
@@ -11,11 +14,13 @@ import { InsertionPoints } from "./insertionPoints";
 import { OutsideChangePoll, sameListing } from "./outsideChangePoll";
 import { RecoveryCopies, type PageStorage } from "./recoveryCopies";
 import { SavePipeline } from "./savePipeline";
-import { defaultStorage, type SessionDeps, type SessionSettings } from "./sessionDeps";
+import type { SessionApi } from "./sessionApi";
+import { defaultStorage, type CloseSubscriber, type SessionDeps, type SessionSettings } from "./sessionDeps";
+import type { SessionHost } from "./sessionHost";
 import { currentNoteOf, SessionStore, type SessionState } from "./sessionState";
 
-export class SessionCore {
-  readonly store: SessionStore;
+export class SessionCore implements SessionHost {
+  private readonly store: SessionStore;
   readonly conflicts = new ConflictBook();
   readonly copies: RecoveryCopies;
   readonly pipeline: SavePipeline;
@@ -28,16 +33,16 @@ export class SessionCore {
   private vaultAwaited = false;
 
   constructor(
-    public deps: SessionDeps,
+    private deps: SessionDeps,
     initialNotes: NoteDocument[],
   ) {
     this.copies = new RecoveryCopies(
-      () => this.deps.api,
+      () => this.api(),
       () => this.storage(),
       () => this.state().vault?.path,
     );
     this.pipeline = new SavePipeline({
-      api: () => this.deps.api,
+      api: () => this.api(),
       vault: () => this.state().vault?.path,
       delay: () => this.settings().autosaveDelay,
       copies: this.copies,
@@ -64,7 +69,7 @@ export class SessionCore {
       },
     });
     this.poll = new OutsideChangePoll({
-      listEntries: () => this.deps.api.listEntries(),
+      listEntries: () => this.api().listEntries(),
       quiet: () => {
         const { vault, loading } = this.state();
         return vault !== null && !loading && !this.pipeline.chain.busy && this.ownChanges === 0;
@@ -95,6 +100,26 @@ export class SessionCore {
     this.update({});
   }
 
+  /** Replaces helpers the session calls; for a page whose helpers change, and never while it renders. */
+  setDeps(deps: Partial<SessionDeps>): void {
+    this.deps = { ...this.deps, ...deps };
+  }
+
+  api(): SessionApi {
+    return this.deps.api;
+  }
+
+  confirm(request: ConfirmRequest): Promise<boolean> {
+    return this.deps.confirm(request);
+  }
+
+  prompt(request: PromptRequest): Promise<string | null> {
+    return this.deps.prompt(request);
+  }
+
+  /** The window's close button: the page's subscription when it gave one, else the shell's. */
+  subscribeClose: CloseSubscriber = (handler) => (this.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber))(handler);
+
   state(): SessionState {
     return this.store.getState();
   }
@@ -105,6 +130,14 @@ export class SessionCore {
 
   current(): NoteDocument | undefined {
     return this.store.current();
+  }
+
+  replaceNote(doc: NoteDocument): void {
+    this.store.replaceNote(doc);
+  }
+
+  subscribe(listener: () => void): () => void {
+    return this.store.subscribe(listener);
   }
 
   showError(text: string): void {

@@ -8,22 +8,30 @@ import { trimWs } from "../model/note";
 import type { EntryChanges } from "./entryChanges";
 import type { Navigation } from "./navigation";
 import { movedPath, retitled } from "./noteTexts";
-import type { SessionCore } from "./sessionCore";
+import type { SessionHost } from "./sessionHost";
 import { UNTITLED } from "./texts";
+
+/** What a title commit touches of the session. */
+export type TitleHost = Pick<
+  SessionHost,
+  | "api" | "now" | "showError"
+  | "state" | "current" | "replaceNote"
+  | "conflicts" | "editable"
+>;
 
 export class TitleCommits {
   private draft: { path: string; text: string } | null = null;
 
   constructor(
-    private readonly core: SessionCore,
-    private readonly navigation: Navigation,
-    private readonly entries: EntryChanges,
+    private readonly host: TitleHost,
+    private readonly navigation: Pick<Navigation, "mark" | "load">,
+    private readonly entries: Pick<EntryChanges, "changeEntries">,
     private readonly scheduleSave: (doc: NoteDocument) => void,
   ) {}
 
   /** The title field's text while it is typed, so closing the window can commit it. */
   draftTitle = (text: string): void => {
-    const note = this.core.current();
+    const note = this.host.current();
     this.draft = note ? { path: note.path, text } : null;
   };
 
@@ -39,7 +47,7 @@ export class TitleCommits {
   commitDraft(): (() => Promise<void>) | undefined {
     const draft = this.draft;
     this.draft = null;
-    if (!draft || draft.path !== this.core.current()?.path) return undefined;
+    if (!draft || draft.path !== this.host.current()?.path) return undefined;
     const doc = this.applyTitle(draft.text);
     return doc ? () => this.renameAfterTitle(doc, this.navigation.mark(), false) : undefined;
   }
@@ -51,33 +59,33 @@ export class TitleCommits {
 
   /** Puts the title into the current note and schedules its save; answers the note, or nothing when it takes no edits. */
   private applyTitle(text: string): NoteDocument | undefined {
-    const { core } = this;
-    const note = core.current();
-    if (!note || core.editable.editablePath(note.path) === null) return undefined;
-    const doc = { ...retitled(note, trimWs(text) || UNTITLED), updatedAt: core.now() };
-    core.store.replaceNote(doc);
+    const { host } = this;
+    const note = host.current();
+    if (!note || host.editable.editablePath(note.path) === null) return undefined;
+    const doc = { ...retitled(note, trimWs(text) || UNTITLED), updatedAt: host.now() };
+    host.replaceNote(doc);
     this.scheduleSave(doc);
     return doc;
   }
 
   /** A note that is not a daily note takes its file name from the title once its text is written. */
   private async renameAfterTitle(doc: NoteDocument, since: number, reload: boolean): Promise<void> {
-    const { core } = this;
-    const vault = core.state().vault;
+    const { host } = this;
+    const vault = host.state().vault;
     if (doc.kind === "daily" || !vault) return;
     const { path, title } = doc;
     try {
       const renamed = await this.entries.changeEntries(
         // A write that met a conflict or failed left the file as it was: its name waits until that is settled.
         async () =>
-          core.conflicts.routes(path) || core.state().failedSave?.path === path
+          host.conflicts.routes(path) || host.state().failedSave?.path === path
             ? path
-            : core.deps.api.renameFromTitle(path, title),
+            : host.api().renameFromTitle(path, title),
         (to) => (to === path ? [] : [{ from: path, to }]),
       );
       if (renamed !== path && reload) await this.navigation.load(vault, renamed, since);
     } catch (error) {
-      core.showError(errorText(error));
+      host.showError(errorText(error));
     }
   }
 }

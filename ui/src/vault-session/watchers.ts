@@ -2,10 +2,12 @@
 // button, which writes every pending edit before the window goes, and asks
 // before it lets go of an edit that is neither on disk nor in a copy.
 
-import { onCloseRequested } from "../api/bridge";
-import type { CloseEvent, CloseSubscriber } from "./sessionDeps";
-import type { SessionCore } from "./sessionCore";
+import type { CloseEvent } from "./sessionDeps";
+import type { SessionHost } from "./sessionHost";
 import { closeUnkeptConfirm } from "./texts";
+
+/** What the poll and the close handling touch of the session. */
+export type WatcherHost = Pick<SessionHost, "confirm" | "subscribeClose" | "state" | "pipeline" | "poll">;
 
 /** Closing waits this long for pending writes; what is left stays in the recovery copies. */
 export const CLOSE_WAIT_MS = 5000;
@@ -15,7 +17,7 @@ export class SessionWatchers {
   private closeSubscription: Promise<(() => Promise<void>) | undefined> | undefined;
 
   constructor(
-    private readonly core: SessionCore,
+    private readonly host: WatcherHost,
     /** Commits a title still being typed; answers the rename still to run. */
     private readonly commitTitleDraft: () => (() => Promise<void>) | undefined,
   ) {}
@@ -23,13 +25,13 @@ export class SessionWatchers {
   /** Starts the outside-change poll and the close handling once a vault is open. */
   start = (): void => {
     this.started = true;
-    if (this.core.state().vault) this.vaultOpened();
+    if (this.host.state().vault) this.vaultOpened();
   };
 
   /** Stops the poll and the close handling; pending saves keep running. */
   stop = (): void => {
     this.started = false;
-    this.core.poll.stop();
+    this.host.poll.stop();
     const subscription = this.closeSubscription;
     this.closeSubscription = undefined;
     void subscription?.then((unlisten) => unlisten?.()).catch(() => undefined);
@@ -37,10 +39,9 @@ export class SessionWatchers {
 
   vaultOpened(): void {
     if (!this.started) return;
-    this.core.poll.start();
+    this.host.poll.start();
     if (this.closeSubscription === undefined) {
-      const subscribe = this.core.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber);
-      this.closeSubscription = subscribe((event) => this.closeRequested(event)).catch(() => undefined);
+      this.closeSubscription = this.host.subscribeClose((event) => this.closeRequested(event)).catch(() => undefined);
     }
   }
 
@@ -50,7 +51,7 @@ export class SessionWatchers {
    * again, and then the writes are awaited, never for long.
    */
   flushBeforeClose = async (): Promise<void> => {
-    const { pipeline } = this.core;
+    const { pipeline } = this.host;
     const renameAfterTitle = this.commitTitleDraft();
     let timer: ReturnType<typeof setTimeout> | undefined;
     const limit = new Promise<void>((resolve) => {
@@ -77,7 +78,7 @@ export class SessionWatchers {
    */
   private async closeRequested(event: CloseEvent): Promise<void> {
     await this.flushBeforeClose();
-    const unkept = this.core.pipeline.unkept();
-    if (unkept.length > 0 && !(await this.core.deps.confirm(closeUnkeptConfirm(unkept)))) event.preventDefault();
+    const unkept = this.host.pipeline.unkept();
+    if (unkept.length > 0 && !(await this.host.confirm(closeUnkeptConfirm(unkept)))) event.preventDefault();
   }
 }
