@@ -335,7 +335,9 @@ class Shell {
     webkit_policy_decision_ignore(decision);
     if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         webkit_navigation_action_is_user_gesture(action) && check_opener_scope(target).ok()) {
-      (void)self->m_app.opener().open_url(std::string(target));
+      // The opener waits for the browser's start, so off the main thread.
+      App& app = self->m_app;
+      app.runtime().spawn([&app, url = std::string(target)] { (void)app.opener().open_url(url); });
     }
     return TRUE;
   }
