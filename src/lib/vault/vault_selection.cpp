@@ -63,9 +63,10 @@ Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesys
     if (component.empty() || component == ".") continue;
     auto child = Directory::open_child(dir.fd(), component.native());
     if (!child.ok()) {
-      // A link (or a file) where the resolved folder was.
+      // A link where the resolved folder was; anything else (a file in a
+      // folder's place) answers the system's own error.
       struct stat st;
-      if (fstatat(dir.fd(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+      if (fstatat(dir.fd(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         return make_error(std::string(kPathLeavesVault));
       }
       return std::move(child).error();
