@@ -39,8 +39,8 @@ struct Envelope {
   uint64_t held = 0;  // the token of the answer the page kept for this command (0: none)
 };
 
-// Reads one call's text. A call without the invoke key comes from a frame
-// that never saw it and is refused as not allowed; one without a command
+// Reads one call's text. A call without the invoke key is refused as not
+// allowed; one without a command
 // name, or a text that is no JSON (nested too deep, say), is malformed. The
 // error is the text the call is answered with.
 Result<Envelope> read_envelope(std::string_view text, std::string_view invoke_key);

@@ -129,7 +129,7 @@ class Shell {
     std::filesystem::create_directories(data_dir / "webview", error);
     if (error) return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
 
-    // A new key each launch; only the top frame's bridge script holds it.
+    // A new key each launch; only the relay in the top frame holds it.
     m_invoke_key = TRY(random_id());
     connect_main_queue();
     m_data_manager.reset(webkit_website_data_manager_new(
@@ -147,10 +147,13 @@ class Shell {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    add_page_script(content, bridge_script(m_invoke_key).c_str());
+    // Calls reach the handler only from the relay, in a world of its own in
+    // the top frame: no page script and no sub-frame can post to it.
+    add_page_script(content, relay_script(m_invoke_key).c_str(), kBridgeWorld);
+    add_page_script(content, kBridgeScript);
     add_page_script(content, kLinkClickScript);
     add_page_script(content, kDesktopScript);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, kBridgeWorld);
     g_signal_connect(content, "script-message-with-reply-received::larkpen", G_CALLBACK(&Shell::on_page_call),
                      this);
 #ifdef LARKPEN_DEV_OVERRIDES
