@@ -45,7 +45,8 @@ larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLU
 # The page scripts live as .js files, which the front end's tests load too;
 # each becomes a string in the shell.
 set(page_scripts ${CMAKE_SOURCE_DIR}/src/platform/linux/shell/page_scripts)
-foreach(script IN ITEMS "bridge.js;kBridgeSource" "link_click.js;kLinkClickScript" "desktop.js;kDesktopScript")
+foreach(script IN ITEMS "bridge.js;kBridgeScript" "relay.js;kRelaySource" "link_click.js;kLinkClickScript"
+                        "desktop.js;kDesktopScript")
   list(GET script 0 file)
   list(GET script 1 name)
   set(out ${CMAKE_BINARY_DIR}/generated/page_scripts/${file}.cpp)

@@ -62,12 +62,11 @@ const forms = {
 
 // How far a form goes: "page" builds the call's JSON text only; "transport" sends it
 // under a key the command ignores, so the shell and the argument reader take it
-// whole and the answer stays small; "store" is the real call. Two roads the
-// shell does not take: "field" posts the Base64 text beside the JSON text of
-// the call (the shell refuses such a message once it has it), and "fetch" posts
-// the raw bytes as the body of a request to an address of the page's own origin
-// that answers "Not Found". "body, store" is the real call as the page makes it
-// now: the bytes go ahead as a body that the call names.
+// whole and the answer stays small; "store" is the real call. A road the
+// shell does not take: "fetch" posts the raw bytes as the body of a request to
+// an address of the page's own origin that answers "Not Found". "body, store"
+// is the real call as the page makes it now: the bytes go ahead as a body that
+// the call names.
 const pageScript = (form, reach) => `
   const done = arguments[arguments.length - 1];
   const bytes = window.__benchBytes;
@@ -81,12 +80,7 @@ const pageScript = (form, reach) => `
   const fail = (start) => (error) => finish(start)({ ok: false, error: String(error).slice(0, 160) });
   const start = performance.now();
   const reach = ${JSON.stringify(reach)};
-  if (reach === "field") {
-    const text = JSON.stringify({ cmd: "save_attachment_bytes", args: { notePath, name: "bench.bin" }, channels: [] });
-    window.webkit.messageHandlers.larkpen
-      .postMessage({ text, data: ${forms.base64} })
-      .then((reply) => finish(start)({ ok: true, value: String(reply).slice(0, 160) }), fail(start));
-  } else if (${JSON.stringify(form)} === "body") {
+  if (${JSON.stringify(form)} === "body") {
     window.__larkpen.stageBytes(bytes)
       .then((data) => window.__larkpen.invoke("save_attachment_bytes", { notePath, name: "bench.bin", data }))
       .then((value) => finish(start)({ ok: true, value: JSON.stringify(value).slice(0, 160) }), fail(start));
@@ -201,7 +195,6 @@ try {
     ["base64", "page"],
     ["array", "transport"],
     ["base64", "transport"],
-    ["base64", "field"],
     ["bytes", "fetch"],
     ["array", "store"],
     ["body", "store"],

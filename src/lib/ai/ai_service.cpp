@@ -48,7 +48,9 @@ class CancelHook {
   CancelHook(AiCancelSignal& signal, const net::AbortHandle& abort) : m_signal(signal) {
     m_signal.set_waker([abort] { abort.abort(); });
   }
-  ~CancelHook() { m_signal.set_waker(nullptr); }
+  ~CancelHook() { release(); }
+  // From here on a cancel no longer reaches the exchange.
+  void release() { m_signal.set_waker(nullptr); }
   CancelHook(const CancelHook&) = delete;
   CancelHook& operator=(const CancelHook&) = delete;
 
@@ -116,10 +118,11 @@ Result<void> AiService::stream(App& app, AiRequestState& state, const std::strin
     if (signal->is_cancelled()) return make_error(std::string(kAiStopped));
     if (!reply.ok()) return std::move(reply).error();
 
+    // A failed reply's body is read to its end (within its bound) whatever
+    // a cancel says meanwhile: the page gets the service's reason.
     if (!is_success(reply->status())) {
-      std::string body = read_error_body(reply.value());
-      if (signal->is_cancelled()) return make_error(std::string(kAiStopped));
-      return make_error(failed_status_text(reply->status(), body));
+      hook.release();
+      return make_error(failed_status_text(reply->status(), read_error_body(reply.value())));
     }
 
     net::SseReader reader;

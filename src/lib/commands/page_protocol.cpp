@@ -43,12 +43,15 @@ std::string not_allowed_message(std::string_view name) {
 
 Result<Envelope> read_envelope(std::string_view text, std::string_view invoke_key) {
   auto parsed = json::parse(text);
-  if (!parsed.ok()) return make_error(not_allowed_message(""));
+  // Says what is wrong with the text (as one nested too deep), which holds
+  // no name to refuse.
+  if (!parsed.ok()) return make_error(malformed_call_message() + ": " + parsed.error().message);
   const json::Value* key = parsed->find("key");
   const json::Value* name = parsed->find("cmd");
   bool named = name != nullptr && name->is_string();
   if (key == nullptr || !key->is_string() || !same_key(key->as_string(), invoke_key)) {
-    // A sub-frame can post to the handler, but never saw the key.
+    // Only the shell's end of the bridge can post, and it adds the key; a
+    // call without it is refused all the same.
     return make_error(not_allowed_message(named ? name->as_string() : ""));
   }
   if (!named) return make_error(malformed_call_message());

@@ -39,12 +39,14 @@ struct Envelope {
   uint64_t held = 0;  // the token of the answer the page kept for this command (0: none)
 };
 
-// Reads one call's text. A call without the invoke key comes from a frame
-// that never saw it and is refused as not allowed; one without a command
-// name is malformed. The error is the text the call is answered with.
+// Reads one call's text. A call without the invoke key is refused as not
+// allowed; one without a command
+// name, or a text that is no JSON (nested too deep, say), is malformed. The
+// error is the text the call is answered with.
 Result<Envelope> read_envelope(std::string_view text, std::string_view invoke_key);
 
-// The answer to a call the bridge could not read at all.
+// The answer to a call the bridge could not read at all; a text that is no
+// JSON gets the reader's failure after it.
 std::string malformed_call_message();
 
 // The answer to a built-in outside the page's grant, or to any call from a

@@ -114,8 +114,12 @@ Result<FileContent> read_file_with_metadata(const std::filesystem::path& path) {
   // pipe or a device named like a note would otherwise hold the caller forever.
   FileDescriptor fd(open(c_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return io_error(errno);
+  return read_file_with_metadata(fd.get());
+}
+
+Result<FileContent> read_file_with_metadata(int fd) {
   FileContent content;
-  if (fstat(fd.get(), &content.metadata) != 0) return io_error(errno);
+  if (fstat(fd, &content.metadata) != 0) return io_error(errno);
   if (!S_ISREG(content.metadata.st_mode) && !S_ISDIR(content.metadata.st_mode)) return io_error(EINVAL);
   std::string& bytes = content.bytes;
   // Read straight into the text: its size is known, and a file that grows
@@ -125,7 +129,7 @@ Result<FileContent> read_file_with_metadata(const std::filesystem::path& path) {
   size_t used = 0;
   for (;;) {
     if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-    ssize_t n = read(fd.get(), bytes.data() + used, bytes.size() - used);
+    ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return io_error(errno);

@@ -48,6 +48,9 @@ struct FileContent {
   struct stat metadata {};
 };
 Result<FileContent> read_file_with_metadata(const std::filesystem::path& path);
+// The same for a file the caller opened (O_NONBLOCK, so a pipe cannot hold
+// the read); the descriptor stays the caller's.
+Result<FileContent> read_file_with_metadata(int fd);
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes all bytes; no flush.

@@ -56,6 +56,11 @@ bool is_addressable_attachment(std::string_view name) {
   return is_valid_utf8(name) && validate_entry_name(name).ok();
 }
 
+bool is_folder(const std::filesystem::path& path) {
+  auto info = metadata(path);
+  return info.ok() && S_ISDIR(info->st_mode);
+}
+
 Result<void> flush(int fd) {
   if (fsync(fd) != 0) return io_error(errno);
   return {};
@@ -145,11 +150,16 @@ Result<void> delete_attachment(VaultState& state, std::string note_path, std::st
   // The name holds no separator, so the candidate lies directly in the
   // folder. It is examined itself, never through a link: only a regular file
   // that the attachment list shows may be removed.
-  auto dir = TRY(open_vault_folder(vault, folder));
+  auto dir = open_vault_folder(vault, folder);
+  if (!dir.ok()) {
+    // A file where the note's folder should be holds no attachment.
+    if (!is_folder(folder)) return make_error("附件不存在");
+    return std::move(dir).error();
+  }
   struct stat entry;
-  if (fstatat(dir.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return make_error("附件不存在");
+  if (fstatat(dir->fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return make_error("附件不存在");
   if (!S_ISREG(entry.st_mode) || !is_attachment_name(name)) return make_error("无效的附件路径");
-  if (unlinkat(dir.fd(), name.c_str(), 0) != 0) return io_error(errno);
+  if (unlinkat(dir->fd(), name.c_str(), 0) != 0) return io_error(errno);
   return {};
 }
 

@@ -62,14 +62,20 @@ Result<fs::path> make_note_folder(const fs::path& root, const fs::path& folder) 
 // the note itself or, for a link, its target while that lies inside the
 // vault. None when there is no such file, so the save goes ahead; a link
 // leading out of the vault is then replaced, never followed or reported on.
-Result<std::optional<uint64_t>> time_on_disk(const fs::path& root, const NoteFolder& located,
+// The target is looked at through its folder opened from the vault, so a
+// folder swapped for a link since the check gives no outside file's time.
+Result<std::optional<uint64_t>> time_on_disk(const VaultFolder& vault, const NoteFolder& located,
                                              const fs::path& file_name) {
   if (!located.missing.empty()) return std::optional<uint64_t>();
   auto target = canonicalize(located.existing / file_name);
-  if (!target.ok() || !path_starts_with(*target, root)) return std::optional<uint64_t>();
-  auto info = metadata(*target);
-  if (!info.ok()) return std::optional<uint64_t>();
-  return std::optional<uint64_t>(TRY(time_ms(info->st_mtim.tv_sec, info->st_mtim.tv_nsec)));
+  if (!target.ok() || !path_starts_with(*target, vault.root)) return std::optional<uint64_t>();
+  auto folder = open_vault_folder(vault, target->parent_path());
+  struct stat info;
+  if (!folder.ok() || fstatat(folder->fd(), target->filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(info.st_mode)) {
+    return std::optional<uint64_t>();
+  }
+  return std::optional<uint64_t>(TRY(time_ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)));
 }
 
 // A name that the page could not address would hide the entry from the
@@ -91,6 +97,15 @@ Result<fs::path> resolve_entry_itself(const fs::path& root, std::string_view rel
   if (!path_starts_with(itself, root) || itself == root) return error_text(kPathLeavesOrIsRoot);
   if (!symlink_metadata(itself).ok()) return error_text(kTargetMissing);
   return itself;
+}
+
+// The checked note's text, read from the file that was opened through the
+// vault, so a folder swapped for a link since the check is never read through.
+Result<FileContent> read_note_file(const VaultFolder& vault, const fs::path& canonical) {
+  auto fd = TRY(open_vault_file(vault, canonical));
+  auto content = TRY(read_file_with_metadata(fd.get()));
+  if (!is_valid_utf8(content.bytes)) return make_error(std::string(kInvalidUtf8Text));
+  return content;
 }
 
 bool is_folder_itself(const fs::path& path) {
@@ -139,7 +154,7 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
   // learns anything of what lies there.
   auto located = TRY(locate_note_folder(root, note.parent_path()));
   if (checked && !force) {
-    if (auto on_disk = TRY(time_on_disk(root, located, note.filename()))) {
+    if (auto on_disk = TRY(time_on_disk(vault, located, note.filename()))) {
       if (!expected || *expected != *on_disk) return WriteOutcome{true, *on_disk};
     }
   }
@@ -151,24 +166,24 @@ Result<WriteOutcome> write_note_body(VaultState& state, const std::string& path,
 }  // namespace
 
 Result<std::string> read_note(VaultState& state, std::string path) {
-  auto root = TRY(selected_vault_root(state));
+  auto vault = TRY(selected_vault(state));
+  const fs::path& root = vault.root;
   auto joined = TRY(resolve_vault_path(root, path));
   auto canonical = canonicalize(joined);
   if (!canonical.ok()) return missing_folder_error(root, "笔记不存在");
   if (!path_starts_with(*canonical, root) || !is_markdown_path(*canonical)) return error_text(kOnlyReadMarkdown);
-  return read_file_text(*canonical);
+  return std::move(TRY(read_note_file(vault, *canonical)).bytes);
 }
 
 Result<NoteSnapshot> read_note_snapshot(VaultState& state, std::string path) {
-  auto root = TRY(selected_vault_root(state));
-  auto canonical = TRY(resolve_existing_entry(root, path));
+  auto vault = TRY(selected_vault(state));
+  auto canonical = TRY(resolve_existing_entry(vault.root, path));
   if (!is_markdown_path(canonical)) return error_text(kOnlyReadMarkdown);
   // The time comes from the file that was read, taken before its first byte:
   // a note changed or replaced while it is read then carries an older time,
   // so the next checked save reports a conflict instead of overwriting the
   // change unseen. A failed read still answers before a bad time.
-  auto content = TRY(read_file_with_metadata(canonical));
-  if (!is_valid_utf8(content.bytes)) return make_error(std::string(kInvalidUtf8Text));
+  auto content = TRY(read_note_file(vault, canonical));
   auto modified_at = TRY(time_ms(content.metadata.st_mtim.tv_sec, content.metadata.st_mtim.tv_nsec));
   return NoteSnapshot{std::move(content.bytes), modified_at};
 }

@@ -1,6 +1,7 @@
 #include "vault/recovery_copies.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,54 +29,60 @@ bool has_json_extension(std::string_view name) {
   return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "json";
 }
 
-// Reads one listed file; none for anything but a readable regular file.
+// Reads one listed file; none for anything but a readable regular file (a
+// link is not followed).
 std::optional<std::string> read_listed_file(int dir_fd, const std::string& name) {
-  FileDescriptor fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return read_open_file(fd.get());
 }
 
+// Readable by the user alone, like the session file: the copies hold note text.
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
 }  // namespace
 
-Result<std::filesystem::path> recovery_dir(App& app) {
-  auto dir = TRY(app.app_data_dir()) / "recovery";
-  TRY_VOID(create_dir_all(dir));
-  return dir;
-}
-
-Result<std::filesystem::path> recovery_backup_file(App& app, const std::filesystem::path& root,
-                                                   std::string_view note_path) {
-  return TRY(recovery_dir(app)) / recovery_file_name(root.native(), note_path);
+Result<Directory> open_recovery_dir(App& app) {
+  auto data_dir = TRY(app.app_data_dir());
+  TRY_VOID(create_dir_all(data_dir));
+  auto parent = TRY(Directory::open(data_dir));
+  if (mkdirat(parent.fd(), "recovery", kPrivateFolder) != 0 && errno != EEXIST) return io_error(errno);
+  return Directory::open_child(parent.fd(), "recovery");
 }
 
 Result<void> save_recovery_backup(App& app, VaultState& state, std::string path, std::string content) {
   auto root = TRY(recorded_vault_root(state));
   TRY(resolve_vault_path(root, path));
   RecoveryBackup record{path_text(root), std::move(path), std::move(content), now_ms()};
-  auto file = TRY(recovery_backup_file(app, root, record.path));
-  auto temp = file;
-  temp += ".tmp";
+  auto dir = TRY(open_recovery_dir(app));
+  std::string name = recovery_file_name(root.native(), record.path);
   // The copy is what must survive a crash, so it reaches the disk before it
   // replaces the previous one.
-  if (auto failed = replace_file(file, temp, json::to_json(record))) return std::move(failed->error);
+  ReplaceOptions options;
+  options.mode = kPrivateFile;
+  if (auto failed = replace_file_at(dir, name, name + ".tmp", json::to_json(record), options)) {
+    return std::move(failed->error);
+  }
   return {};
 }
 
 Result<void> clear_recovery_backup(App& app, VaultState& state, std::string path) {
   auto root = TRY(recorded_vault_root(state));
-  auto file = TRY(recovery_backup_file(app, root, path));
-  if (!metadata_readable(file)) return {};
-  if (unlink(file.c_str()) != 0) return io_error(errno);
+  auto dir = TRY(open_recovery_dir(app));
+  std::string name = recovery_file_name(root.native(), path);
+  struct stat st;
+  if (fstatat(dir.fd(), name.c_str(), &st, 0) != 0) return {};
+  if (unlinkat(dir.fd(), name.c_str(), 0) != 0) return io_error(errno);
   return {};
 }
 
 Result<std::vector<RecoveryBackup>> list_recovery_backups(App& app, VaultState& state) {
   auto root = TRY(recorded_vault_root(state));
   std::string vault_path = path_text(root);
-  auto dir_path = TRY(recovery_dir(app));
-  auto dir = TRY(Directory::open(dir_path));
+  auto dir = TRY(open_recovery_dir(app));
   std::vector<RecoveryBackup> backups;
   for (const auto& entry : TRY(dir.entries())) {
     if (!has_json_extension(entry.name)) continue;

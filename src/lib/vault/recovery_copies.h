@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/states.h"
 #include "base/result.h"
+#include "fs/file_system.h"
 #include "json/record.h"
 
 namespace larkpen {
@@ -23,10 +24,10 @@ struct RecoveryBackup {
   uint64_t updated_at = 0;
 };
 
-// The recovery folder, created with any missing parents on every call.
-Result<std::filesystem::path> recovery_dir(App& app);
-Result<std::filesystem::path> recovery_backup_file(App& app, const std::filesystem::path& root,
-                                                   std::string_view note_path);
+// The recovery folder, created with any missing parents on every call and
+// opened without following a link: the copies hold note text, so a link put
+// in the folder's place must not take them elsewhere.
+Result<Directory> open_recovery_dir(App& app);
 
 // The bytes hashed for a recovery file's name, and the name itself
 // ("f36d88fc98bad8f6.json"): 16 hexadecimal digits of the hash and ".json".

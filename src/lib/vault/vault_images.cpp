@@ -1,6 +1,6 @@
 // The preview's images: a reference from a note is looked up beside the note
 // first and then by name anywhere in the vault, and answered as a data URL.
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,10 +67,12 @@ Result<std::optional<std::string>> read_vault_image(VaultState& state, std::stri
   }
   auto canonical = TRY(canonicalize(image));
   if (!path_starts_with(canonical, root)) return make_error("图片路径不能离开 Vault");
-  auto st = TRY(metadata(canonical));
+  // The file checked is the file read: opened through the vault, its size
+  // taken from the open file.
+  auto fd = TRY(open_vault_file(vault, canonical));
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return io_error(errno);
   if (static_cast<uint64_t>(st.st_size) > kMaxPreviewImage) return make_error("图片超过 20 MB 预览限制");
-  FileDescriptor fd(open(canonical.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return io_error(errno);
   // Read no more than the limit allows, even if the file grew since.
   auto bytes = read_open_file(fd.get(), kMaxPreviewImage);
   if (!bytes) return io_error(errno);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "json/reader.h"
 #include "json/writer.h"
 #include "fs/file_system.h"
@@ -61,9 +63,10 @@ Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesys
     if (component.empty() || component == ".") continue;
     auto child = Directory::open_child(dir.fd(), component.native());
     if (!child.ok()) {
-      // A link (or a file) where the resolved folder was.
+      // A link where the resolved folder was; anything else (a file in a
+      // folder's place) answers the system's own error.
       struct stat st;
-      if (fstatat(dir.fd(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+      if (fstatat(dir.fd(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         return make_error(std::string(kPathLeavesVault));
       }
       return std::move(child).error();
@@ -71,6 +74,15 @@ Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesys
     dir = std::move(child).value();
   }
   return dir;
+}
+
+Result<FileDescriptor> open_vault_file(const VaultFolder& vault, const std::filesystem::path& file) {
+  auto folder = TRY(open_vault_folder(vault, file.parent_path()));
+  // Without blocking, so a pipe named like a note cannot hold the read.
+  FileDescriptor fd(openat(folder.fd(), file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.valid()) return fd;
+  if (errno == ELOOP) return make_error(std::string(kPathLeavesVault));
+  return io_error(errno);
 }
 
 Result<std::filesystem::path> vault_config_file(App& app) {

@@ -45,6 +45,12 @@ Result<void> require_vault_folder(int folder_fd, const FolderIdentity& identity)
 // resolved is not written into: "路径不能离开 Vault" then.
 Result<Directory> open_vault_folder(const VaultFolder& vault, const std::filesystem::path& folder);
 
+// Opens a file inside the vault (a canonical path below the root) for
+// reading: its folder as open_vault_folder does, then the file itself, never
+// through a link, so a read gets the very file whose path was checked or
+// "路径不能离开 Vault".
+Result<FileDescriptor> open_vault_file(const VaultFolder& vault, const std::filesystem::path& file);
+
 // The path of vault.json; creates the app-data folder, not the file.
 Result<std::filesystem::path> vault_config_file(App& app);
 

@@ -42,11 +42,17 @@ TEST(PageProtocol, AnEnvelopeNeedsTheInvokeKeyAndAName) {
       {R"({"key":"","cmd":"plugin:window|destroy"})", "Command plugin:window|destroy not allowed by ACL"},
       {R"({"key":1,"cmd":"echo"})", "Command echo not allowed by ACL"},
       {R"({"cmd":5})", "Command  not allowed by ACL"},
-      {"not json", "Command  not allowed by ACL"},
+      {"not json", "malformed page call: expected ident at line 1 column 2"},
       {"[]", "Command  not allowed by ACL"},
       {R"({"key":"0123456789abcdef0123456789abcdef"})", "malformed page call"},
       {R"({"key":"0123456789abcdef0123456789abcdef","cmd":["echo"]})", "malformed page call"},
   };
+  // Arguments nested deeper than the reader goes say so.
+  std::string deep = R"({"key":"0123456789abcdef0123456789abcdef","cmd":"echo","args":{"value":)" +
+                     std::string(200, '[') + std::string(200, ']') + "}}";
+  auto too_deep = read_envelope(deep, kKey);
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().message, "malformed page call: recursion limit exceeded at line 1 column 198");
   for (const Case& c : cases) {
     auto envelope = read_envelope(c.text, kKey);
     if (c.error != nullptr) {

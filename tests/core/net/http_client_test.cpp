@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "net/http_client.h"
@@ -199,6 +205,58 @@ TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest) {
   auto response = client().send(Request::get(url("/x")).header("X-Test", "a\r\nInjected: yes"));
   EXPECT_FALSE(response.ok());
   EXPECT_TRUE(m_server.requests().empty());
+}
+
+// The protocol names that a TLS ClientHello offers in its ALPN extension
+// (type 16); none when the hello is cut short or has no such extension.
+std::vector<std::string> offered_protocols(std::string_view hello) {
+  size_t at = 5 + 4 + 2 + 32;  // record header, handshake header, version, random
+  auto u8 = [&](size_t i) { return i < hello.size() ? static_cast<uint8_t>(hello[i]) : 0u; };
+  auto u16 = [&](size_t i) { return static_cast<size_t>(u8(i) << 8 | u8(i + 1)); };
+  at += 1 + u8(at);   // session id
+  at += 2 + u16(at);  // cipher suites
+  at += 1 + u8(at);   // compression methods
+  size_t end = std::min(hello.size(), at + 2 + u16(at));
+  std::vector<std::string> names;
+  for (at += 2; at + 4 <= end; at += 4 + u16(at + 2)) {
+    if (u16(at) != 16) continue;
+    size_t list_end = std::min(end, at + 6 + u16(at + 4));
+    for (size_t i = at + 6; i < list_end; i += 1 + u8(i)) names.emplace_back(hello.substr(i + 1, u8(i)));
+  }
+  return names;
+}
+
+// The platform's client speaks HTTP/1.1: its TLS handshake offers no other protocol.
+TEST(HttpVersionTest, TheHandshakeOffersHttp11Only) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api/auth/me";
+  auto sent = std::async(std::launch::async, [&] { return HttpClient::create({5s}).value().send(Request::get(url)).ok(); });
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 5000), 1);
+  int connection = accept(listener, nullptr, nullptr);
+  std::string hello;
+  char buffer[4096];
+  // The whole first record: its length follows the type and version.
+  while (hello.size() < 5 || hello.size() < 5 + (static_cast<uint8_t>(hello[3]) << 8 | static_cast<uint8_t>(hello[4]))) {
+    pollfd readable{connection, POLLIN, 0};
+    if (poll(&readable, 1, 5000) <= 0) break;
+    ssize_t n = read(connection, buffer, sizeof buffer);
+    if (n <= 0) break;
+    hello.append(buffer, static_cast<size_t>(n));
+  }
+  close(connection);
+  close(listener);
+  EXPECT_FALSE(sent.get());
+  ASSERT_GT(hello.size(), 5u);
+  EXPECT_EQ(hello[0], 0x16);  // a handshake record
+  EXPECT_EQ(offered_protocols(hello), std::vector<std::string>{"http/1.1"});
 }
 
 TEST(MultipartTest, WritesPartsInOrderWithTheBoundary) {

@@ -231,5 +231,26 @@ TEST_F(NotePaths, RefusalsOfCreateRenameMoveAndDelete) {
   }
 }
 
+// A note where a folder is expected: the commands answer the system's own
+// error for the folder that is not one, as creating there would; an
+// attachment below it does not exist.
+TEST_F(NotePaths, AFileWhereAFolderShouldBe) {
+  const std::string not_a_folder = "Not a directory (os error 20)";
+  const std::string source = (outside() / "secret.md").string();
+  struct Case {
+    std::string command, arguments, expected;
+  } cases[] = {
+      {"create_directory", R"({"path":"a/n.md/x"})", not_a_folder},
+      {"list_attachments", R"({"notePath":"a/n.md/x.md"})", not_a_folder},
+      {"import_attachment", args({{"notePath", "a/n.md/x.md"}, {"sourcePath", source}}), not_a_folder},
+      {"save_attachment_bytes", R"({"notePath":"a/n.md/x.md","name":"x.png","data":[1]})", not_a_folder},
+      {"delete_attachment", R"({"notePath":"a/n.md/x.md","name":"x.png"})", "附件不存在"},
+  };
+  for (const auto& c : cases) {
+    populate();
+    expect(c.command, c.arguments, c.expected, c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace larkpen

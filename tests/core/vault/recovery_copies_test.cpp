@@ -165,6 +165,45 @@ TEST_F(Recovery, LeftoverTemporaryFileIsOverwritten) {
   EXPECT_EQ(json::read<RecoveryBackup>(read_text(file))->content, "new");
 }
 
+// The copies hold note text: readable by the user alone, like the session
+// file, also when a copy from an earlier run was readable by others.
+TEST_F(Recovery, CopiesAreTheUsersAlone) {
+  auto file = file_of(v.root(), "a.md");
+  EXPECT_EQ(save("b.md", "new"), "null");
+  EXPECT_EQ(std::filesystem::status(recovery_folder()).permissions(), std::filesystem::perms::owner_all);
+  testing::write_text(file, "{}");
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  EXPECT_EQ(save("a.md", "private"), "null");
+  for (auto path : {"a.md", "b.md"}) {
+    EXPECT_EQ(std::filesystem::status(file_of(v.root(), path)).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << path;
+  }
+}
+
+// A link in the recovery folder's place, or in it, is never followed: the
+// copies are not written, listed or removed elsewhere.
+TEST_F(Recovery, LinksAreNotFollowed) {
+  testing::TempDir elsewhere_dir;
+  auto elsewhere = std::filesystem::canonical(elsewhere_dir.path());
+  std::string record = R"({"vaultPath":)" + json::to_json(v.root().string()) +
+                       R"(,"path":"a.md","content":"elsewhere","updatedAt":1})";
+  testing::write_text(elsewhere / recovery_file_name(v.root().native(), "a.md"), record);
+  std::filesystem::create_directories(recovery_folder().parent_path());
+  std::filesystem::create_directory_symlink(elsewhere, recovery_folder());
+  const std::string refused = "Not a directory (os error 20)";
+  EXPECT_EQ(save("b.md", "x"), refused);
+  EXPECT_EQ(clear("a.md"), refused);
+  EXPECT_EQ(v.run("list_recovery_backups").text, refused);
+  EXPECT_EQ(testing::tree_text(elsewhere), recovery_file_name(v.root().native(), "a.md") + " = " + record + "\n");
+
+  std::filesystem::remove(recovery_folder());
+  std::filesystem::create_directory(recovery_folder());
+  testing::write_text(elsewhere / "kept.json", record);
+  std::filesystem::create_symlink(elsewhere / "kept.json", recovery_folder() / "linked.json");
+  EXPECT_EQ(list().size(), 0u);
+}
+
 TEST(RecoveryNoVault, EveryCommandNeedsAVault) {
   testing::TestApp app;
   EXPECT_EQ(testing::call(app.app(), "save_recovery_backup", R"({"path":"a.md","content":""})").text, "尚未选择 Vault");

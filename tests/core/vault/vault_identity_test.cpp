@@ -2,10 +2,18 @@
 // folder (moved away, a link or a new folder put in its place) every command
 // on the vault is refused and nothing there is read or written; a folder
 // swapped for a link after it was resolved is never written through.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "support/vault_fixture.h"
 #include "support/vault_sandbox.h"
 #include "vault/note_listing.h"
 #include "vault/vault_paths.h"
@@ -20,6 +28,12 @@ using testing::args;
 using testing::read_text;
 using testing::tree_text;
 using testing::write_text;
+
+// Swaps two entries in one step (renameat2 with RENAME_EXCHANGE), so the
+// path always names one of them.
+void exchange(const fs::path& a, const fs::path& b) {
+  ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
+}
 
 class VaultIdentity : public testing::VaultTest {
  protected:
@@ -150,6 +164,59 @@ TEST_F(VaultIdentity, AWriteNeverGoesThroughAFolderSwappedForALink) {
   EXPECT_EQ(deeper.error().message, kPathLeavesVault);
   EXPECT_FALSE(open_vault_folder(*selected, outside()).ok());
   EXPECT_EQ(tree_text(outside()), outside_before);
+}
+
+// The reads open what they checked: with a folder (a subfolder or the vault
+// folder itself) swapped for a link to an outside folder and back in a tight
+// loop, a read answers the vault's own text or an error, never what lies
+// outside. Each row races for a bounded while.
+TEST_F(VaultIdentity, ReadsNeverReachOutsideThroughAFolderSwappedForALink) {
+  write_text(vault() / "sub" / "pic2.png", "inside png");
+  write_text(outside() / "sub" / "pic2.png", "OUTSIDE png");
+  // A time that no file of the vault has, so a conflict that reports it
+  // would have looked outside.
+  testing::set_mtime_ms(outside() / "sub" / "inner.md", 1234567890123);
+  // Each read, and what its answer would hold had it read the outside file.
+  const char* const reads[][3] = {
+      {"read_note", R"({"path":"sub/inner.md"})", "outside inner"},
+      {"read_note_snapshot", R"({"path":"sub/inner.md"})", "outside inner"},
+      {"read_vault_image", R"({"notePath":"sub/inner.md","reference":"pic2.png"})", "T1VUU0lERSBwbmc="},
+      // Not beside the note: found by name in the vault.
+      {"read_vault_image", R"({"notePath":"mine.md","reference":"pic2.png"})", "T1VUU0lERSBwbmc="},
+      // A checked save that raced may write (the same text), but the time of
+      // a conflict is never the outside file's.
+      {"write_note_checked", R"({"path":"sub/inner.md","content":"inner","expectedModifiedAt":null,"force":false})",
+       "1234567890123"},
+  };
+  const fs::path swapped[] = {vault() / "sub", vault()};
+  for (const fs::path& folder : swapped) {
+    fs::path link = sandbox() / "link";
+    fs::create_directory_symlink(folder == vault() ? outside() : outside() / "sub", link);
+    for (const auto& read : reads) {
+      ASSERT_TRUE(run(read[0], read[1]).ok) << read[0];
+      std::atomic<bool> stop{false};
+      std::thread swapper([&] {
+        while (!stop.load()) exchange(folder, link);
+      });
+      int calls = 0;
+      int leaks = 0;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (std::chrono::steady_clock::now() < until) {
+        auto answer = run(read[0], read[1]);
+        ++calls;
+        if (answer.text.find(read[2]) != std::string::npos) ++leaks;
+      }
+      stop = true;
+      swapper.join();
+      // Back to the folder itself, whichever way the last swap left it.
+      if (fs::is_symlink(folder)) exchange(folder, link);
+      EXPECT_EQ(leaks, 0) << read[0] << " " << read[1] << " through " << folder << ": " << leaks << " of " << calls
+                          << " answers held what lies outside";
+      EXPECT_GT(calls, 20);
+    }
+    fs::remove(link);
+  }
+  EXPECT_EQ(read_text(outside() / "sub" / "inner.md"), "outside inner");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The shell with a test command table: an echo, a failing command, a burst
-// of channel messages and a pause, so the bridge can be tested before the
+// of channel messages, a pause and a large answer, so the bridge can be tested before the
 // product's own commands use channels, and a digest of a bytes argument, so
 // a test sees that every byte arrived; and an opener that throws for one
 // address, so a test can show that a built-in call failing that way answers.
@@ -37,6 +37,9 @@ Result<void> pause(std::optional<uint64_t> ms) {
   return {};
 }
 
+// An answer large enough for the page to keep, to a call without arguments.
+Result<std::string> large() { return std::string(70000, 'x'); }
+
 // The size and the FNV-1a digest (32 bits) of the bytes.
 Result<json::Value> digest(std::vector<uint8_t> data) {
   uint32_t hash = 2166136261u;
@@ -66,6 +69,7 @@ std::vector<CommandRow> test_table() {
   rows.push_back(async_command("burst", &burst, arg::ChannelArg{"onEvent"}, arg::OptionalU64{"count"}));
   rows.push_back(async_command("pause", &pause, arg::OptionalU64{"ms"}));
   rows.push_back(sync_command("digest", &digest, arg::Bytes{"data"}));
+  rows.push_back(sync_command("large", &large));
   return rows;
 }
 

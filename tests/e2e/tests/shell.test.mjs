@@ -155,8 +155,10 @@ describe("page calls", () => {
       assert.deepEqual(seen, ["a", "b", "c", "d"]);
     }));
 
-  test("a sub-frame cannot call a command, even through the message handler itself; the top frame still can", (t) =>
+  test("only the bridge's own end can post: no page world, neither the top frame's nor a sub-frame's, has the handler", (t) =>
     withApp(t, async (app) => {
+      const handlerHere = `return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkpen);`;
+      assert.equal(await app.driver.executeScript(handlerHere), "undefined", "the top frame's page world");
       // The page's policy lets no frame load a document, so these hold the
       // empty one a frame starts with; the test's own script runs in them.
       const frames = { "a sandboxed frame": "allow-scripts", "a frame of the page's own origin": null };
@@ -169,19 +171,68 @@ describe("page calls", () => {
           sandbox,
         );
         await app.driver.switchTo().frame(await app.driver.findElement({ css: "iframe" }));
-        const seen = await app.driver.executeAsyncScript(`
+        assert.equal(await app.driver.executeScript(handlerHere), "undefined", kind);
+        // A frame that reaches the top frame's document offers an element of
+        // its own to the bridge's end and calls through it: nobody answers.
+        const answered = await app.driver.executeAsyncScript(`
           const done = arguments[arguments.length - 1];
-          const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkpen;
-          if (!handler) return done({ bridge: typeof window.__larkpen, handler: false });
-          const post = (key) => handler.postMessage(JSON.stringify({ key, cmd: "echo", args: { value: 1 }, channels: [] }))
-            .then((reply) => JSON.parse(reply), (error) => ({ rejected: String(error) }));
-          Promise.all([post(undefined), post("0".repeat(32))])
-            .then((replies) => done({ bridge: typeof window.__larkpen, handler: true, replies }));`);
+          let top;
+          try { top = window.top.document; } catch { return done("no access"); }
+          const port = top.createElement("span");
+          let replies = 0;
+          port.addEventListener("larkpen-reply", () => { replies += 1; });
+          port.addEventListener("larkpen-bridge-connected", () => { replies += 1; });
+          top.dispatchEvent(new CustomEvent("larkpen-bridge-ready"));
+          top.documentElement.append(port);
+          port.dispatchEvent(new Event("larkpen-bridge-open"));
+          port.dispatchEvent(new CustomEvent("larkpen-call", { detail: '1 {"cmd":"echo","args":{"value":1},"channels":[]}' }));
+          port.remove();
+          setTimeout(() => done(replies), 500);`);
+        assert.equal(answered, sandbox === null ? 0 : "no access", kind);
         await app.driver.switchTo().defaultContent();
-        const refused = { ok: false, error: "Command echo not allowed by ACL", marks: {} };
-        assert.deepEqual(seen, { bridge: "undefined", handler: true, replies: [refused, refused] }, kind);
         assert.deepEqual(await app.invoke("echo", { value: 2 }), { ok: true, value: 2 }, kind);
       }
+    }));
+
+  test("no page script learns the launch key, whatever it puts on Object.prototype", (t) =>
+    withApp(t, async (app) => {
+      const result = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const seen = [];
+        const look = (value) => seen.push(Object.keys(value).map((k) => k + "=" + String(value[k])).join(","));
+        Object.defineProperty(Object.prototype, "toJSON", {
+          configurable: true,
+          value() { look(this); return this; },
+        });
+        Object.defineProperty(Object.prototype, "held", {
+          configurable: true,
+          set(value) { look(this); Object.defineProperty(this, "held", { value, writable: true, enumerable: true, configurable: true }); },
+        });
+        const bridge = window.__larkpen;
+        // The second call of a kept answer names it as held.
+        bridge.invoke("large").then(() => bridge.invoke("large")).then((second) => bridge.invoke("echo", { value: 1 })
+          .then((echo) => ({ size: second.length, echo })))
+          .then((answers) => ({ answers }), (error) => ({ error: String(error) }))
+          .then((outcome) => {
+            delete Object.prototype.toJSON;
+            delete Object.prototype.held;
+            done({ ...outcome, seen });
+          });`);
+      assert.deepEqual(result.answers, { size: 70000, echo: 1 });
+      assert.ok(result.seen.length > 0, "the page's toJSON ran");
+      for (const line of result.seen) {
+        assert.doesNotMatch(line, /(^|,)key=/);
+        assert.doesNotMatch(line, /[0-9a-f]{32}/);
+      }
+    }));
+
+  test("a call nested deeper than the shell reads says so", (t) =>
+    withApp(t, async (app) => {
+      let value = 1;
+      for (let i = 0; i < 200; i++) value = [value];
+      const answer = await app.invoke("echo", { value });
+      assert.equal(answer.ok, false);
+      assert.match(answer.error, /^malformed page call: recursion limit exceeded at line 1 column \d+$/);
     }));
 
   test("a call with a bad channel value rejects before the command runs", (t) =>

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { find, freshFolder, launch, offerOnClipboard, product, removeFolder, startDriver, typeInto, waitFor } from "../support/app.mjs";
 import { startStandin } from "../support/standin.mjs";
@@ -32,8 +32,8 @@ const waitForSignIn = (app) => find(app, ".desktop-auth-form");
 async function story(body) {
   const dataHome = freshFolder("workspace");
   let app;
-  const start = async () => {
-    app = await launch(driver.url, { binary: product, dataHome });
+  const start = async (env) => {
+    app = await launch(driver.url, { binary: product, dataHome, env });
     return app;
   };
   // A restart closes the window the way the app does, so the web view writes its storage out.
@@ -172,6 +172,27 @@ describe("Google sign-in", () => {
       await (await find(app, ".desktop-google-cancel")).click();
       await waitFor("the Google button to be free again", async () => (await find(app, ".desktop-google-auth")).isEnabled());
       assert.equal((await app.driver.findElements(By.css(".desktop-auth-feedback .error"))).length, 0);
+    }));
+});
+
+describe("Google sign-in without a browser", () => {
+  test("a browser that cannot be started shows why, and the button is free again", () =>
+    story(async ({ start }) => {
+      // The real opener (no opener log) with an xdg-open that fails as one
+      // without any handler does.
+      const bin = freshFolder("bin");
+      const seen = join(bin, "seen");
+      writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s' "$1" > '${seen}'\nexit 3\n`, { mode: 0o755 });
+      try {
+        const app = await start({ LARKPEN_OPENER_LOG: "", PATH: `${bin}:${process.env.PATH}` });
+        await (await find(app, ".desktop-google-auth")).click();
+        const error = await find(app, ".desktop-auth-feedback .error");
+        assert.equal(await error.getText(), "无法打开系统浏览器: xdg-open exited with status 3");
+        assert.match(readFileSync(seen, "utf8"), /^https:\/\/[^ ]+\/o\/oauth2\/v2\/auth\?/);
+        await waitFor("the Google button to be free again", async () => (await find(app, ".desktop-google-auth")).isEnabled());
+      } finally {
+        removeFolder(bin);
+      }
     }));
 });
 

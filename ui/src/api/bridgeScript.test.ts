@@ -1,9 +1,13 @@
-// The shell's bridge script itself (the file the build embeds), run in a
-// stand-in window whose message handler plays the shell.
+// The shell's bridge scripts themselves (the files the build embeds): the
+// page's bridge and the shell's end of it, which in the window runs in a
+// script world of its own and here in a stand-in window whose message
+// handler plays the shell.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-const source = readFileSync(join(__dirname, "../../../src/platform/linux/shell/page_scripts/bridge.js"), "utf8");
+const scripts = join(__dirname, "../../../src/platform/linux/shell/page_scripts");
+const bridgeSource = readFileSync(join(scripts, "bridge.js"), "utf8");
+const relaySource = readFileSync(join(scripts, "relay.js"), "utf8");
 
 interface Reply {
   ok: boolean;
@@ -20,31 +24,32 @@ interface Bridge {
   unregisterChannel(id: number): void;
 }
 
-interface StandInWindow {
-  webkit: { messageHandlers: { larkpen: { postMessage(text: string): Promise<string> } } };
+interface PageWindow {
   __larkpen?: Bridge;
   __larkpenDeliver?: (id: number, seq: number, message: unknown) => void;
 }
 
 const KEY = "00112233445566778899aabbccddeeff";
 
-/** Loads the script as the shell does, with the key; each posted call waits for the test to answer it. */
+/** Loads both scripts as the shell does, the relay with the key; each posted call waits for the test to answer it. */
 function load() {
   const posted: { envelope: Record<string, unknown>; answer: (reply: Reply) => void }[] = [];
-  const window: StandInWindow = {
+  const shellWorld = {
     webkit: {
       messageHandlers: {
         larkpen: {
-          postMessage: (text) =>
-            new Promise((resolve) => {
+          postMessage: (text: string) =>
+            new Promise<string>((resolve) => {
               posted.push({ envelope: JSON.parse(text), answer: (reply) => resolve(JSON.stringify(reply)) });
             }),
         },
       },
     },
   };
-  const install = new Function("window", `return (\n${source}\n);`)(window) as (key: string) => void;
-  install(KEY);
+  const relay = new Function("window", `return (\n${relaySource}\n);`)(shellWorld) as (key: string) => void;
+  relay(KEY);
+  const window: PageWindow = {};
+  new Function("window", bridgeSource)(window);
   return { window, bridge: window.__larkpen!, deliver: window.__larkpenDeliver!, posted };
 }
 
@@ -141,7 +146,7 @@ describe("the bridge script", () => {
     await expect(call).resolves.toEqual(["whole"]);
   });
 
-  test("a page script cannot read the key, even by replacing JSON.stringify", () => {
+  test("the page's world never holds the key, even with JSON.stringify replaced", () => {
     const { window, bridge, posted } = load();
     const stringify = JSON.stringify;
     const seen: unknown[] = [];
@@ -156,8 +161,55 @@ describe("the bridge script", () => {
     }
     expect(seen).toEqual([]);
     expect(posted[0]!.envelope.key).toBe(KEY);
-    expect(stringify(Object.getOwnPropertyNames(bridge))).not.toContain(KEY);
+    expect(bridgeSource).not.toContain("invokeKey");
     expect(Object.isFrozen(bridge)).toBe(true);
-    expect(Object.keys(window)).toEqual(["webkit"]);
+    expect(Object.keys(window)).toEqual([]);
+  });
+
+  test("builds each call on an object without a prototype: a page's toJSON or held setter never sees it", async () => {
+    const { bridge, posted } = load();
+    const seen: string[][] = [];
+    Object.defineProperty(Object.prototype, "toJSON", {
+      configurable: true,
+      value(this: object) {
+        seen.push(Object.keys(this));
+        return this;
+      },
+    });
+    Object.defineProperty(Object.prototype, "held", {
+      configurable: true,
+      set(this: object, value: unknown) {
+        seen.push(Object.keys(this));
+        Object.defineProperty(this, "held", { value, writable: true, enumerable: true, configurable: true });
+      },
+    });
+    try {
+      const first = bridge.invoke("list_entries");
+      posted[0]!.answer({ ok: true, value: ["a"], keep: 2, marks: {} });
+      await first;
+      void bridge.invoke("list_entries");
+    } finally {
+      delete (Object.prototype as { toJSON?: unknown }).toJSON;
+      delete (Object.prototype as { held?: unknown }).held;
+    }
+    expect(posted[1]!.envelope).toEqual({ key: KEY, cmd: "list_entries", args: {}, channels: [], held: 2 });
+    // The page's own objects met its toJSON, the call never did.
+    expect(seen.length).toBeGreaterThan(0);
+    expect(seen.filter((keys) => keys.includes("cmd"))).toEqual([]);
+  });
+
+  test("the shell's end takes the first offer only: a later element gets no answer", () => {
+    const { posted } = load();
+    const intruder = document.createElement("span");
+    const heard: string[] = [];
+    intruder.addEventListener("larkpen-bridge-connected", () => heard.push("connected"));
+    intruder.addEventListener("larkpen-reply", () => heard.push("reply"));
+    document.dispatchEvent(new CustomEvent("larkpen-bridge-ready"));
+    document.documentElement.append(intruder);
+    intruder.dispatchEvent(new Event("larkpen-bridge-open"));
+    intruder.dispatchEvent(new CustomEvent("larkpen-call", { detail: '1 {"cmd":"echo","args":{},"channels":[]}' }));
+    intruder.remove();
+    expect(heard).toEqual([]);
+    expect(posted).toEqual([]);
   });
 });

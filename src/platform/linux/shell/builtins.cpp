@@ -52,7 +52,8 @@ std::vector<CommandRow> Builtins::make_rows() {
   rows.push_back(sync_command(
       "plugin:window|destroy", [this](const std::string& label) { return destroy_window(label); },
       arg::String{"label"}));
-  rows.push_back(sync_command(
+  // The opener waits for the browser's start, never on the main thread.
+  rows.push_back(async_command(
       "plugin:opener|open_url", [this](const std::string& url) { return open_url(url); }, arg::String{"url"}));
   rows.push_back(sync_command("plugin:app|name", [this] { return identity(m_context.identity.product_name); }));
   rows.push_back(sync_command("plugin:app|version", [this] { return identity(m_context.identity.version); }));

@@ -8,13 +8,20 @@
 
 namespace larkpen::shell {
 
-// page_scripts/bridge.js: a function of the invoke key.
-extern const char* const kBridgeSource;
+// The script world in which the shell's end of the bridge runs, apart from
+// the page's scripts; the "larkpen" message handler exists in it alone.
+inline constexpr const char* kBridgeWorld = "larkpen-bridge";
 
-// Defines window.__larkpen (invoke, registerChannel, unregisterChannel,
-// stageBytes) over the "larkpen" script-message handler; every call carries
-// the invoke key.
-std::string bridge_script(std::string_view invoke_key);
+// page_scripts/bridge.js: defines window.__larkpen (invoke, registerChannel,
+// unregisterChannel, stageBytes) in the page's own world.
+extern const char* const kBridgeScript;
+
+// page_scripts/relay.js: a function of the invoke key, run in kBridgeWorld.
+extern const char* const kRelaySource;
+
+// The relay with the launch's key: it posts the bridge's calls to the
+// "larkpen" handler, each carrying the key.
+std::string relay_script(std::string_view invoke_key);
 
 // page_scripts/link_click.js: hands clicks on external links that open in a
 // new window, or with Ctrl or Shift held, to the system's opener instead of

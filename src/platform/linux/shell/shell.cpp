@@ -129,7 +129,7 @@ class Shell {
     std::filesystem::create_directories(data_dir / "webview", error);
     if (error) return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
 
-    // A new key each launch; only the top frame's bridge script holds it.
+    // A new key each launch; only the relay in the top frame holds it.
     m_invoke_key = TRY(random_id());
     connect_main_queue();
     m_data_manager.reset(webkit_website_data_manager_new(
@@ -147,10 +147,13 @@ class Shell {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    add_page_script(content, bridge_script(m_invoke_key).c_str());
+    // Calls reach the handler only from the relay, in a world of its own in
+    // the top frame: no page script and no sub-frame can post to it.
+    add_page_script(content, relay_script(m_invoke_key).c_str(), kBridgeWorld);
+    add_page_script(content, kBridgeScript);
     add_page_script(content, kLinkClickScript);
     add_page_script(content, kDesktopScript);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, kBridgeWorld);
     g_signal_connect(content, "script-message-with-reply-received::larkpen", G_CALLBACK(&Shell::on_page_call),
                      this);
 #ifdef LARKPEN_DEV_OVERRIDES
@@ -335,7 +338,9 @@ class Shell {
     webkit_policy_decision_ignore(decision);
     if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         webkit_navigation_action_is_user_gesture(action) && check_opener_scope(target).ok()) {
-      (void)self->m_app.opener().open_url(std::string(target));
+      // The opener waits for the browser's start, so off the main thread.
+      App& app = self->m_app;
+      app.runtime().spawn([&app, url = std::string(target)] { (void)app.opener().open_url(url); });
     }
     return TRUE;
   }

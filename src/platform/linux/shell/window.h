@@ -20,7 +20,8 @@ GtkWidget* make_window(const WindowConfig& config, const WindowIcon& icon, GtkWi
 // recording works on a display without a microphone.
 GObjectPtr<WebKitSettings> page_settings(platform::MockCapture capture);
 
-// Adds a script that the app page's top frame runs before its own scripts.
-void add_page_script(WebKitUserContentManager* content, const char* source);
+// Adds a script that the app page's top frame runs before its own scripts;
+// in the page's own world, or in the named script world apart from it.
+void add_page_script(WebKitUserContentManager* content, const char* source, const char* world = nullptr);
 
 }  // namespace larkpen::shell

@@ -1,27 +1,73 @@
 // The page's side of the bridge: window.__larkpen (invoke, registerChannel,
-// unregisterChannel, stageBytes) over the "larkpen" script-message handler.
-// This file is one function expression; the shell calls it with the
-// launch's invoke key and adds it to the app page's top frame only.
+// unregisterChannel, stageBytes). The shell adds it to the app page's top
+// frame only, before the page's own scripts run.
 //
-// A call travels as one JSON text {key, cmd, args, channels, held}; the
-// reply is one JSON text {ok, value | error | again, keep, marks}. A sub-frame can reach the message
-// handler but never the key, so its calls are refused. The key stays in this
-// closure, and what carries it (the handler's post and JSON.stringify) is
-// taken before any page script runs. marks gives, for each channel the call
-// named, how many messages the shell sent on it before answering, so the
-// promise settles only after those messages were handled, whatever the
-// order in which the two roads deliver them. Messages carry their sequence
-// number and are held until the ones before them have been handled. A large
-// answer to a call without arguments comes with "keep", a token the page
-// names as "held" on the command's next call; when the shell's answer is
-// still the same text, it replies "again" with that token instead of the
-// value, and the call resolves with the value kept.
-((invokeKey) => {
+// A call travels as one JSON text {cmd, args, channels, held}; the reply is
+// one JSON text {ok, value | error | again, keep, marks}. The calls go to the
+// shell's end of the bridge (relay.js), which runs in a script world of its
+// own, puts the launch's invoke key in front and posts them: the key never
+// reaches this world, so no page script can learn it, and a sub-frame has no
+// way to post at all. The two meet through an element that this closure
+// alone holds (relay.js says how); what builds a call (JSON.stringify and
+// the call object, which has no prototype) is taken before any page script
+// runs. marks gives, for each channel the call named, how many messages the
+// shell sent on it before answering, so the promise settles only after those
+// messages were handled, whatever the order in which the two roads deliver
+// them. Messages carry their sequence number and are held until the ones
+// before them have been handled. A large answer to a call without arguments
+// comes with "keep", a token the page names as "held" on the command's next
+// call; when the shell's answer is still the same text, it replies "again"
+// with that token instead of the value, and the call resolves with the value
+// kept.
+(() => {
   "use strict";
   if (window.__larkpen) return;
-  const handler = window.webkit.messageHandlers.larkpen;
-  const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const create = Object.create;
+  const withoutPrototype = () => create(null);
+  const port = document.createElement("larkpen-bridge");
+  const waiting = new Map();
+  let nextCall = 1;
+  let connected = false;
+
+  port.addEventListener("larkpen-bridge-connected", () => {
+    connected = true;
+  });
+  port.addEventListener("larkpen-reply", (event) => {
+    const detail = String(event.detail);
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    const text = detail.slice(space + 1);
+    const call = waiting.get(id);
+    if (!call) return;
+    waiting.delete(id);
+    if (text.startsWith("!")) call.reject(new Error(text.slice(1)));
+    else call.resolve(text);
+  });
+
+  // Offered now and again when the shell's end announces itself, whichever
+  // of the two scripts ran first.
+  function offer() {
+    if (!connected) {
+      document.documentElement.appendChild(port);
+      port.dispatchEvent(new Event("larkpen-bridge-open"));
+      port.remove();
+    }
+    if (connected) document.removeEventListener("larkpen-bridge-ready", offer);
+  }
+  document.addEventListener("larkpen-bridge-ready", offer);
+  offer();
+
+  function post(text) {
+    if (!connected) return Promise.reject(new Error("the shell's end of the bridge is missing"));
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      waiting.set(id, { resolve, reject });
+      port.dispatchEvent(new CustomEvent("larkpen-call", { detail: id + " " + text }));
+    });
+  }
+
   const PREFIX = "__CHANNEL__:";
   // The close listener's channel must outlive the listen call.
   const KEEPS_CHANNELS = new Set(["plugin:event|listen"]);
@@ -103,7 +149,10 @@
     let text;
     try {
       named = [...channelIds(payload, new Set())];
-      const call = { key: invokeKey, cmd: name, args: payload, channels: named };
+      const call = withoutPrototype();
+      call.cmd = name;
+      call.args = payload;
+      call.channels = named;
       const held = mayReuse ? kept.get(name) : undefined;
       if (held) call.held = held.token;
       text = stringify(call);
@@ -112,7 +161,7 @@
     }
     return post(text).then(
       (replyText) => {
-        const reply = JSON.parse(replyText);
+        const reply = parse(replyText);
         if (reply.again !== undefined) {
           const held = kept.get(name);
           // Another answer replaced the value meanwhile: ask for the whole one.
@@ -163,4 +212,4 @@
   const bridge = Object.freeze({ invoke, registerChannel, unregisterChannel, stageBytes });
   Object.defineProperty(window, "__larkpen", { value: bridge, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, "__larkpenDeliver", { value: deliver, enumerable: false, configurable: false, writable: false });
-})
+})();
