@@ -1,18 +1,21 @@
 // The workspace's rough edges in the real window: the toolbar's launchers
-// show only for hidden regions, no label overflows, wraps or overlaps and no
+// show only for hidden regions; no label overflows, wraps or overlaps and no
 // name is cut in a row with room to spare, in any tab of the right panel
 // (the quick actions and the agent's answer with their buttons), at the
-// narrowest widths in English nor at the default and the smallest window
-// in any language, the
-// dark theme's Markdown markers read against the editor, a vault gone at
-// start-up is told in the error field with nothing of it editable, and
-// screenshots of the workspace in light and dark, Chinese and English.
+// narrowest widths in English nor at the default and the smallest window in
+// any language; the dark theme's Markdown markers read against the editor,
+// and in both themes the search panel, the task boxes and the other themed
+// surfaces have the contrast they need, the boxes on their labels' line; a
+// vault gone at start-up is told in the error field with nothing of it
+// editable; and screenshots of the workspace in light and dark, Chinese and
+// English.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, renameSync, utimesSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { contrast, decodePng } from "../support/pixels.mjs";
 import { vaultWindows, waitForNote } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
@@ -21,7 +24,7 @@ const { Key, until } = require("selenium-webdriver");
 const windows = vaultWindows();
 
 const NOTE = "Notes/Plans.md";
-const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] and [the site](https://larkpen.example)\n- [ ] Write the release note\n\n> Calm first, then fast.\n";
+const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] and [the site](https://larkpen.example)\n- [ ] Write the release note\n- [x] Draft the outline\n\n> Calm first, then fast.\n";
 
 /** A signed-in user (named `displayName`) whose remembered vault holds one note, and `files` beside it. */
 const signedIn = (displayName, files = {}) => windows.prepare({ [NOTE]: NOTE_TEXT, ...files }, { displayName });
@@ -367,6 +370,124 @@ describe("the dark theme", () => {
         ["rgb(224, 237, 242)", "none"],
         ["rgb(124, 195, 227)", "none"],
       ]);
+    });
+  });
+});
+
+// Page script: where the themed surfaces draw, as boxes of the window in
+// device pixels: for each [name, selector, kind, start] the boxes of the text
+// of the first element matching the selector (whose text starts so, when a
+// start is given) ("text"), or its inside ("field": within its border, where
+// its typed text is).
+const SURFACE_BOXES = `
+  const scale = devicePixelRatio;
+  const inPixels = (box, inset = 0) => ({
+    left: Math.round((box.left + inset) * scale),
+    top: Math.round((box.top + inset) * scale),
+    right: Math.round((box.right - inset) * scale),
+    bottom: Math.round((box.bottom - inset) * scale),
+  });
+  return arguments[0].map(([name, selector, kind, start = ""]) => {
+    const element = [...document.querySelectorAll(selector)].find((found) => found.textContent.startsWith(start));
+    if (!element) return { name, boxes: [] };
+    if (kind === "field") return { name, boxes: [inPixels(element.getBoundingClientRect(), 4)] };
+    const boxes = [];
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      boxes.push(...[...range.getClientRects()].filter((rect) => rect.width > 1).map((rect) => inPixels(rect)));
+    }
+    return { name, boxes };
+  });`;
+
+/** The colour that most pixels of the boxes have (or the ground given), and the pixel that stands out most from it. */
+function inkOn(image, boxes, given) {
+  const counts = new Map();
+  const pixels = [];
+  for (const box of boxes) {
+    for (let y = box.top; y < box.bottom; y++) {
+      for (let x = box.left; x < box.right; x++) {
+        const colour = image.pixel(x, y);
+        pixels.push(colour);
+        const key = colour.join();
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+      }
+    }
+  }
+  const ground = given ?? [...counts].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
+  const ink = pixels.reduce((best, colour) => (contrast(colour, ground) > contrast(best, ground) ? colour : best), ground);
+  return { ground, ink, contrast: contrast(ink, ground) };
+}
+
+// The search panel, as Ctrl+F opens it, and what the window shows around it.
+const TEXT_SURFACES = [
+  ["the search field's text", ".cm-search .cm-textfield[name=search]", "field"],
+  ["the search panel's 'match case'", ".cm-search label:nth-of-type(1)", "text"],
+  ["the search panel's 'regexp'", ".cm-search label:nth-of-type(2)", "text"],
+  ["the search panel's 'next' button", ".cm-search .cm-button[name=next]", "text"],
+  ["the search panel's 'replace all' button", ".cm-search .cm-button[name=replaceAll]", "text"],
+  ["the editor's text", ".cm-content .cm-line", "text", "> Calm"],
+  ["the preview's text", ".markdown-preview blockquote p", "text"],
+  ["the note's title", ".title-input", "field"],
+  ["an explorer row", ".native-folder .tree-open", "text"],
+  ["the new-note button", ".new-note span", "text"],
+];
+
+describe("both themes", () => {
+  test("draw the search panel, the task boxes and the other themed surfaces with the contrast they need", async (t) => {
+    const { dataHome } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      const found = [];
+      for (const theme of ["light", "dark"]) {
+        await restartPage(app, { settings: { theme } });
+        await waitForNote(app, NOTE);
+        await waitFor(`the ${theme} theme`, () => app.driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme));
+        await waitFor("the preview's task boxes", () => app.driver.executeScript("return document.querySelectorAll('.markdown-preview input[type=checkbox]').length === 2"));
+        // The search panel as the keys open it, with a query typed into its field.
+        await (await app.driver.findElement({ css: ".cm-content" })).click();
+        await app.driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).sendKeys("release").perform();
+        await waitFor("the search panel", () => app.driver.executeScript("return document.activeElement?.name === 'search' && document.activeElement.value === 'release'"));
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const surfaces = await app.driver.executeScript(SURFACE_BOXES, TEXT_SURFACES);
+        for (const { name, boxes } of surfaces) {
+          if (boxes.length === 0) {
+            found.push(`${theme}: ${name} is not shown`);
+            continue;
+          }
+          const { contrast: ratio } = inkOn(image, boxes);
+          if (ratio < 4.5) found.push(`${theme}: ${name} at ${ratio}:1`);
+        }
+        // Each task box: its edge stands out from the preview (3:1, as a control's outline must), an empty box
+        // is the preview's own surface, not a light square, and the box sits on the middle of its label's line.
+        const boxes = await app.driver.executeScript(`
+          return [...document.querySelectorAll(".markdown-preview input[type=checkbox]")].map((box) => {
+            const rect = box.getBoundingClientRect();
+            const range = document.createRange();
+            range.selectNodeContents(box.parentElement);
+            const label = [...range.getClientRects()].find((line) => line.left >= rect.right && line.width > 1);
+            const scale = devicePixelRatio;
+            return {
+              checked: box.checked,
+              centre: [Math.round((rect.left + rect.width / 2) * scale), Math.round((rect.top + rect.height / 2) * scale)],
+              edge: { left: Math.floor(rect.left * scale), right: Math.ceil((rect.left + 2) * scale), top: Math.round((rect.top + 4) * scale), bottom: Math.round((rect.bottom - 4) * scale) },
+              outside: [Math.round((rect.left - 3) * scale), Math.round((rect.top + rect.height / 2) * scale)],
+              offset: Math.round((rect.top + rect.height / 2 - (label.top + label.height / 2)) * 10) / 10,
+            };
+          });`);
+        for (const { checked, centre, edge, outside, offset } of boxes) {
+          const name = `${theme}: the ${checked ? "ticked" : "empty"} task box`;
+          const ground = image.pixel(...outside);
+          const edgeContrast = inkOn(image, [edge], ground).contrast;
+          if (edgeContrast < 3) found.push(`${name}'s edge at ${edgeContrast}:1`);
+          const inside = contrast(image.pixel(...centre), ground);
+          if (!checked && inside > 1.2) found.push(`${name} is filled, at ${inside}:1 against the preview`);
+          if (Math.abs(offset) > 1.5) found.push(`${name} sits ${-offset} px above the middle of its label's line`);
+        }
+      }
+      assert.deepEqual(found, []);
     });
   });
 });
