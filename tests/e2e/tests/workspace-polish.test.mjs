@@ -5,16 +5,17 @@
 // narrowest widths in English nor at the default and the smallest window in
 // any language; the dark theme's Markdown markers read against the editor,
 // and in both themes the search panel, the task boxes and the other themed
-// surfaces have the contrast they need, the boxes on their labels' line; a
+// surfaces have the contrast they need, the boxes on their labels' line; no
+// caret is left above the editor's first line after a reload from disk; a
 // vault gone at start-up is told in the error field with nothing of it
 // editable; and screenshots of the workspace in light and dark, Chinese and
 // English.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, renameSync, utimesSync } from "node:fs";
+import { readFileSync, renameSync, utimesSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { saveScreenshot, sleep, waitFor } from "../support/app.mjs";
 import { contrast, decodePng } from "../support/pixels.mjs";
 import { vaultWindows, waitForNote } from "../support/vault.mjs";
 
@@ -488,6 +489,58 @@ describe("both themes", () => {
         }
       }
       assert.deepEqual(found, []);
+    });
+  });
+});
+
+/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
+async function pointAndClick(app, selector, start = "") {
+  const [x, y] = await waitFor(`${selector} ${start}`, () =>
+    app.driver.executeScript(
+      `const found = [...document.querySelectorAll(arguments[0])].find((element) => element.textContent.startsWith(arguments[1]));
+       const box = found?.getBoundingClientRect();
+       return box && [box.left + box.width / 2, box.top + box.height / 2];`,
+      selector,
+      start,
+    ),
+  );
+  app.pressDrag(x, y, x, y);
+}
+
+// Page script: the band of the editor above its first line, in device pixels.
+const ABOVE_FIRST_LINE = `
+  const content = document.querySelector(".cm-content").getBoundingClientRect();
+  const line = document.querySelector(".cm-content .cm-line").getBoundingClientRect();
+  return [content.left - 4, content.top, content.right, line.top].map((edge) => Math.round(edge * devicePixelRatio));`;
+
+describe("the editor after a reload from disk", () => {
+  test("draws no caret above its first line", async (t) => {
+    const { dataHome, vault } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      // A conflict as a writer meets it: typing into the note after another program changed it.
+      await pointAndClick(app, ".cm-content .cm-line", "> Calm");
+      writeFileSync(join(vault, NOTE), "# Plans\n\nChanged by another program.\n");
+      await app.driver.actions().sendKeys(" Typed here.").perform();
+      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"), { timeout: 20000 });
+      await pointAndClick(app, ".conflict-banner button", "重新加载磁盘版本");
+      await waitFor("the disk's text", () =>
+        app.driver.executeScript("return document.querySelector('.conflict-banner') === null && document.querySelector('.cm-content').textContent === 'Changed by another program.'"),
+      );
+      // A caret blinks: a second of looks sees it at least once.
+      const marks = [];
+      for (let look = 0; look < 10; look++) {
+        const [left, top, right, bottom] = await app.driver.executeScript(ABOVE_FIRST_LINE);
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const ground = image.pixel(right - 2, top + 2);
+        for (let y = top; y < bottom; y++) {
+          for (let x = left; x < right; x++) {
+            if (contrast(image.pixel(x, y), ground) > 1.5) marks.push(`${x},${y}`);
+          }
+        }
+        await sleep(120);
+      }
+      assert.deepEqual([...new Set(marks)], []);
     });
   });
 });
