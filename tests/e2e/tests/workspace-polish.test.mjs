@@ -438,7 +438,7 @@ const TEXT_SURFACES = [
 
 describe("both themes", () => {
   test("draw the search panel, the task boxes and the other themed surfaces with the contrast they need", async (t) => {
-    const { dataHome } = await signedIn();
+    const { dataHome, vault } = await signedIn();
     await withWindow(t, dataHome, async (app) => {
       await waitForNote(app, NOTE);
       const found = [];
@@ -487,6 +487,17 @@ describe("both themes", () => {
           if (!checked && inside > 1.2) found.push(`${name} is filled, at ${inside}:1 against the preview`);
           if (Math.abs(offset) > 1.5) found.push(`${name} sits ${-offset} px above the middle of its label's line`);
         }
+        // The header's notice of an outside change, under the pointer.
+        writeFileSync(join(vault, `Notes/Outside ${theme}.md`), "# Outside\n");
+        const [x, y] = await waitFor("the notice", () =>
+          app.driver.executeScript(`const box = document.querySelector(".external-change")?.getBoundingClientRect();
+            return box && [box.left + box.width / 2, box.top + box.height / 2];`),
+        );
+        app.pointTo(x, y);
+        await waitFor("the notice under the pointer", () => app.driver.executeScript("return document.querySelector('.external-change:hover') !== null"));
+        const [{ boxes: hovered }] = await app.driver.executeScript(SURFACE_BOXES, [["the outside-change notice", ".external-change", "text"]]);
+        const { contrast: noticeContrast } = inkOn(decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64")), hovered);
+        if (noticeContrast < 4.5) found.push(`${theme}: the outside-change notice under the pointer at ${noticeContrast}:1`);
       }
       assert.deepEqual(found, []);
     });
