@@ -13,15 +13,18 @@ pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 add_executable(embed-assets ${CMAKE_SOURCE_DIR}/tools/embed-assets/main.cpp)
 target_link_libraries(embed-assets PRIVATE PkgConfig::BROTLI PkgConfig::GDK_PIXBUF)
 
-# larkpen_embed(TARGET DIST_DIR): a static library with DIST_DIR's files as
-# the compiled-in asset table and icons/icon.ico's first image as the window
-# icon. The file list is re-globbed on every build, so a new front-end build
-# (new hashed names) re-runs the step.
+# larkpen_embed(TARGET DIST_DIR [BUILT_BY OUTPUT]): a static library with
+# DIST_DIR's files as the compiled-in asset table and icons/icon.ico's first
+# image as the window icon. A folder that a build step writes names that
+# step's output, after which the embedding runs again; a folder kept in the
+# source tree is watched file by file.
 function(larkpen_embed target dist_dir)
-  if(NOT EXISTS ${dist_dir}/index.html)
-    message(FATAL_ERROR "${dist_dir}/index.html is missing: build the front end first (scripts/build does: npm --prefix ui run build)")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "BUILT_BY" "")
+  if(arg_BUILT_BY)
+    set(dist_files ${arg_BUILT_BY})
+  else()
+    file(GLOB_RECURSE dist_files CONFIGURE_DEPENDS ${dist_dir}/*)
   endif()
-  file(GLOB_RECURSE dist_files CONFIGURE_DEPENDS ${dist_dir}/*)
   set(icon ${CMAKE_SOURCE_DIR}/icons/icon.ico)
   set(out ${CMAKE_BINARY_DIR}/embedded/${target})
   add_custom_command(
@@ -37,7 +40,8 @@ function(larkpen_embed target dist_dir)
   set_source_files_properties(${out}/embedded_assets.cpp PROPERTIES OBJECT_DEPENDS ${out}/embedded_assets.bin)
 endfunction()
 
-larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist)
+include(${CMAKE_SOURCE_DIR}/cmake/frontend.cmake)
+larkpen_embed(larkpen_assets ${CMAKE_SOURCE_DIR}/ui/dist BUILT_BY ${LARKPEN_UI_BUILT})
 
 larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLUDE_AS platform/linux/shell
   PUBLIC larkpen_commands PRIVATE larkpen_platform PkgConfig::GTK3 PkgConfig::WEBKIT)

@@ -112,6 +112,11 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
       execFileSync(desktopTool, ["press-drag", String(pid), ...[x1, y1, x2, y2].map((n) => String(Math.round(n)))], {
         stdio: ["ignore", "ignore", "pipe"],
       }),
+    // Moves the mouse to x, y inside the window and leaves it there.
+    pointTo: (x, y) =>
+      execFileSync(desktopTool, ["point", String(pid), ...[x, y].map((n) => String(Math.round(n)))], {
+        stdio: ["ignore", "ignore", "pipe"],
+      }),
     // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.
     invoke: (command, args) =>
       driver.executeAsyncScript(

@@ -1,23 +1,34 @@
 // The workspace's rough edges in the real window: the toolbar's launchers
-// show only for hidden regions, no label overflows, wraps or overlaps at the
-// narrowest widths in English nor at the default layout in any language, the
-// dark theme's Markdown markers read against the editor, a vault gone at
-// start-up is told in the error field with nothing of it editable, and
-// screenshots of the workspace in light and dark, Chinese and English.
+// show only for hidden regions; no label overflows, wraps or overlaps and no
+// name is cut in a row with room to spare, in any tab of the right panel
+// (the quick actions and the agent's answer with their buttons), at the
+// narrowest widths in English nor at the default and the smallest window in
+// any language; the dark theme's Markdown markers read against the editor,
+// and in both themes the search panel, the task boxes and the other themed
+// surfaces have the contrast they need, the boxes on their labels' line; no
+// caret is left above the editor's first line after a reload from disk; a
+// vault gone at start-up is told in the error field with nothing of it
+// editable; and screenshots of the workspace in light and dark, Chinese and
+// English.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, renameSync } from "node:fs";
+import { readFileSync, renameSync, utimesSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
-import { saveScreenshot, waitFor } from "../support/app.mjs";
+import { saveScreenshot, sleep, waitFor } from "../support/app.mjs";
+import { contrast, decodePng } from "../support/pixels.mjs";
 import { vaultWindows, waitForNote } from "../support/vault.mjs";
+
+const require = createRequire(import.meta.url);
+const { Key, until } = require("selenium-webdriver");
 
 const windows = vaultWindows();
 
 const NOTE = "Notes/Plans.md";
-const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] and [the site](https://larkpen.example)\n- [ ] Write the release note\n\n> Calm first, then fast.\n";
+const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] and [the site](https://larkpen.example)\n- [ ] Write the release note\n- [x] Draft the outline\n\n> Calm first, then fast.\n";
 
-/** A signed-in user (named `displayName`) whose remembered vault holds one note. */
-const signedIn = (displayName) => windows.prepare({ [NOTE]: NOTE_TEXT }, { displayName });
+/** A signed-in user (named `displayName`) whose remembered vault holds one note, and `files` beside it. */
+const signedIn = (displayName, files = {}) => windows.prepare({ [NOTE]: NOTE_TEXT, ...files }, { displayName });
 
 /** Runs body with the window on the user's data; the window is gone afterwards. */
 async function withWindow(t, dataHome, body) {
@@ -36,7 +47,7 @@ async function withWindow(t, dataHome, body) {
  * Stores the settings and layout (localStorage keys to values, null removes),
  * sizes the window and loads the page again, as a start with them would.
  */
-async function restartPage(app, { settings, layout = {}, width = 1320 }) {
+async function restartPage(app, { settings, layout = {}, width = 1320, height = 820 }) {
   await app.driver.executeScript(
     `localStorage.setItem("larkpen-settings", JSON.stringify(arguments[0]));
      for (const [key, value] of Object.entries(arguments[1])) {
@@ -45,7 +56,7 @@ async function restartPage(app, { settings, layout = {}, width = 1320 }) {
     settings,
     layout,
   );
-  await app.driver.manage().window().setRect({ width, height: 820 });
+  await app.driver.manage().window().setRect({ width, height });
   await waitFor(`a window ${width} wide`, () => app.driver.executeScript("return innerWidth === arguments[0]", width));
   await app.driver.navigate().refresh();
 }
@@ -60,28 +71,65 @@ const expandRail = (app) =>
 
 // Page script: every way a control of the workspace is cramped. Each control
 // (buttons, tabs, the save status, the error field) lies inside its region
-// and the window; its label stays inside it, on one line unless the control
-// matches the selector given; no two controls of a region overlap. Names,
-// paths and messages, whose length no one controls, may end in an ellipsis;
-// labels may not.
+// and the window (or is scrolled out of a part that scrolls); its label stays
+// inside it, on one line (a label of a control matching the selector given
+// may break between words, never inside one); no two controls of a region
+// overlap. Names, paths and messages, whose length no one controls, may end
+// in an ellipsis, but only where their row is full; labels may not.
 const CRAMPED = `
   const mayWrap = arguments[0];
   const within = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
   const shown = (element) => {
     const box = element.getBoundingClientRect();
-    return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== "hidden";
+    const style = getComputedStyle(element);
+    return box.width > 0 && box.height > 0 && style.visibility !== "hidden" && Number(style.opacity) > 0;
   };
   const named = (element) => (element.getAttribute("aria-label") || element.textContent.trim() || element.className).slice(0, 40);
-  const userText = ".account-trigger-copy, .recent-note-open small, .statusbar-path, .vault-error";
+  const userText = ".account-trigger-copy, .recent-note-open strong, .recent-note-open small, .statusbar-path, .vault-error, " +
+    ".tree-open, .vault-explorer-target, .desktop-agent-session-open strong, .desktop-agent-model";
+  const scrolls = (element) => /auto|scroll/.test(getComputedStyle(element).overflowY);
+  /** The box a control must stay in: its region within the window, up and down only where nothing between them scrolls. */
+  const room = (control, region) => {
+    const area = region.getBoundingClientRect();
+    const box = { left: Math.max(area.left, 0), right: Math.min(area.right, innerWidth), top: Math.max(area.top, 0), bottom: Math.min(area.bottom, innerHeight) };
+    for (let at = control.parentElement; at && at !== region; at = at.parentElement) {
+      if (scrolls(at)) return { ...box, top: -Infinity, bottom: Infinity };
+    }
+    return box;
+  };
+  /** Whether the text breaks to a new line after anything but white space. */
+  const breaksInWord = (node, lines) => {
+    const range = document.createRange();
+    let top = lines[0].top;
+    for (let at = 1; at < node.length; at++) {
+      range.setStart(node, at);
+      range.setEnd(node, at + 1);
+      const box = [...range.getClientRects()].find((rect) => rect.width > 0);
+      if (!box || box.top <= top + 1) continue;
+      top = box.top;
+      if (!/\\s/.test(node.data[at - 1]) && !/\\s/.test(node.data[at])) return true;
+    }
+    return false;
+  };
+  const horizontal = (element) => {
+    const style = getComputedStyle(element);
+    return (style.display.endsWith("flex") && !style.flexDirection.startsWith("column")) || style.display.endsWith("grid");
+  };
+  /** The width a row leaves to no one: what its shown children and the gaps between them leave of it. */
+  const freeWidth = (row) => {
+    const style = getComputedStyle(row);
+    const children = [...row.children].filter(shown);
+    const taken = children.reduce((sum, child) => sum + child.getBoundingClientRect().width, 0);
+    const gaps = (parseFloat(style.columnGap) || 0) * Math.max(0, children.length - 1);
+    return row.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - taken - gaps;
+  };
   const problems = [];
-  const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
   for (const region of document.querySelectorAll(".app-header, .rail, .workspace, .context-panel")) {
     if (!shown(region)) continue;
-    const area = region.getBoundingClientRect();
     const controls = [...region.querySelectorAll("button, [role=tab], .save-state, .vault-error")].filter(shown);
     for (const control of controls) {
       const box = control.getBoundingClientRect();
-      if (!within(box, area) || !within(box, view)) problems.push(named(control) + ": outside its region");
+      if (!within(box, room(control, region))) problems.push(named(control) + ": outside its region");
       const walker = document.createTreeWalker(control, NodeFilter.SHOW_TEXT);
       for (let node = walker.nextNode(); node; node = walker.nextNode()) {
         const holder = node.parentElement;
@@ -94,7 +142,7 @@ const CRAMPED = `
         const lines = [...range.getClientRects()].filter((line) => line.width > 0);
         if (lines.some((line) => !within(line, box))) problems.push(named(control) + ": its label overflows");
         const wraps = new Set(lines.map((line) => Math.round(line.bottom))).size > 1;
-        if (wraps && !(mayWrap && control.matches(mayWrap))) problems.push(named(control) + ": its label wraps");
+        if (wraps && !(mayWrap && control.matches(mayWrap) && !breaksInWord(node, lines))) problems.push(named(control) + ": its label wraps");
       }
     }
     controls.forEach((a, i) => {
@@ -107,6 +155,15 @@ const CRAMPED = `
         if (overlap > 1) problems.push(named(a) + " overlaps " + named(b));
       }
     });
+    // A cut name: every row it lies in, up to its region, is full. A few
+    // pixels a fixed column does not fill are no room for text.
+    for (const element of region.querySelectorAll("*")) {
+      if (getComputedStyle(element).textOverflow !== "ellipsis" || element.scrollWidth <= element.clientWidth || !shown(element)) continue;
+      for (let row = element.parentElement; row && row !== region.parentElement; row = row.parentElement) {
+        const free = horizontal(row) ? freeWidth(row) : 0;
+        if (free >= 8) problems.push(named(element) + ": cut while its row has " + Math.round(free) + " px free");
+      }
+    }
   }
   return problems;`;
 
@@ -137,34 +194,104 @@ describe("the toolbar's launchers", () => {
   });
 });
 
+/** The stand-in's next hosted model answer: `text`, streamed in one piece. */
+async function scriptAnswer(text) {
+  const event = (value) => `data: ${JSON.stringify(value)}\n\n`;
+  const output = [{ type: "message", id: "msg_e2e", status: "completed", content: [{ type: "output_text", text }] }];
+  const chunks = [
+    event({ type: "response.output_text.delta", delta: text }),
+    event({ type: "response.completed", response: { id: "resp_e2e", status: "completed", output } }),
+    "data: [DONE]\n\n",
+  ];
+  const reply = await fetch(`${windows.origin}/__control/replies`, {
+    method: "POST",
+    body: JSON.stringify({ method: "POST", path: "/api/ai/responses", contentType: "text/event-stream", chunks }),
+  });
+  assert.ok(reply.ok);
+}
+
+/** Shows the right panel's tab with what it holds after use: the quick actions with an answer and its buttons. */
+async function showTab(app, tab) {
+  await clickIn(app, `[role=tab][data-tab="${tab}"]`);
+  await waitFor(`the tab ${tab}`, () => app.driver.executeScript("return document.querySelector('[role=tab][aria-selected=true]').dataset.tab === arguments[0]", tab));
+  if (tab !== "outline") return;
+  await scriptAnswer("## 标题与标签建议\n\n- Morning pages");
+  await app.driver.executeScript(`[...document.querySelectorAll(".quick-action-picker")].find((b) => b.textContent.startsWith("建议标题和标签")).click()`);
+  await clickIn(app, ".quick-action-panel-actions button");
+  await waitFor("the quick action's answer", () => app.driver.executeScript("return document.querySelector('.quick-action-result') !== null"));
+}
+
+const LONG_NAME = "Morning pages about the quiet hours before dawn.md";
+
+/** Opens the note of this path from the first list (the css of its rows' buttons) that shows it. */
+async function openFrom(app, rows, path) {
+  const name = path.split("/").at(-1).replace(/\.md$/, "");
+  await waitFor(`${name} in ${rows}`, () =>
+    app.driver.executeScript(
+      `const row = [...document.querySelectorAll(arguments[0])].find((row) => row.textContent.startsWith(arguments[1]));
+       row?.click();
+       return row !== undefined;`,
+      rows,
+      name,
+    ),
+  );
+  await waitForNote(app, path);
+}
+
+/** The agent panel's conversation gets one question and its answer, kept for the vault. */
+async function askAgent(app) {
+  await scriptAnswer("The quiet hours suit the first draft.");
+  await clickIn(app, ".sidebar-ai-shortcut");
+  const box = await app.driver.wait(until.elementLocated({ css: 'textarea[aria-label="AI 消息"]' }), 15000);
+  await box.sendKeys("When do I write best?", Key.ENTER);
+  await waitFor("the agent's answer", () =>
+    app.driver.executeScript("return document.querySelector('.agent-message.assistant:not(.streaming) .agent-message-actions') !== null"),
+  );
+}
+
 describe("cramped widths", () => {
+  const languages = ["zh-CN", "en", "es", "ja", "ko"];
   const layouts = [
     // The narrowest window that shows the left rail, and one that hides it, with both panels at their narrowest.
     { language: "en", width: 981, left: 160, right: 200 },
     { language: "en", width: 980, left: 160, right: 200 },
     { language: "en", width: 981, left: 176, right: 240 },
-    // The default layout in every language; a rail section's label longer than the rail takes two lines.
-    ...["zh-CN", "en", "es", "ja", "ko"].map((language) => ({ language, width: 1320, left: 176, right: 240 })),
+    // The default window and the smallest one, with the default layout, in every language.
+    ...languages.map((language) => ({ language, width: 1320, left: 176, right: 240 })),
+    ...languages.map((language) => ({ language, width: 980, height: 680, left: 176, right: 240 })),
   ];
 
-  test("leave every label whole, on one line and clear of the others", async (t) => {
-    const { dataHome } = await signedIn("Maximiliana Featherstonehaugh");
+  test("leave every label whole, on one line and clear of the others, in every tab, and cut a name only in a full row", async (t) => {
+    const { dataHome, vault } = await signedIn("Maximiliana Featherstonehaugh", { [LONG_NAME]: "# Morning pages\n\nBefore the house wakes.\n" });
+    const earlier = new Date(Date.now() - 3_600_000);
+    utimesSync(join(vault, LONG_NAME), earlier, earlier);
     await withWindow(t, dataHome, async (app) => {
       await waitForNote(app, NOTE);
+      // Two recent notes, one of them with a long name, and a conversation with an answer.
+      await openFrom(app, ".tree-note .tree-open", LONG_NAME);
+      await expandRail(app);
+      await openFrom(app, ".recent-note-open", NOTE);
+      await askAgent(app);
       const found = [];
-      for (const { language, width, left, right } of layouts) {
+      for (const { language, width, height, left, right } of layouts) {
         await restartPage(app, {
           settings: { language },
           layout: { "larkpen-plugin-left-width": left, "larkpen-plugin-right-width": right },
           width,
+          height,
         });
         await waitForNote(app, NOTE);
         await expandRail(app);
         await waitFor("the rail's sections expanded", () =>
           app.driver.executeScript("return !document.querySelector('.sidebar-section-toggle[aria-expanded=\"false\"]')"),
         );
-        const mayWrap = language === "en" ? "" : ".sidebar-section-toggle";
-        for (const problem of await app.driver.executeScript(CRAMPED, mayWrap)) found.push(`${language} at ${width} (${left}/${right}): ${problem}`);
+        for (const tab of ["notes", "ai", "outline", "attachments"]) {
+          await showTab(app, tab);
+          // A rail section's label longer than the rail takes two lines, breaking between words.
+          for (const problem of await app.driver.executeScript(CRAMPED, ".sidebar-section-toggle")) {
+            found.push(`${language} at ${width}×${height ?? 820} (${left}/${right}), tab ${tab}: ${problem}`);
+          }
+        }
       }
       assert.deepEqual(found, []);
     });
@@ -244,6 +371,187 @@ describe("the dark theme", () => {
         ["rgb(224, 237, 242)", "none"],
         ["rgb(124, 195, 227)", "none"],
       ]);
+    });
+  });
+});
+
+// Page script: where the themed surfaces draw, as boxes of the window in
+// device pixels: for each [name, selector, kind, start] the boxes of the text
+// of the first element matching the selector (whose text starts so, when a
+// start is given) ("text"), or its inside ("field": within its border, where
+// its typed text is).
+const SURFACE_BOXES = `
+  const scale = devicePixelRatio;
+  const inPixels = (box, inset = 0) => ({
+    left: Math.round((box.left + inset) * scale),
+    top: Math.round((box.top + inset) * scale),
+    right: Math.round((box.right - inset) * scale),
+    bottom: Math.round((box.bottom - inset) * scale),
+  });
+  return arguments[0].map(([name, selector, kind, start = ""]) => {
+    const element = [...document.querySelectorAll(selector)].find((found) => found.textContent.startsWith(start));
+    if (!element) return { name, boxes: [] };
+    if (kind === "field") return { name, boxes: [inPixels(element.getBoundingClientRect(), 4)] };
+    const boxes = [];
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      boxes.push(...[...range.getClientRects()].filter((rect) => rect.width > 1).map((rect) => inPixels(rect)));
+    }
+    return { name, boxes };
+  });`;
+
+/** The colour that most pixels of the boxes have (or the ground given), and the pixel that stands out most from it. */
+function inkOn(image, boxes, given) {
+  const counts = new Map();
+  const pixels = [];
+  for (const box of boxes) {
+    for (let y = box.top; y < box.bottom; y++) {
+      for (let x = box.left; x < box.right; x++) {
+        const colour = image.pixel(x, y);
+        pixels.push(colour);
+        const key = colour.join();
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+      }
+    }
+  }
+  const ground = given ?? [...counts].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
+  const ink = pixels.reduce((best, colour) => (contrast(colour, ground) > contrast(best, ground) ? colour : best), ground);
+  return { ground, ink, contrast: contrast(ink, ground) };
+}
+
+// The search panel, as Ctrl+F opens it, and what the window shows around it.
+const TEXT_SURFACES = [
+  ["the search field's text", ".cm-search .cm-textfield[name=search]", "field"],
+  ["the search panel's 'match case'", ".cm-search label:nth-of-type(1)", "text"],
+  ["the search panel's 'regexp'", ".cm-search label:nth-of-type(2)", "text"],
+  ["the search panel's 'next' button", ".cm-search .cm-button[name=next]", "text"],
+  ["the search panel's 'replace all' button", ".cm-search .cm-button[name=replaceAll]", "text"],
+  ["the editor's text", ".cm-content .cm-line", "text", "> Calm"],
+  ["the preview's text", ".markdown-preview blockquote p", "text"],
+  ["the note's title", ".title-input", "field"],
+  ["an explorer row", ".native-folder .tree-open", "text"],
+  ["the new-note button", ".new-note span", "text"],
+];
+
+describe("both themes", () => {
+  test("draw the search panel, the task boxes and the other themed surfaces with the contrast they need", async (t) => {
+    const { dataHome, vault } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      const found = [];
+      for (const theme of ["light", "dark"]) {
+        await restartPage(app, { settings: { theme } });
+        await waitForNote(app, NOTE);
+        await waitFor(`the ${theme} theme`, () => app.driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme));
+        await waitFor("the preview's task boxes", () => app.driver.executeScript("return document.querySelectorAll('.markdown-preview input[type=checkbox]').length === 2"));
+        // The search panel as the keys open it, with a query typed into its field.
+        await (await app.driver.findElement({ css: ".cm-content" })).click();
+        await app.driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).sendKeys("release").perform();
+        await waitFor("the search panel", () => app.driver.executeScript("return document.activeElement?.name === 'search' && document.activeElement.value === 'release'"));
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const surfaces = await app.driver.executeScript(SURFACE_BOXES, TEXT_SURFACES);
+        for (const { name, boxes } of surfaces) {
+          if (boxes.length === 0) {
+            found.push(`${theme}: ${name} is not shown`);
+            continue;
+          }
+          const { contrast: ratio } = inkOn(image, boxes);
+          if (ratio < 4.5) found.push(`${theme}: ${name} at ${ratio}:1`);
+        }
+        // Each task box: its edge stands out from the preview (3:1, as a control's outline must), an empty box
+        // is the preview's own surface, not a light square, and the box sits on the middle of its label's line.
+        const boxes = await app.driver.executeScript(`
+          return [...document.querySelectorAll(".markdown-preview input[type=checkbox]")].map((box) => {
+            const rect = box.getBoundingClientRect();
+            const range = document.createRange();
+            range.selectNodeContents(box.parentElement);
+            const label = [...range.getClientRects()].find((line) => line.left >= rect.right && line.width > 1);
+            const scale = devicePixelRatio;
+            return {
+              checked: box.checked,
+              centre: [Math.round((rect.left + rect.width / 2) * scale), Math.round((rect.top + rect.height / 2) * scale)],
+              edge: { left: Math.floor(rect.left * scale), right: Math.ceil((rect.left + 2) * scale), top: Math.round((rect.top + 4) * scale), bottom: Math.round((rect.bottom - 4) * scale) },
+              outside: [Math.round((rect.left - 3) * scale), Math.round((rect.top + rect.height / 2) * scale)],
+              offset: Math.round((rect.top + rect.height / 2 - (label.top + label.height / 2)) * 10) / 10,
+            };
+          });`);
+        for (const { checked, centre, edge, outside, offset } of boxes) {
+          const name = `${theme}: the ${checked ? "ticked" : "empty"} task box`;
+          const ground = image.pixel(...outside);
+          const edgeContrast = inkOn(image, [edge], ground).contrast;
+          if (edgeContrast < 3) found.push(`${name}'s edge at ${edgeContrast}:1`);
+          const inside = contrast(image.pixel(...centre), ground);
+          if (!checked && inside > 1.2) found.push(`${name} is filled, at ${inside}:1 against the preview`);
+          if (Math.abs(offset) > 1.5) found.push(`${name} sits ${-offset} px above the middle of its label's line`);
+        }
+        // The header's notice of an outside change, under the pointer.
+        writeFileSync(join(vault, `Notes/Outside ${theme}.md`), "# Outside\n");
+        const [x, y] = await waitFor("the notice", () =>
+          app.driver.executeScript(`const box = document.querySelector(".external-change")?.getBoundingClientRect();
+            return box && [box.left + box.width / 2, box.top + box.height / 2];`),
+        );
+        app.pointTo(x, y);
+        await waitFor("the notice under the pointer", () => app.driver.executeScript("return document.querySelector('.external-change:hover') !== null"));
+        const [{ boxes: hovered }] = await app.driver.executeScript(SURFACE_BOXES, [["the outside-change notice", ".external-change", "text"]]);
+        const { contrast: noticeContrast } = inkOn(decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64")), hovered);
+        if (noticeContrast < 4.5) found.push(`${theme}: the outside-change notice under the pointer at ${noticeContrast}:1`);
+      }
+      assert.deepEqual(found, []);
+    });
+  });
+});
+
+/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
+async function pointAndClick(app, selector, start = "") {
+  const [x, y] = await waitFor(`${selector} ${start}`, () =>
+    app.driver.executeScript(
+      `const found = [...document.querySelectorAll(arguments[0])].find((element) => element.textContent.startsWith(arguments[1]));
+       const box = found?.getBoundingClientRect();
+       return box && [box.left + box.width / 2, box.top + box.height / 2];`,
+      selector,
+      start,
+    ),
+  );
+  app.pressDrag(x, y, x, y);
+}
+
+// Page script: the band of the editor above its first line, in device pixels.
+const ABOVE_FIRST_LINE = `
+  const content = document.querySelector(".cm-content").getBoundingClientRect();
+  const line = document.querySelector(".cm-content .cm-line").getBoundingClientRect();
+  return [content.left - 4, content.top, content.right, line.top].map((edge) => Math.round(edge * devicePixelRatio));`;
+
+describe("the editor after a reload from disk", () => {
+  test("draws no caret above its first line", async (t) => {
+    const { dataHome, vault } = await signedIn();
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      // A conflict as a writer meets it: typing into the note after another program changed it.
+      await pointAndClick(app, ".cm-content .cm-line", "> Calm");
+      writeFileSync(join(vault, NOTE), "# Plans\n\nChanged by another program.\n");
+      await app.driver.actions().sendKeys(" Typed here.").perform();
+      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"), { timeout: 20000 });
+      await pointAndClick(app, ".conflict-banner button", "重新加载磁盘版本");
+      await waitFor("the disk's text", () =>
+        app.driver.executeScript("return document.querySelector('.conflict-banner') === null && document.querySelector('.cm-content').textContent === 'Changed by another program.'"),
+      );
+      // A caret blinks: a second of looks sees it at least once.
+      const marks = [];
+      for (let look = 0; look < 10; look++) {
+        const [left, top, right, bottom] = await app.driver.executeScript(ABOVE_FIRST_LINE);
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const ground = image.pixel(right - 2, top + 2);
+        for (let y = top; y < bottom; y++) {
+          for (let x = left; x < right; x++) {
+            if (contrast(image.pixel(x, y), ground) > 1.5) marks.push(`${x},${y}`);
+          }
+        }
+        await sleep(120);
+      }
+      assert.deepEqual([...new Set(marks)], []);
     });
   });
 });

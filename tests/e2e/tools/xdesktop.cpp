@@ -6,6 +6,8 @@
 //   xdesktop press-drag PID X1 Y1 X2 Y2
 //                                   drags with the mouse inside the window of
 //                                   PID, from X1,Y1 to X2,Y2, as a user would
+//   xdesktop point PID X Y          moves the mouse to X,Y inside the window
+//                                   of PID and leaves it there
 //   xdesktop clip TYPE FILE         offers FILE's bytes as TYPE on the
 //                                   clipboard; prints "ready" once it owns the
 //                                   clipboard and serves it until another
@@ -205,22 +207,28 @@ int drop(long pid, int x, int y, std::vector<std::string> paths) {
   return 0;
 }
 
+Window window_of(long pid) {
+  Window target = find_window(DefaultRootWindow(display), pid);
+  if (!target) std::fprintf(stderr, "xdesktop: no window of process %ld\n", pid);
+  return target;
+}
+
+// Puts the mouse at x, y inside the window, with the short pause of a hand.
+void move_to(Window target, int x, int y) {
+  int root_x = 0, root_y = 0;
+  Window child;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XFlush(display);
+  usleep(20 * 1000);
+}
+
 // The mouse moves in small steps with a short pause, so the program sees a
 // press, a drag and a release as from a hand.
 int press_drag(long pid, int x1, int y1, int x2, int y2) {
-  Window target = find_window(DefaultRootWindow(display), pid);
-  if (!target) {
-    std::fprintf(stderr, "xdesktop: no window of process %ld\n", pid);
-    return 1;
-  }
-  auto move = [&](int x, int y) {
-    int root_x = 0, root_y = 0;
-    Window child;
-    XTranslateCoordinates(display, target, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
-    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-    XFlush(display);
-    usleep(20 * 1000);
-  };
+  Window target = window_of(pid);
+  if (!target) return 1;
+  auto move = [&](int x, int y) { move_to(target, x, y); };
   move(x1, y1);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   const int steps = 20;
@@ -232,6 +240,14 @@ int press_drag(long pid, int x1, int y1, int x2, int y2) {
   move(x2, y2);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XFlush(display);
+  XSync(display, False);
+  return 0;
+}
+
+int point(long pid, int x, int y) {
+  Window target = window_of(pid);
+  if (!target) return 1;
+  move_to(target, x, y);
   XSync(display, False);
   return 0;
 }
@@ -265,8 +281,9 @@ int main(int argc, char** argv) {
   bool is_drop = argc >= 6 && std::strcmp(argv[1], "drop") == 0;
   bool is_clip = argc == 4 && std::strcmp(argv[1], "clip") == 0;
   bool is_press_drag = argc == 7 && std::strcmp(argv[1], "press-drag") == 0;
-  if (!is_drop && !is_clip && !is_press_drag) {
-    std::fprintf(stderr, "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | clip TYPE FILE\n");
+  bool is_point = argc == 5 && std::strcmp(argv[1], "point") == 0;
+  if (!is_drop && !is_clip && !is_press_drag && !is_point) {
+    std::fprintf(stderr, "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | point PID X Y | clip TYPE FILE\n");
     return 2;
   }
   display = XOpenDisplay(nullptr);
@@ -279,6 +296,8 @@ int main(int argc, char** argv) {
     code = drop(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::vector<std::string>(argv + 5, argv + argc));
   } else if (is_press_drag) {
     code = press_drag(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+  } else if (is_point) {
+    code = point(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
     code = clip(argv[2], argv[3]);
   }

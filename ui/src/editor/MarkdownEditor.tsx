@@ -126,6 +126,18 @@ function documentState(key: string, text: string, readOnly: boolean, props: { re
   });
 }
 
+/**
+ * Removes the page's selection from the text of a view without the focus. A
+ * view without the focus leaves the page's selection alone, so once its text
+ * is replaced the selection sits at the edge of the new lines, where the web
+ * view draws a caret above the first line; focused again, the view puts its
+ * own selection in place.
+ */
+function dropPageSelection(view: EditorView): void {
+  const selection = view.contentDOM.ownerDocument.getSelection();
+  if (selection?.anchorNode && view.contentDOM.contains(selection.anchorNode)) selection.removeAllRanges();
+}
+
 /** The stored scroll position of a document, to put back once its text is laid out. */
 const storedScroll = (key: string) => restoreScroll.of(editorViewStates.get(key)?.scrollTop ?? 0);
 
@@ -180,6 +192,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         annotations: outsideReplacement.of(true),
       });
     }
+    if (!view.hasFocus) dropPageSelection(view);
     return () => cancelScrollRestore(view);
   }, [key, value, readOnly]);
 

@@ -1,4 +1,5 @@
-// Look of the editor; fonts come from the root element's variables.
+// Look of the editor; its fonts and colours come from the root element's
+// variables, so the light and the dark set of the theme both reach it.
 
 import { EditorView } from "@codemirror/view";
 import { HighlightStyle, defaultHighlightStyle } from "@codemirror/language";
@@ -13,24 +14,24 @@ export const editorTheme = EditorView.theme({
     fontSize: "var(--editor-font-size)",
     backgroundColor: "transparent",
   },
-  ".cm-content": { padding: "24px 0 60px", caretColor: "#1677a8", backgroundColor: "transparent" },
+  ".cm-content": { padding: "24px 0 60px", caretColor: "var(--editor-caret)", backgroundColor: "transparent" },
   ".cm-line": { padding: "0", lineHeight: "var(--editor-line-height)" },
-  ".cm-gutters": { border: "none", color: "#8aa1af", backgroundColor: "transparent" },
+  ".cm-gutters": { border: "none", color: "var(--editor-gutter-text)", backgroundColor: "transparent" },
   ".cm-foldGutter": { width: "18px" },
   ".cm-foldGutter .cm-gutterElement": { display: "flex", justifyContent: "center" },
   ".heading-fold-marker": {
     display: "inline-block",
     fontSize: "15px",
     lineHeight: "18px",
-    color: "#8199a8",
+    color: "var(--editor-fold-marker-text)",
     transition: "transform 0.12s ease",
   },
   ".heading-fold-marker.open": { transform: "rotate(90deg)" },
   ".heading-fold-marker.closed": { transform: "none" },
   ".cm-panels, .cm-panel": { backgroundColor: "transparent" },
   ".cm-panel.cm-search": {
-    background: "#f5fafb",
-    border: "1px solid #dbe7ed",
+    background: "var(--editor-search-bg)",
+    border: "1px solid var(--editor-search-border)",
     borderRadius: "8px",
     padding: "6px",
   },
