@@ -6,7 +6,7 @@
 import { memo, useCallback } from "react";
 import { FolderOpen, Hash, Plus, RefreshCw } from "lucide-react";
 import { MarkdownEditor } from "../editor/MarkdownEditor";
-import { MarkdownPreview, useShownBody } from "../preview";
+import { MarkdownPreview } from "../preview";
 import { useSettings, useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import type { SessionState } from "../vault-session";
@@ -128,18 +128,17 @@ const selectPreview = (state: SessionState) => {
 
 function PreviewHalf() {
   const preview = useFeatures().preview;
-  const shown = useShownBody(useSession(selectPreview, shallowEqual));
-  // Made once per note, so a keystroke renders nothing of the preview until its body follows.
+  // The preview only takes the body here; it renders in slices after the editor has painted.
+  const { path, content } = useSession(selectPreview, shallowEqual);
   const toggleTask = useCallback(
-    (itemOffset: number, checked: boolean, shownBody: string) =>
-      preview.toggleTask(itemOffset, checked, { path: shown.path, content: shownBody }),
-    [preview, shown.path],
+    (itemOffset: number, checked: boolean, shownBody: string) => preview.toggleTask(itemOffset, checked, { path, content: shownBody }),
+    [preview, path],
   );
   return (
     <MarkdownPreview
       ref={preview.handle}
-      markdown={shown.content}
-      notePath={shown.path}
+      markdown={content}
+      notePath={path}
       onOpenWiki={preview.openWikiLink}
       onToggleTask={toggleTask}
       onScroll={preview.syncSplitScroll.onPreviewScroll}

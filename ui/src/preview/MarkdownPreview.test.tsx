@@ -1,5 +1,5 @@
 import { createRef } from "react";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { installBridge, type MockBridge } from "../test/mockBridge";
 import { MarkdownPreview, type MarkdownPreviewHandle, type MarkdownPreviewProps } from "./MarkdownPreview";
 import { toggleTaskMarker } from "./tasks";
@@ -150,11 +150,12 @@ describe("MarkdownPreview task checkboxes", () => {
     expect(toggleTaskMarker(body, offset, checked)).toBe(result);
   });
 
-  test("checked as the source says, and the box follows the text", () => {
+  test("checked as the source says, and the box follows the text once the page has painted", async () => {
     const { rerender, props } = preview("- [x] a\n- [ ] b");
-    expect(screen.getAllByRole("checkbox").map((box) => (box as HTMLInputElement).checked)).toEqual([true, false]);
+    const checked = () => screen.getAllByRole("checkbox").map((box) => (box as HTMLInputElement).checked);
+    expect(checked()).toEqual([true, false]);
     rerender(<MarkdownPreview {...props} markdown={"- [ ] a\n- [x] b"} />);
-    expect(screen.getAllByRole("checkbox").map((box) => (box as HTMLInputElement).checked)).toEqual([false, true]);
+    await waitFor(() => expect(checked()).toEqual([false, true]));
   });
 });
 

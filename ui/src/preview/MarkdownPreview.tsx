@@ -3,43 +3,32 @@
 // elements. The article is the scrolling element and reports its scroll
 // ratio for the split view.
 //
-// The body renders in pieces that render alone as they do in the whole body
-// (./blocks): a piece whose text did not change keeps its rendered elements,
-// so an edit in a long note parses and renders only the pieces it touched.
-// Each piece's elements sit in a box of their own, and between two boxes
-// stands the line break that the renderer puts between two blocks, so with
-// the boxes taken away the markup is the whole body's. Pieces not rendered
-// yet are rendered in batches of what the renderer takes in a short while
-// (./renderPace), each after the page has painted the one before, so a long
-// note's first render or a large replacement never holds the page for long;
-// until then the pieces not yet rendered are left out, and a box after the
-// rendered ones keeps their room (./usePendingSpace).
+// The body renders in pieces (./previewDocument), in slices after the page
+// has painted, so neither a keystroke nor the click that opens a long note
+// waits for the preview. Each piece's elements sit in a box of their own,
+// and between two boxes stands the line break that the renderer puts
+// between two blocks, so with the boxes taken away the markup is the whole
+// body's. A piece not rendered yet keeps the room of about its height.
 
 import {
   Fragment,
-  createContext,
   memo,
-  useContext,
+  useCallback,
+  useEffect,
   useImperativeHandle,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
-  type ComponentProps,
+  useSyncExternalStore,
   type Ref,
   type UIEvent,
 } from "react";
-import Markdown, { type Components, type ExtraProps } from "react-markdown";
-import remarkGfm from "remark-gfm";
-import { openUrl } from "../api/bridge";
-import { whenUserPauses } from "./afterPaint";
-import { splitBody, type SplitBody } from "./blocks";
 import { VaultImageCache } from "./imageCache";
-import { allowPreviewUrl, openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
-import { rewriteBody, type Rewritten } from "./prepass";
-import { RenderPace } from "./renderPace";
-import { usePendingSpace } from "./usePendingSpace";
-import { ImageCacheContext, VaultImage } from "./VaultImage";
+import { PreviewDocument, type PreviewHost } from "./previewDocument";
+import { PreviewContext, type PreviewScope } from "./previewElements";
+import { slices } from "./slices";
+import { ImageCacheContext } from "./VaultImage";
 import "./preview.css";
 
 export interface MarkdownPreviewHandle {
@@ -55,186 +44,14 @@ export interface MarkdownPreviewProps {
   /** A double-bracket link was clicked; called with its target. */
   onOpenWiki: (target: string) => void;
   /**
-   * A task checkbox changed; called with the offset in `markdown` of the
+   * A task checkbox changed; called with the offset in `shownBody` of the
    * task's list item (its bullet or number), the new checked state and the
-   * `markdown` that the offset counts in (the body the user saw).
+   * body that the offset counts in (the body the user saw).
    */
   onToggleTask: (itemOffset: number, checked: boolean, shownBody: string) => void;
   /** Called on every scroll with the scroll ratio, 0 to 1. */
   onScroll?: (ratio: number) => void;
   ref?: Ref<MarkdownPreviewHandle>;
-}
-
-/** One piece of the body; a piece whose text stays the same keeps its record across renders. */
-interface PieceRecord {
-  id: number;
-  text: string;
-}
-
-interface PreviewScope {
-  notePath: string;
-  openWiki: (target: string) => void;
-  /** A checkbox of the piece changed; `offset` counts in the piece's text. */
-  toggleTask: (piece: PieceRecord, offset: number, checked: boolean) => void;
-}
-
-interface PieceScope {
-  piece: PieceRecord;
-  rewritten: Rewritten;
-}
-
-const PreviewContext = createContext<PreviewScope | null>(null);
-const PieceContext = createContext<PieceScope | null>(null);
-/** The offset in its piece of the task item that encloses a checkbox. */
-const TaskItemContext = createContext<number | null>(null);
-
-const remarkPlugins = [remarkGfm];
-
-function PreviewLink({ node: _node, href = "", children, ...rest }: ComponentProps<"a"> & ExtraProps) {
-  const scope = useContext(PreviewContext);
-  const target = vaultTarget(href, WIKILINK_SCHEME);
-  if (target !== undefined) {
-    return (
-      <a
-        href="#"
-        className="wiki-link"
-        onClick={(event) => {
-          event.preventDefault();
-          if (target !== null) scope?.openWiki(target);
-        }}
-      >
-        {children}
-      </a>
-    );
-  }
-  return (
-    <a
-      {...rest}
-      href={href || undefined}
-      target="_blank"
-      rel="noreferrer"
-      onClick={(event) => {
-        // Nothing navigates the page: web and mail addresses go to the system's handler, the rest do nothing.
-        event.preventDefault();
-        const address = openerAddress(href);
-        if (address !== null) openUrl(address).catch(() => {});
-      }}
-    >
-      {children}
-    </a>
-  );
-}
-
-function PreviewImage({ src, alt }: ComponentProps<"img"> & ExtraProps) {
-  const scope = useContext(PreviewContext);
-  return <VaultImage src={typeof src === "string" ? src : ""} alt={alt} notePath={scope?.notePath ?? ""} />;
-}
-
-function PreviewListItem({ node, children, ...rest }: ComponentProps<"li"> & ExtraProps) {
-  const piece = useContext(PieceContext);
-  const start = node?.position?.start.offset;
-  if (!piece || start === undefined || !rest.className?.split(" ").includes("task-list-item")) {
-    return <li {...rest}>{children}</li>;
-  }
-  return (
-    <li {...rest}>
-      <TaskItemContext.Provider value={piece.rewritten.sourceOffset(start)}>{children}</TaskItemContext.Provider>
-    </li>
-  );
-}
-
-function PreviewInput({ node: _node, ...props }: ComponentProps<"input"> & ExtraProps) {
-  const scope = useContext(PreviewContext);
-  const piece = useContext(PieceContext);
-  const itemOffset = useContext(TaskItemContext);
-  if (!scope || !piece || itemOffset === null || props.type !== "checkbox") return <input {...props} />;
-  return (
-    <input
-      type="checkbox"
-      checked={props.checked === true}
-      onChange={(event) => scope.toggleTask(piece.piece, itemOffset, event.currentTarget.checked)}
-    />
-  );
-}
-
-const components: Components = { a: PreviewLink, img: PreviewImage, li: PreviewListItem, input: PreviewInput };
-
-/**
- * One piece: the pre-pass and the render follow its text only. Its elements
- * sit in a plain box of their own, so an edit restyles and lays out the
- * elements of its piece and the article's few boxes, not every element of a
- * long note; the box has no margin, border or padding, so the margins of the
- * blocks on either side meet as they do in the whole body.
- */
-const PreviewPiece = memo(function PreviewPiece({ piece }: { piece: PieceRecord }) {
-  const scope = useMemo<PieceScope>(() => ({ piece, rewritten: rewriteBody(piece.text) }), [piece]);
-  return (
-    <div className="preview-piece">
-      <PieceContext.Provider value={scope}>
-        <Markdown remarkPlugins={remarkPlugins} urlTransform={allowPreviewUrl} components={components}>
-          {scope.rewritten.text}
-        </Markdown>
-      </PieceContext.Provider>
-    </div>
-  );
-});
-
-interface ShownPieces {
-  records: PieceRecord[];
-  /** Each record's offset in the body. */
-  starts: Map<number, number>;
-  body: string;
-}
-
-let nextPieceId = 0;
-
-/** The renderer's pace, shared by the previews of the page's life. */
-const pace = new RenderPace();
-
-interface Batch {
-  shown: ShownPieces;
-  /** Characters of the pieces that it renders for the first time. */
-  newText: number;
-  /** Characters of all the pieces that it shows. */
-  shownText: number;
-}
-
-/** The pieces to render now: those rendered already, and new ones up to `budget` characters (at least one). */
-function batchOf(pieces: ShownPieces, rendered: ReadonlySet<PieceRecord>, budget: number): Batch {
-  let newText = 0;
-  let shownText = 0;
-  const records = pieces.records.filter((record) => {
-    if (!rendered.has(record)) {
-      if (newText >= budget) return false;
-      newText += record.text.length;
-    }
-    shownText += record.text.length;
-    return true;
-  });
-  return { shown: records.length === pieces.records.length ? pieces : { ...pieces, records }, newText, shownText };
-}
-
-/**
- * The body's pieces, taking over the records of the shown pieces whose text
- * is the same; `split` is the last split made, from which this one starts.
- */
-function piecesOf(body: string, shown: ShownPieces | null, split: { current: SplitBody | undefined }): ShownPieces {
-  const reusable = new Map<string, PieceRecord[]>();
-  for (const record of shown?.records ?? []) {
-    const same = reusable.get(record.text);
-    if (same) same.push(record);
-    else reusable.set(record.text, [record]);
-  }
-  const records: PieceRecord[] = [];
-  const starts = new Map<number, number>();
-  // Any earlier split serves as the start, shown or not: it is a true split of its own body.
-  split.current = { body, pieces: splitBody(body, undefined, split.current) };
-  for (const { start, text } of split.current.pieces) {
-    const record = reusable.get(text)?.shift() ?? { id: nextPieceId++, text };
-    records.push(record);
-    starts.set(record.id, start);
-  }
-  return { records, starts, body };
 }
 
 function scrollRange(element: HTMLElement): number {
@@ -245,42 +62,111 @@ function clamp01(ratio: number): number {
   return Math.min(Math.max(ratio, 0), 1);
 }
 
+/** The first and last of the boxes (by id, in order) that the article's visible area reaches. */
+function boxesInView(article: HTMLElement | null, boxes: ReadonlyMap<number, HTMLElement>, ids: readonly number[]): { first: number; last: number } | null {
+  if (!article || article.clientHeight === 0 || ids.length === 0) return null;
+  const top = article.scrollTop;
+  const bottom = top + article.clientHeight;
+  const box = (index: number) => boxes.get(ids[index]!);
+  if (ids.some((id) => !boxes.has(id))) return null;
+  // The first box whose end is below the top, and the last whose start is above the bottom.
+  let low = 0;
+  let high = ids.length - 1;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    const element = box(mid)!;
+    if (element.offsetTop + element.offsetHeight <= top) low = mid + 1;
+    else high = mid;
+  }
+  const first = low;
+  high = ids.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (box(mid)!.offsetTop < bottom) low = mid;
+    else high = mid - 1;
+  }
+  return { first, last: low };
+}
+
+interface BoxProps {
+  document: PreviewDocument;
+  id: number;
+  boxes: Map<number, HTMLElement>;
+}
+
+/** One piece's box: its rendered elements, or the room they will take. */
+const PieceBox = memo(function PieceBox({ document, id, boxes }: BoxProps) {
+  const subscribe = useCallback((listener: () => void) => document.subscribeSlot(id, listener), [document, id]);
+  const view = useSyncExternalStore(subscribe, () => document.slotView(id));
+  const register = useCallback(
+    (element: HTMLDivElement | null) => {
+      if (element) boxes.set(id, element);
+      else boxes.delete(id);
+    },
+    [boxes, id],
+  );
+  if (view.element === null) {
+    return <div ref={register} className="preview-piece preview-pending" style={{ height: `calc(${view.pending} * var(--pending-height-per-char))` }} />;
+  }
+  return (
+    <div ref={register} className="preview-piece">
+      <Fragment key={view.serial}>{view.element}</Fragment>
+    </div>
+  );
+});
+
+const PieceList = memo(function PieceList({ document, boxes }: { document: PreviewDocument; boxes: Map<number, HTMLElement> }) {
+  const structure = useSyncExternalStore(document.subscribeStructure, document.structure);
+  let blocksBefore = false;
+  return (
+    <>
+      {structure.slots.map(({ id, empty }) => {
+        // The line break the renderer puts between two blocks; a piece of definitions alone shows nothing.
+        const apart = blocksBefore && !empty;
+        blocksBefore ||= !empty;
+        return (
+          <Fragment key={id}>
+            {apart && "\n"}
+            <PieceBox document={document} id={id} boxes={boxes} />
+          </Fragment>
+        );
+      })}
+      {structure.footnotes !== null && (
+        <div className="preview-piece">
+          <Fragment key={structure.footnotesSerial}>{structure.footnotes}</Fragment>
+        </div>
+      )}
+    </>
+  );
+});
+
 function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onScroll, ref }: MarkdownPreviewProps) {
   const articleRef = useRef<HTMLElement>(null);
   const callbacks = useRef({ onOpenWiki, onToggleTask, onScroll });
   callbacks.current = { onOpenWiki, onToggleTask, onScroll };
+  const [boxes] = useState(() => new Map<number, HTMLElement>());
+  const [{ document, loop }] = useState(() => {
+    const host: PreviewHost = {
+      inView: (ids) => boxesInView(articleRef.current, boxes, ids),
+      toggleTask: (offset, checked, shownBody) => callbacks.current.onToggleTask(offset, checked, shownBody),
+    };
+    let document: PreviewDocument | null = null;
+    const loop = slices((until, busy) => document!.work(until, busy));
+    document = new PreviewDocument(host, () => loop.wake());
+    return { document, loop };
+  });
+  useLayoutEffect(() => document.show(notePath, markdown), [document, notePath, markdown]);
+  useEffect(() => () => loop.stop(), [loop]);
 
-  // The pieces on screen; a render that is dropped before it shows changes nothing here.
-  const shownRef = useRef<ShownPieces | null>(null);
-  const splitRef = useRef<SplitBody | undefined>(undefined);
-  const pieces = useMemo(() => piecesOf(markdown, shownRef.current, splitRef), [markdown]);
-  const [batches, setBatches] = useState(0);
-  const batch = useMemo(() => batchOf(pieces, new Set(shownRef.current?.records), pace.budget(markdown.length)), [pieces, batches]);
-  const shown = batch.shown;
-  const filling = shown !== pieces;
-  const spaceRef = useRef<HTMLDivElement>(null);
-  usePendingSpace(spaceRef, batch.shownText, markdown.length, notePath);
-  // The new pieces render after this component and are on the page by its layout effect.
-  const renderedAt = performance.now();
-  useLayoutEffect(() => {
-    pace.measured(batch.newText, performance.now() - renderedAt);
-    shownRef.current = batch.shown;
-    if (!filling) return;
-    return whenUserPauses(() => setBatches((count) => count + 1));
-  }, [batch, filling]);
   // A note's images stay cached while it is shown; another note starts afresh.
   const cache = useMemo(() => new VaultImageCache(), [notePath]);
   const scope = useMemo<PreviewScope>(
     () => ({
       notePath,
       openWiki: (target) => callbacks.current.onOpenWiki(target),
-      toggleTask: (piece, offset, checked) => {
-        const shown = shownRef.current;
-        const start = shown?.starts.get(piece.id);
-        if (shown && start !== undefined) callbacks.current.onToggleTask(start + offset, checked, shown.body);
-      },
+      toggleTask: (item, checked) => document.toggleTask(item, checked),
     }),
-    [notePath],
+    [document, notePath],
   );
 
   useImperativeHandle(
@@ -303,13 +189,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     <article ref={articleRef} className="markdown-preview" onScroll={reportScroll}>
       <PreviewContext.Provider value={scope}>
         <ImageCacheContext.Provider value={cache}>
-          {shown.records.map((piece, index) => (
-            <Fragment key={piece.id}>
-              {index > 0 && "\n"}
-              <PreviewPiece piece={piece} />
-            </Fragment>
-          ))}
-          {filling && <div ref={spaceRef} className="preview-pending" aria-hidden="true" />}
+          <PieceList document={document} boxes={boxes} />
         </ImageCacheContext.Provider>
       </PreviewContext.Provider>
     </article>

@@ -29,6 +29,11 @@ for (const type of ["keydown", "pointerdown", "wheel"]) {
   window.addEventListener(type, noteInput, { capture: true, passive: true });
 }
 
+/** True while a key, a press or a wheel turn came a short while ago. */
+export function userBusy(): boolean {
+  return performance.now() - lastInputAt < USER_BUSY_MS;
+}
+
 /**
  * Runs `step` after a paint at which no key, press or wheel turn has come
  * for a short while; answers a function that cancels it.

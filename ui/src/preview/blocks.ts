@@ -3,13 +3,16 @@
 // renders again only the pieces an edit touched.
 //
 // A cut goes before a line that starts at the left margin after a blank
-// line, when nothing open above it can reach past it: every container (list
-// item, block quote) has ended there, and no fenced code, no HTML block that
-// runs across blank lines and no bracket of a vault link is still open. What
-// cannot be told apart by looking at lines (a fence indented by one to three
-// blanks below a list item may belong to the item or stand alone) stops the
-// cutting: the rest of the body is one piece. Definitions that other places
-// refer to (links by label, footnotes) make the whole body one piece.
+// line, when nothing open above it can reach past it. Such a line ends every
+// container (list item, block quote, footnote) and whatever they hold; what
+// can still reach past it is fenced code or an HTML block that runs across
+// blank lines at the top level, or a vault link or image that the link
+// pre-pass would read across the cut. Whether a fence indented by one to
+// three blanks belongs to a list item above it follows from the item's
+// content column. What lines alone tell wrongly, the renderer tells: a piece
+// whose render ends inside an open fence or HTML block is joined with the
+// next (`Joined`). Definitions (links by label, footnotes) are no concern
+// here: the preview hands each piece the definitions it refers to.
 
 import { fenceClose, fenceOpen } from "./codeRegions";
 import { commonPrefix, commonSuffix } from "./commonText";
@@ -22,13 +25,16 @@ export interface PieceSize {
   max: number;
 }
 
-const PIECE_SIZE: PieceSize = { min: 1024, max: 8192 };
+export const PIECE_SIZE: PieceSize = { min: 512, max: 2048 };
 
 export interface BodyPiece {
   /** Offset of the piece in the body. */
   start: number;
   text: string;
 }
+
+/** True for the text of a piece that must not end where it ends: the renderer found a block open at its end. */
+export type Joined = (pieceText: string) => boolean;
 
 interface Fence {
   char: string;
@@ -44,27 +50,47 @@ const htmlBlocks: [RegExp, RegExp][] = [
   [/^<!\[CDATA\[/, /\]\]>/],
 ];
 
-const topFence = /^(`{3,}(?=[^`]*$)|~{3,})/;
+const fenceStart = /^(`{3,}(?=[^`]*$)|~{3,})/;
+const fenceEnd = /^(`{3,}|~{3,})[ \t]*$/;
 const containerLine = /^[ \t]{0,3}(?:>|(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$))/;
-/** A definition of a label that links or footnotes elsewhere refer to. */
-const definition = /\]:/;
+const listMarker = /^(?:[-*+]|\d{1,9}[.)])(?=[ \t]|$)/;
+const thematicBreak = /^(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$/;
+const atxHeading = /^#{1,6}(?:[ \t]|$)/;
+/** Lines that end a paragraph instead of continuing it lazily (beside fences and HTML blocks). */
+const paragraphBreak = /^(?:>|#{1,6}(?:[ \t]|$)|[-*+][ \t]+\S|1[.)][ \t]+\S|<(?:\/?[A-Za-z]|!|\?))/;
+/** An image address that ends the line, or whose title in double quotes runs on (links alike, to be safe). */
+const imageOpen = /\]\([^)\s]+(\s*|\s+"[^"]*)$/;
 
-function leadingSpaces(line: string): number {
-  let n = 0;
-  while (line.charCodeAt(n) === 32) n++;
-  return n;
+/** The column the line's leading blanks reach (a tab to the next multiple of four) and where its text starts. */
+function indentOf(line: string): { column: number; index: number } {
+  let column = 0;
+  let index = 0;
+  for (; index < line.length; index++) {
+    const code = line.charCodeAt(index);
+    if (code === 32) column++;
+    else if (code === 9) column += 4 - (column % 4);
+    else break;
+  }
+  return { column, index };
 }
 
 function fenceOf(match: string): Fence {
   return { char: match[0]!, length: match.length };
 }
 
-function closes(fence: Fence, line: string, pattern: RegExp): boolean {
-  const run = pattern.exec(line)?.[1];
+function closes(fence: Fence, text: string, pattern: RegExp): boolean {
+  const run = pattern.exec(text)?.[1];
   return run !== undefined && run[0] === fence.char && run.length >= fence.length;
 }
 
 const topFenceClose = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+
+/** Fenced code or an HTML block inside a list item whose content starts at `column`. */
+interface ItemBlock {
+  column: number;
+  fence: Fence | null;
+  htmlEnd: RegExp | null;
+}
 
 /** Line scanner state: what is open above the line being looked at. */
 class CutScanner {
@@ -73,12 +99,15 @@ class CutScanner {
   /** Fenced code as the link pre-pass sees it (it knows containers only roughly). */
   private prepassFence: Fence | null = null;
   private htmlEnd: RegExp | null = null;
-  /** A list item or block quote began since the last cut. */
-  private container = false;
+  /** Content columns of the list items open since the last cut, innermost last. */
+  private items: number[] = [];
+  private itemBlock: ItemBlock | null = null;
+  /** The last line continued or began a paragraph, which a next line may continue lazily. */
+  private paragraph = false;
   /** A bracket opened since the last cut that no later bracket closed. */
   private openBracket = false;
-  /** Something was seen that lines cannot tell; no cut from here on. */
-  stuck = false;
+  /** An image of the pre-pass that may go on over the next lines: after its address, or in its title. */
+  private image: "address" | "title" | null = null;
   private previousBlank: boolean;
   private content: boolean;
 
@@ -92,7 +121,6 @@ class CutScanner {
   cutBefore(line: string): boolean {
     const blank = line.trim() === "";
     const cut =
-      !this.stuck &&
       this.previousBlank &&
       this.content &&
       !blank &&
@@ -100,10 +128,14 @@ class CutScanner {
       this.prepassFence === null &&
       this.htmlEnd === null &&
       !this.openBracket &&
+      this.image === null &&
       !/^[ \t]/.test(line) &&
       !containerLine.test(line);
     // Everything has ended where a cut could go, whether or not a piece ends there.
-    if (cut) this.container = false;
+    if (cut) {
+      this.items = [];
+      this.itemBlock = null;
+    }
     this.look(line, blank);
     return cut;
   }
@@ -111,8 +143,7 @@ class CutScanner {
   private look(line: string, blank: boolean): void {
     this.previousBlank = blank;
     if (!blank) this.content = true;
-    this.lookPrepass(line);
-    this.lookBrackets(line);
+    this.lookPrepass(line, blank);
     if (this.fence) {
       if (closes(this.fence, line, topFenceClose)) this.fence = null;
       return;
@@ -121,33 +152,102 @@ class CutScanner {
       if (this.htmlEnd.test(line)) this.htmlEnd = null;
       return;
     }
-    const indent = leadingSpaces(line);
-    if (indent > 3 || line[indent] === "\t") return;
-    const rest = line.slice(indent);
-    const fence = topFence.exec(rest)?.[1];
-    const html = htmlBlocks.find(([start]) => start.test(rest));
-    if ((fence || html) && indent > 0 && this.container) {
-      this.stuck = true;
+    if (blank) {
+      this.paragraph = false;
       return;
     }
-    if (fence) this.fence = fenceOf(fence);
-    else if (html && !html[1].test(rest)) this.htmlEnd = html[1];
-    if (containerLine.test(line)) this.container = true;
+    const { column, index } = indentOf(line);
+    const rest = line.slice(index);
+    if (this.itemBlock) {
+      if (column >= this.itemBlock.column) {
+        this.lookInItemBlock(this.itemBlock, column - this.itemBlock.column, rest);
+        return;
+      }
+      // A line left of the item's content ends the item and what it holds.
+      this.itemBlock = null;
+    }
+    const innermost = this.items.at(-1) ?? 0;
+    if (this.paragraph && column < innermost && !this.interrupts(rest)) return;
+    while ((this.items.at(-1) ?? 0) > column) this.items.pop();
+    this.lookBlock(column, rest);
   }
 
-  private lookPrepass(line: string): void {
+  private lookInItemBlock(block: ItemBlock, relative: number, rest: string): void {
+    const ended = block.fence ? relative <= 3 && closes(block.fence, rest, fenceEnd) : block.htmlEnd!.test(rest);
+    if (ended) this.itemBlock = null;
+  }
+
+  private interrupts(rest: string): boolean {
+    return paragraphBreak.test(rest) || fenceStart.test(rest) || thematicBreak.test(rest);
+  }
+
+  /** A line that belongs to the innermost open item (or to no item) at `column`. */
+  private lookBlock(column: number, rest: string): void {
+    for (;;) {
+      const base = this.items.at(-1) ?? 0;
+      // Indented code, or a paragraph's continuation.
+      if (column - base >= 4) return;
+      if (rest.startsWith(">")) {
+        this.paragraph = /[^>\s]/.test(rest);
+        return;
+      }
+      if (thematicBreak.test(rest) || atxHeading.test(rest)) {
+        this.paragraph = false;
+        return;
+      }
+      const marker = listMarker.exec(rest)?.[0];
+      if (marker) {
+        const after = rest.slice(marker.length);
+        const { column: gap, index } = indentOf(after);
+        const content = after.slice(index);
+        // Content five or more columns after the marker is indented code one column in.
+        this.items.push(column + marker.length + (content === "" || gap > 4 ? 1 : gap));
+        if (content === "") {
+          this.paragraph = false;
+          return;
+        }
+        column += marker.length + gap;
+        rest = content;
+        continue;
+      }
+      this.openBlock(base, rest);
+      return;
+    }
+  }
+
+  private openBlock(base: number, rest: string): void {
+    this.paragraph = false;
+    const fence = fenceStart.exec(rest)?.[1];
+    const html = fence ? undefined : htmlBlocks.find(([start]) => start.test(rest));
+    const htmlEnd = html && !html[1].test(rest) ? html[1] : null;
+    if (fence || htmlEnd) {
+      if (this.items.length > 0) this.itemBlock = { column: base, fence: fence ? fenceOf(fence) : null, htmlEnd };
+      else if (fence) this.fence = fenceOf(fence);
+      else this.htmlEnd = htmlEnd;
+      return;
+    }
+    this.paragraph = !html;
+  }
+
+  private lookPrepass(line: string, blank: boolean): void {
+    const open = line.lastIndexOf("[");
+    const close = line.lastIndexOf("]");
+    if (open !== close) this.openBracket = open > close;
+    this.lookImage(line, blank);
     if (this.prepassFence) {
       if (closes(this.prepassFence, line, fenceClose)) this.prepassFence = null;
       return;
     }
-    const open = fenceOpen.exec(line)?.[1];
-    if (open) this.prepassFence = fenceOf(open);
+    const fence = fenceOpen.exec(line)?.[1];
+    if (fence) this.prepassFence = fenceOf(fence);
   }
 
-  private lookBrackets(line: string): void {
-    const open = line.lastIndexOf("[");
-    const close = line.lastIndexOf("]");
-    if (open !== close) this.openBracket = open > close;
+  /** Follows an image address that blanks, line breaks and a title in double quotes may follow. */
+  private lookImage(line: string, blank: boolean): void {
+    if (this.image === "address" && !blank) this.image = /^\s*"[^"]*$/.test(line) ? "title" : null;
+    else if (this.image === "title" && line.includes('"')) this.image = null;
+    const runsOn = imageOpen.exec(line)?.[1];
+    if (runsOn !== undefined) this.image = runsOn.includes('"') ? "title" : "address";
   }
 }
 
@@ -168,23 +268,31 @@ export interface SplitBody {
   pieces: BodyPiece[];
 }
 
+interface Resync {
+  /** Offset in the new body from which the old pieces may be taken over. */
+  quietFrom: number;
+  old: BodyPiece[];
+  /** How far the old pieces move. */
+  shift: number;
+}
+
 /**
- * Scans from `from` (0, or a cut) and cuts; once a piece ends at `resync`'s
- * offset of one of the old pieces past `quietFrom`, the old pieces from there on
- * are taken over, moved by `shift`.
+ * Scans from `from` (0, or a cut) and cuts; once a piece ends at the offset of
+ * one of the old pieces of `rest` past its `quietFrom`, the old pieces from
+ * there on are taken over, moved by its `shift`.
  */
-function scanPieces(body: string, from: number, size: PieceSize, pieces: BodyPiece[], rest?: { quietFrom: number; old: BodyPiece[]; shift: number }): void {
+function scanPieces(body: string, from: number, size: PieceSize, joined: Joined, pieces: BodyPiece[], rest?: Resync): void {
   const scanner = new CutScanner(from > 0);
   let oldIndex = 0;
   let pieceStart = from;
   let lineStart = from;
-  while (lineStart < body.length && !scanner.stuck) {
+  while (lineStart < body.length) {
     const newline = body.indexOf("\n", lineStart);
     const lineEnd = newline < 0 ? body.length : newline;
     const length = lineStart - pieceStart;
     // A scan that starts at a cut may cut there again, before a piece has begun.
     if (scanner.cutBefore(body.slice(lineStart, lineEnd)) && length > 0 && length >= size.min) {
-      if (length >= size.max || lineHash(body, lineStart) % 4 === 0) {
+      if ((length >= size.max || lineHash(body, lineStart) % 4 === 0) && !joined(body.slice(pieceStart, lineStart))) {
         pieces.push({ start: pieceStart, text: body.slice(pieceStart, lineStart) });
         pieceStart = lineStart;
         if (rest && lineStart >= rest.quietFrom) {
@@ -201,6 +309,28 @@ function scanPieces(body: string, from: number, size: PieceSize, pieces: BodyPie
   pieces.push({ start: pieceStart, text: body.slice(pieceStart) });
 }
 
+const never: Joined = () => false;
+
+/**
+ * Splits from the piece before `changedFrom` (an offset where `previous` and
+ * `body` begin to differ) to the first piece end after `changedTo` (where
+ * they are the same again, counted from the body's end) that the old split
+ * shares; the pieces before and after are taken over.
+ */
+function splitChanged(body: string, size: PieceSize, joined: Joined, previous: SplitBody, changedFrom: number, changedTo: number): BodyPiece[] {
+  const old = previous.pieces;
+  const pieces: BodyPiece[] = [];
+  // The piece holding the change's start may have had its end decided by the line after it: start one piece earlier.
+  let keep = 0;
+  while (keep + 1 < old.length && old[keep + 1]!.start + old[keep + 1]!.text.length < changedFrom) keep++;
+  keep = Math.max(0, keep - 1);
+  pieces.push(...old.slice(0, keep));
+  const from = keep === 0 ? 0 : old[keep]!.start;
+  const shift = body.length - previous.body.length;
+  scanPieces(body, from, size, joined, pieces, { quietFrom: changedTo, old: old.slice(keep), shift });
+  return pieces;
+}
+
 /**
  * The body cut into pieces, in order, joined back giving the body. Piece ends
  * depend on the text around them, so an edit changes the pieces near it and
@@ -208,23 +338,20 @@ function scanPieces(body: string, from: number, size: PieceSize, pieces: BodyPie
  * edit, only the text from the piece before the edit to the first piece end
  * after it that the old split shares is looked at again.
  */
-export function splitBody(body: string, size: PieceSize = PIECE_SIZE, previous?: SplitBody): BodyPiece[] {
-  if (definition.test(body)) return [{ start: 0, text: body }];
-  const pieces: BodyPiece[] = [];
+export function splitBody(body: string, size: PieceSize = PIECE_SIZE, previous?: SplitBody, joined: Joined = never): BodyPiece[] {
   if (!previous || previous.pieces.length < 3) {
-    scanPieces(body, 0, size, pieces);
+    const pieces: BodyPiece[] = [];
+    scanPieces(body, 0, size, joined, pieces);
     return pieces;
   }
-  const old = previous.pieces;
   const prefix = commonPrefix(previous.body, body);
   const suffix = commonSuffix(previous.body, body, Math.min(previous.body.length, body.length) - prefix);
-  // The piece holding the edit's start may have had its end decided by the line after it: start one piece earlier.
-  let keep = 0;
-  while (keep + 1 < old.length && old[keep + 1]!.start + old[keep + 1]!.text.length < prefix) keep++;
-  keep = Math.max(0, keep - 1);
-  pieces.push(...old.slice(0, keep));
-  const from = keep === 0 ? 0 : old[keep]!.start;
-  const shift = body.length - previous.body.length;
-  scanPieces(body, from, size, pieces, { quietFrom: body.length - suffix, old: old.slice(keep), shift });
-  return pieces;
+  return splitChanged(body, size, joined, previous, prefix, body.length - suffix);
+}
+
+/** The split of the same body again around its piece `index`, which the renderer found must not end where it ends. */
+export function rejoinPiece(split: SplitBody, index: number, size: PieceSize, joined: Joined): BodyPiece[] {
+  const piece = split.pieces[index]!;
+  if (split.pieces.length < 3) return splitBody(split.body, size, undefined, joined);
+  return splitChanged(split.body, size, joined, split, piece.start, piece.start + piece.text.length + 1);
 }

@@ -2,5 +2,3 @@ export { MarkdownPreview } from "./MarkdownPreview";
 export type { MarkdownPreviewHandle } from "./MarkdownPreview";
 export { usePreview } from "./usePreview";
 export type { PreviewFeature } from "./usePreview";
-export { useShownBody } from "./useShownBody";
-export type { ShownNote } from "./useShownBody";

@@ -87,20 +87,23 @@ describe("the hosted preview", () => {
     expect(article()).not.toBeNull();
   });
 
-  test("a long note just opened shows no other note's body beside it, and its own once the user pauses", async () => {
-    files["Long.md"] = `# Long\n\n${Array.from({ length: 1000 }, (_, i) => `## Part ${i + 1}\n\nA calm paragraph of part ${i + 1}.`).join("\n\n")}\n`;
+  test("a long note just opened shows no other note's body beside it, its first part while the user goes on typing, and the rest once the user pauses", async () => {
+    files["Long.md"] = `# Long\n\n${Array.from({ length: 400 }, (_, i) => `## Part ${i + 1}\n\nA calm paragraph of part ${i + 1}.`).join("\n\n")}\n`;
     await renderWorkspace();
     fireEvent.keyDown(document.body, { key: "a" });
     await act(() => probe.ws.session.openNote("Long.md"));
     expect(document.querySelector(".statusbar-path")).toHaveTextContent("Long.md");
     expect(article().textContent).toBe("");
-    // Keys keep the user busy: the preview waits.
+    // Keys keep the user busy: the part in view follows, the rest waits.
     for (let key = 0; key < 3; key++) {
       await act(() => new Promise((done) => setTimeout(done, 150)));
       fireEvent.keyDown(document.body, { key: "a" });
     }
-    expect(article().textContent).toBe("");
-    await waitFor(() => expect(within(article()).getAllByRole("heading", { level: 2 })[0]).toHaveTextContent("Part 1"), { timeout: 5000 });
+    const parts = () => within(article()).queryAllByRole("heading", { level: 2 });
+    expect(parts()[0]).toHaveTextContent("Part 1");
+    expect(parts().length).toBeLessThan(400);
+    expect(article().textContent).not.toContain("Today");
+    await waitFor(() => expect(parts()).toHaveLength(400), { timeout: 15000 });
   });
 
   test("a tick rewrites its own task in the editor's text, autosaves it, and the editor's undo takes it back", async () => {

@@ -1,31 +1,37 @@
 // The preview renders a body in pieces and keeps the pieces an edit did not
 // touch; after any edit its markup, with the pieces' boxes taken away, must
-// be the markup of the whole body rendered in one go. The reference render
-// takes the body as one piece; the edits are checked with the body cut
-// wherever it can be cut, and typing also with the pieces of their usual
-// size.
+// be the markup of the whole body rendered by the renderer in one go:
+// references resolved, footnotes numbered and the footnotes section as one
+// render makes them. The edits are checked with the body cut wherever it can
+// be cut, and typing also with the pieces of their usual size.
 import { act, fireEvent, render } from "@testing-library/react";
+import Markdown from "react-markdown";
+import remarkGfm from "remark-gfm";
 import { installBridge } from "../test/mockBridge";
+import { allowPreviewUrl } from "./links";
 import { MarkdownPreview } from "./MarkdownPreview";
+import { PieceContext, PreviewContext, previewComponents } from "./previewElements";
+import { rewriteVaultLinks } from "./prepass";
 
-const split = vi.hoisted(() => ({ whole: false, everywhere: true }));
+const split = vi.hoisted(() => ({ everywhere: true }));
 vi.mock("./blocks", async (importOriginal) => {
   const real = await importOriginal<typeof import("./blocks")>();
-  const splitBody: typeof real.splitBody = (body, size, previous) => {
-    if (split.whole) return [{ start: 0, text: body }];
-    const pieces = real.splitBody(body, split.everywhere ? { min: 0, max: 0 } : size, previous);
+  const size = (given: import("./blocks").PieceSize | undefined) => (split.everywhere ? { min: 0, max: 0 } : given);
+  const splitBody: typeof real.splitBody = (body, given, previous, joined) => {
+    const pieces = real.splitBody(body, size(given), previous, joined);
     // A split that starts from the last one must cut where a fresh split cuts.
-    expect(pieces).toEqual(real.splitBody(body, split.everywhere ? { min: 0, max: 0 } : size));
+    expect(pieces).toEqual(real.splitBody(body, size(given), undefined, joined));
     return pieces;
   };
-  return { ...real, splitBody };
+  const rejoinPiece: typeof real.rejoinPiece = (last, index, given, joined) => real.rejoinPiece(last, index, size(given)!, joined);
+  return { ...real, splitBody, rejoinPiece };
 });
 
 beforeEach(() => {
   installBridge({ read_vault_image: () => null });
   split.everywhere = true;
-  // Frames and the clock are the test's, so the batches after each paint run when it says.
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+  // Frames and the clock are the test's, so the slices after each paint run when it says.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance", "Date"] });
 });
 
 afterEach(() => {
@@ -44,22 +50,35 @@ function flatMarkup(container: HTMLElement): string {
   return copy.innerHTML;
 }
 
-/** The markup once every piece is rendered, as it is when typing stops. */
+/** The markup once the preview has done all there is to do, as it is when typing stops. */
 function settledMarkup(container: HTMLElement): string {
-  for (let n = 0; n < 1000 && pending(container); n++) frame();
+  for (let n = 0; n < 5 || (pending(container) && n < 1000); n++) frame();
   return flatMarkup(container);
 }
 
+const wholeScope = { notePath: "a.md", openWiki: noop, toggleTask: noop };
+const wholePiece = { taskItem: (offset: number) => ({ render: wholeScope, offset }) };
+
+/** The markup of the whole body rendered in one go by the renderer, with the preview's own elements. */
 function markupOf(body: string): string {
-  split.whole = true;
-  try {
-    const view = render(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    const html = settledMarkup(view.container);
-    view.unmount();
-    return html;
-  } finally {
-    split.whole = false;
-  }
+  const view = render(
+    <article className="markdown-preview">
+      <PreviewContext.Provider value={wholeScope}>
+        <PieceContext.Provider value={wholePiece}>
+          <Markdown remarkPlugins={[remarkGfm]} urlTransform={allowPreviewUrl} components={previewComponents}>
+            {rewriteVaultLinks(body)}
+          </Markdown>
+        </PieceContext.Provider>
+      </PreviewContext.Provider>
+    </article>,
+  );
+  const html = view.container.innerHTML;
+  view.unmount();
+  return html;
+}
+
+function preview(body: string) {
+  return render(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
 }
 
 /** Prose long enough that the body is cut into several pieces. */
@@ -69,55 +88,95 @@ const prose = (from: number, count: number) =>
 const before = prose(0, 8);
 const after = prose(100, 8);
 const body = `${before}\n\n- [ ] first task\n- [x] second task\n\n${after}\n`;
-const at = body.indexOf("- [ ] first");
 const end = body.length - 1;
 
-/** [name, edited body]; each edit changes where blocks begin or end. */
-const edits: [string, string][] = [
-  ["a letter in a paragraph", body.slice(0, 40) + "x" + body.slice(40)],
-  ["a fence opened above the rest", `${before}\n\n\`\`\`\n${body.slice(before.length + 2)}`],
-  ["a fence opened and closed", `${before}\n\n\`\`\`js\nlet a;\n\n\nlet b;\n\`\`\`\n\n${body.slice(before.length + 2)}`],
-  ["a tilde fence left open", `${body.slice(0, end)}\n\n~~~\ncode\n\nmore`],
-  ["a loose list across the prose", body.replace("- [x] second task\n\n", "- [x] second task\n\n- third\n\n  still third\n\n")],
-  ["a list item continued after a blank line", body.replace("second task\n\n", "second task\n\n  more of it\n\n")],
-  ["a table in the middle", body.replace(at > 0 ? "- [ ] first" : "", "| a | b |\n| - | - |\n| 1 | 2 |\n\n- [ ] first")],
-  ["a table row grows", body.replace("- [ ] first", "| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n\n- [ ] first")],
-  ["a footnote and its definition far apart", `See[^n] this.\n\n${body}\n[^n]: the note\n`],
-  ["a link by label with its definition below", `A [site][s] here.\n\n${body}\n[s]: https://example.com\n`],
-  ["a front-matter-like rule pair", `---\ntitle: x\n---\n\n${body}`],
-  ["an HTML comment across blank lines", `${before}\n\n<!-- a\n\n\nstill comment -->\n\n${after}`],
-  ["a fence whose indented closer does not close it", `${before}\n\n\`\`\`\ncode\n\n    \`\`\`\n\nstill code\n\`\`\`\n\n${after}`],
-  ["a fence in a list item that the link pre-pass reads on", `${before}\n\n- \`\`\`\n  code\n\nafter [[Plans]]\n\n${after}`],
-  ["a pre element across blank lines", `${before}\n\n<pre>\none\n\n\ntwo\n</pre>\n\n${after}`],
-  ["an indented fence under a list item", `${before}\n\n- item\n\n  \`\`\`\n  code\n\nnot code?\n\n  \`\`\`\n\n${after}`],
-  ["indented code across blank lines", `${before}\n\n    code one\n\n    code two\n\n${after}`],
-  ["a wiki link whose brackets hold a blank line", `${before}\n\n[[first\n\nsecond]]\n\n${after}`],
-  ["an embed and images", `${before}\n\n![[pic.png]] ![a](b.png)\n\n${after}`],
-  ["a block quote then prose", `${before}\n\n> quoted\n> more\n\n${after}`],
-  ["a setext heading", `${before}\n\nHeading\n=======\n\n${after}`],
-  ["a thematic break", `${before}\n\n***\n\n${after}`],
-  ["blank lines at the start", `\n\n\n${body}`],
-  ["everything removed", ""],
+/** A chapter as writers have them: footnotes, links by reference, code in list items, a table, a `]:` in code. */
+const chapter = [
+  "# Chapter",
+  "The harbour[^harbour] at dusk, as [the guide][Guide] says, and [the map] shows.",
+  "1. Install it:\n\n   ```sh\n   npm install\n   if row[0]:\n   ```\n\n2. Run it:\n\n   ```sh\n   npm start\n   ```",
+  "A second call[^2] and the harbour again[^harbour], with ![the view][view].",
+  "| key | value |\n| --- | --- |\n| a | 1 |\n| b[^2] | 2 |\n| c | [the map] |",
+  "- [ ] a task with a note[^task]\n- [x] done",
+  "[^harbour]: The harbour note,\n    over two lines.\n\n    And a second paragraph with [the guide][guide].",
+  "[^2]: The second note.",
+  "[^task]: The task's note, calling the second[^2].",
+  "[guide]: https://example.com/guide \"The guide\"",
+  "[The  Map]: https://example.com/map",
+  "[view]: https://example.com/view.png",
+  "[guide]: https://example.com/second-guide",
+  prose(200, 4),
+].join("\n\n");
+
+/** [name, body before, body after]: each edit changes where blocks begin or end, or what refers to what. */
+const edits: [string, string, string][] = [
+  ["a letter in a paragraph", body, body.slice(0, 40) + "x" + body.slice(40)],
+  ["a fence opened above the rest", body, `${before}\n\n\`\`\`\n${body.slice(before.length + 2)}`],
+  ["a fence opened and closed", body, `${before}\n\n\`\`\`js\nlet a;\n\n\nlet b;\n\`\`\`\n\n${body.slice(before.length + 2)}`],
+  ["a tilde fence left open", body, `${body.slice(0, end)}\n\n~~~\ncode\n\nmore`],
+  ["a loose list across the prose", body, body.replace("- [x] second task\n\n", "- [x] second task\n\n- third\n\n  still third\n\n")],
+  ["a list item continued after a blank line", body, body.replace("second task\n\n", "second task\n\n  more of it\n\n")],
+  ["a table in the middle", body, body.replace("- [ ] first", "| a | b |\n| - | - |\n| 1 | 2 |\n\n- [ ] first")],
+  ["a table row grows", body, body.replace("- [ ] first", "| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n\n- [ ] first")],
+  ["a long table", body, body.replace("- [ ] first", `| a | b |\n| - | - |\n${Array.from({ length: 40 }, (_, i) => `| ${i} | [^n] |`).join("\n")}\n\n[^n]: in a cell\n\n- [ ] first`)],
+  ["a footnote and its definition far apart", body, `See[^n] this.\n\n${body}\n[^n]: the note\n`],
+  ["a link by label with its definition below", body, `A [site][s] here.\n\n${body}\n[s]: https://example.com\n`],
+  ["a front-matter-like rule pair", body, `---\ntitle: x\n---\n\n${body}`],
+  ["an HTML comment across blank lines", body, `${before}\n\n<!-- a\n\n\nstill comment -->\n\n${after}`],
+  ["a fence whose indented closer does not close it", body, `${before}\n\n\`\`\`\ncode\n\n    \`\`\`\n\nstill code\n\`\`\`\n\n${after}`],
+  ["a fence in a list item that the link pre-pass reads on", body, `${before}\n\n- \`\`\`\n  code\n\nafter [[Plans]]\n\n${after}`],
+  ["a pre element across blank lines", body, `${before}\n\n<pre>\none\n\n\ntwo\n</pre>\n\n${after}`],
+  ["an indented fence under a list item", body, `${before}\n\n- item\n\n  \`\`\`\n  code\n\nnot code?\n\n  \`\`\`\n\n${after}`],
+  ["a fence indented less than the list item's content", body, `${before}\n\n-   item\n\n  \`\`\`\n  code\n\nstill code\n\n  \`\`\`\n\n${after}`],
+  ["a fence in an ordered list item, then one at the margin", body, `${before}\n\n1. item\n\n   \`\`\`\n   code\n\n   more\n   \`\`\`\n\n\`\`\`\nmargin\n\nstill\n\`\`\`\n\n${after}`],
+  ["a fence after a lazy line of a list item", body, `${before}\n\n- item\nlazy line\n  \`\`\`\n  code\n\nafter\n\n${after}`],
+  // An item that starts with a blank line ends at the next one; lines alone do not tell, the renderer does.
+  ["an empty list item, then a fence at its content's column", body, `${before}\n\n-\n\n  \`\`\`\n  code\n      \`\`\`\n\nstill code\n\n\`\`\`\n\n${after}`],
+  ["an HTML block in a list item", body, `${before}\n\n- item\n\n  <!-- comment\n\n  -->\n\n${after}`],
+  ["a fence in a footnote", body, `${before}[^f]\n\n[^f]: note\n\n    \`\`\`\n    code\n\n    more\n    \`\`\`\n\n${after}`],
+  ["indented code across blank lines", body, `${before}\n\n    code one\n\n    code two\n\n${after}`],
+  ["a wiki link whose brackets hold a blank line", body, `${before}\n\n[[first\n\nsecond]]\n\n${after}`],
+  ["an image whose title runs over a blank line", body, `${before}\n\n![a](b.png\n\n"title")\n\n${after}`],
+  ["an embed and images", body, `${before}\n\n![[pic.png]] ![a](b.png)\n\n${after}`],
+  ["a block quote then prose", body, `${before}\n\n> quoted\n> more\n\n${after}`],
+  ["a setext heading", body, `${before}\n\nHeading\n=======\n\n${after}`],
+  ["a thematic break", body, `${before}\n\n***\n\n${after}`],
+  ["blank lines at the start", body, `\n\n\n${body}`],
+  ["everything removed", body, ""],
+  ["a `]:` in prose and in code", body, `${before}\n\nThe ratio [x]: 3 to 1.\n\n\`\`\`py\nif row[0]:\n    pass\n\`\`\`\n\n${after}`],
+  ["a new first footnote call", chapter, chapter.replace("The harbour[^harbour]", "First[^2] the harbour[^harbour]")],
+  ["a footnote call removed", chapter, chapter.replace("A second call[^2] and", "A second call and")],
+  ["a footnote definition removed", chapter, chapter.replace("[^2]: The second note.", "")],
+  ["a footnote definition's text edited", chapter, chapter.replace("The second note.", "The second note, longer.")],
+  ["a footnote definition moved to the top", chapter, `[^2]: The moved note.\n\n${chapter.replace("[^2]: The second note.", "")}`],
+  ["a second definition of a label moved above the first", chapter, `[guide]: https://example.com/moved\n\n${chapter}`],
+  ["the winning link definition removed", chapter, chapter.replace('[guide]: https://example.com/guide "The guide"', "")],
+  ["a link definition's address edited", chapter, chapter.replace("https://example.com/map", "https://example.com/new-map")],
+  ["a definition written in a block quote and a list item", chapter, `${chapter}\n\n> [quoted]: https://example.com/q\n\n- [listed]: https://example.com/l\n\nSee [quoted] and [listed].`],
+  ["a definition inside fenced code", chapter, `${chapter}\n\n\`\`\`\n[fenced]: https://example.com/f\n\`\`\`\n\nNot [fenced].`],
+  ["labels that differ in case and blanks only", chapter, chapter.replace("[the map] shows", "[THE\n map] shows")],
+  ["a call of a footnote defined twice, the first winning", chapter, `${chapter}\n\n[^2]: A second definition of the second note.`],
+  ["a task in a footnote", chapter, chapter.replace("[^2]: The second note.", "[^2]: The second note.\n\n    - [ ] a task in it")],
 ];
 
 describe("the preview rendered in pieces", () => {
-  test.each(edits)("after %s its markup equals the whole body's", (_, edited) => {
-    const view = render(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    expect(settledMarkup(view.container)).toBe(markupOf(body));
+  test.each(edits)("after %s its markup equals the whole body's", (_, first, edited) => {
+    const view = preview(first);
+    expect(settledMarkup(view.container)).toBe(markupOf(first));
     view.rerender(<MarkdownPreview markdown={edited} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
     expect(settledMarkup(view.container)).toBe(markupOf(edited));
-    view.rerender(<MarkdownPreview markdown={body} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    expect(settledMarkup(view.container)).toBe(markupOf(body));
+    view.rerender(<MarkdownPreview markdown={first} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
+    expect(settledMarkup(view.container)).toBe(markupOf(first));
   });
 
   test.each([
     ["cut wherever it can be", true],
     ["cut into pieces of their usual size", false],
-  ])("a body typed bit by bit, %s, keeps the markup the whole body's", (_, everywhere) => {
+  ])("a chapter typed bit by bit, %s, keeps the markup the whole body's", (_, everywhere) => {
     split.everywhere = everywhere;
-    const text = `# Title\n\n${prose(0, 14)}\n\n- [ ] a\n\n\`\`\`\ncode\n\`\`\`\n\n| x | y |\n| - | - |\n| 1 | 2 |\n\n${prose(50, 14)}\n`;
-    const view = render(<MarkdownPreview markdown="" notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
-    for (let n = 1; n <= text.length; n += 97) {
+    const text = `${chapter}\n\n${prose(50, 14)}\n`;
+    const view = preview("");
+    for (let n = 1; n <= text.length; n += 61) {
       const typed = text.slice(0, n);
       view.rerender(<MarkdownPreview markdown={typed} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
       expect(settledMarkup(view.container), JSON.stringify(typed.slice(-20))).toBe(markupOf(typed));
@@ -126,27 +185,31 @@ describe("the preview rendered in pieces", () => {
 });
 
 describe("a body not rendered before", () => {
-  test("fills in a batch after each paint with room kept for the rest, waits while the user types or clicks, and ends as the whole body", () => {
-    const long = prose(0, 1000);
-    const view = render(<MarkdownPreview markdown={long} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
+  test("fills in after each paint with room kept for the rest, waits while the user types or clicks, and ends as the whole body", () => {
+    split.everywhere = false;
+    // Each look at the clock takes a little time, so a slice ends before it has rendered everything.
+    let drift = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (drift += 0.25));
+    const long = `${prose(0, 1000)}\n\nWith a note[^n] and [a link][l] at the end.\n\n[^n]: the note\n\n[l]: https://example.com\n`;
+    const view = preview(long);
     const shown = () => view.container.querySelectorAll("p").length;
+    frame();
+    frame();
     const first = shown();
     expect(first).toBeGreaterThan(0);
     expect(first).toBeLessThan(1000);
     expect(pending(view.container)).not.toBeNull();
-    frame();
-    expect(shown()).toBeGreaterThan(first);
-    // While keys and presses keep coming, no further batch renders.
-    const typing = shown();
+    // While keys and presses keep coming, only the pieces in view render.
     for (let key = 0; key < 10; key++) {
       fireEvent.keyDown(document.body, { key: "a" });
       frame();
       fireEvent.pointerDown(document.body);
       frame();
     }
-    expect(shown()).toBe(typing);
-    for (let n = 0; n < 1000 && shown() < 1000; n++) frame();
-    expect(pending(view.container)).toBeNull();
-    expect(flatMarkup(view.container)).toBe(markupOf(long));
+    const typing = shown();
+    expect(typing).toBeLessThan(1000);
+    for (let n = 0; n < 2000 && pending(view.container); n++) frame();
+    expect(shown()).toBeGreaterThan(typing);
+    expect(settledMarkup(view.container)).toBe(markupOf(long));
   });
 });

@@ -14,8 +14,13 @@ import { jumpToHeading, openSearchHit, type EditorJumpDeps } from "./jumps";
 import type { MarkdownPreviewHandle } from "./MarkdownPreview";
 import { createScrollCoupling, type SplitScrollHandlers } from "./scrollCoupling";
 import { toggleTask } from "./tasks";
-import type { ShownNote } from "./useShownBody";
 import { openWikiLink } from "./wikiLinks";
+
+/** A note as the preview showed it: its path and the body its pieces showed. */
+export interface ShownNote {
+  path: string;
+  content: string;
+}
 
 export interface PreviewFeature {
   /** The preview while it is mounted (split and preview modes). */
