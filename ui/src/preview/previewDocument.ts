@@ -22,6 +22,11 @@ interface TextFacts {
   uses: LabelUses;
 }
 
+interface Definers {
+  links: Map<string, Slot[]>;
+  footnotes: Map<string, Slot[]>;
+}
+
 interface ShownRender {
   text: string;
   rewritten: Rewritten;
@@ -95,6 +100,8 @@ export class PreviewDocument {
   private dirtyFrom: number | null = 0;
   /** Texts of pieces the renderer found open at their end. */
   private readonly joined = new Set<string>();
+  /** The slots that may define each label, until the slots change. */
+  private definersIndex: Definers | null = null;
   private footnotesElement: ReactNode = null;
   private footnotesSignature = "";
   private footnotesSerial = 0;
@@ -237,6 +244,7 @@ export class PreviewDocument {
       return slot;
     });
     if (placed.length !== middle.length || placed.some((slot, index) => slot !== middle[index])) this.structureChanged = true;
+    if (placed.length > 0 || middle.length > 0) this.definersIndex = null;
     this.slots = [...this.slots.slice(0, head), ...placed, ...this.slots.slice(this.slots.length - tail)];
     pieces.forEach((piece, index) => (this.slots[index]!.start = piece.start));
     this.changedFrom(head);
@@ -259,32 +267,49 @@ export class PreviewDocument {
     return (slot.defines ??= labelDefinitions(slot.text));
   }
 
-  /** The next slot to render: in view, after what may define its labels; then (unless busy) below the view, then above it. */
+  /** The next slot to render: in view; then (unless busy) below the view, then above it; a slot that may define what it refers to first. */
   private next(view: { first: number; last: number }, busy: boolean): Slot | null {
-    const references = this.references!;
-    const wanted: Slot[] = [];
-    for (let index = view.first; index <= view.last; index++) if (needsRender(this.slots[index]!)) wanted.push(this.slots[index]!);
-    if (wanted.length > 0) {
-      const unknown = new Set<string>();
-      for (const slot of wanted) {
-        const { uses } = this.factsOf(slot);
-        for (const key of uses.links.keys()) if (!references.links.has(key)) unknown.add(key);
-        for (const key of uses.callLabels.keys()) if (!references.footnotes.has(key)) unknown.add(key);
-      }
-      if (unknown.size > 0) {
-        const definer = this.slots.find((slot) => {
-          if (!needsRender(slot)) return false;
-          const defines = this.definesOf(slot);
-          return [...unknown].some((key) => defines.links.has(key) || defines.footnotes.has(key));
-        });
-        if (definer) return definer;
-      }
-      return wanted[0]!;
-    }
+    const slot = this.wanted(view, busy);
+    return slot && (this.definerFor(slot) ?? slot);
+  }
+
+  private wanted(view: { first: number; last: number }, busy: boolean): Slot | null {
+    for (let index = view.first; index <= view.last; index++) if (needsRender(this.slots[index]!)) return this.slots[index]!;
     if (busy) return null;
     for (let index = view.last + 1; index < this.slots.length; index++) if (needsRender(this.slots[index]!)) return this.slots[index]!;
     for (let index = view.first - 1; index >= 0; index--) if (needsRender(this.slots[index]!)) return this.slots[index]!;
     return null;
+  }
+
+  /** A slot still to render that may define a label `slot` uses and the references do not know, the first in the body. */
+  private definerFor(slot: Slot): Slot | null {
+    const references = this.references!;
+    const { uses } = this.factsOf(slot);
+    let definers: Definers | null = null;
+    let first: { slot: Slot; index: number } | null = null;
+    const consider = (candidates: readonly Slot[] | undefined) => {
+      for (const candidate of candidates ?? []) {
+        if (candidate === slot || !needsRender(candidate)) continue;
+        const index = this.slots.indexOf(candidate);
+        if (!first || index < first.index) first = { slot: candidate, index };
+        break;
+      }
+    };
+    for (const key of uses.links.keys()) if (!references.links.has(key)) consider((definers ??= this.definers()).links.get(key));
+    for (const key of uses.callLabels.keys()) if (!references.footnotes.has(key)) consider((definers ??= this.definers()).footnotes.get(key));
+    return (first as { slot: Slot } | null)?.slot ?? null;
+  }
+
+  /** The slots that may define each label, in body order. */
+  private definers(): Definers {
+    if (this.definersIndex) return this.definersIndex;
+    const index: Definers = { links: new Map(), footnotes: new Map() };
+    for (const slot of this.slots) {
+      const defines = this.definesOf(slot);
+      for (const key of defines.links) addTo(index.links, key, slot);
+      for (const key of defines.footnotes) addTo(index.footnotes, key, slot);
+    }
+    return (this.definersIndex = index);
   }
 
   private render(slot: Slot): void {
@@ -414,6 +439,12 @@ export class PreviewDocument {
     }
     for (const listener of notify) listener();
   }
+}
+
+function addTo<T>(lists: Map<string, T[]>, key: string, item: T): void {
+  const list = lists.get(key);
+  if (list) list.push(item);
+  else lists.set(key, [item]);
 }
 
 /** Two renders that bring the same to the references: the same definitions and the same calls, in the same order. */

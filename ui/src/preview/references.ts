@@ -28,6 +28,8 @@ export interface NumberingBefore {
 export interface BodyReferences {
   /** The winning link definition of each label. */
   links: Map<string, Definition>;
+  /** The index of the piece of each winning link definition. */
+  linkPieces: Map<string, number>;
   /** The winning footnote definition of each label, with the index of its piece. */
   footnotes: Map<string, { definition: FootnoteDefinition; piece: number }>;
   before: NumberingBefore[];
@@ -61,10 +63,15 @@ function countedCalls(keys: readonly string[], defined: ReadonlyMap<string, unkn
 
 export function bodyReferences(pieces: readonly PieceReferences[]): BodyReferences {
   const links = new Map<string, Definition>();
+  const linkPieces = new Map<string, number>();
   const footnotes = new Map<string, { definition: FootnoteDefinition; piece: number }>();
   pieces.forEach(({ facts }, piece) => {
     if (!facts) return;
-    for (const [key, definition] of facts.links) if (!links.has(key)) links.set(key, definition);
+    for (const [key, definition] of facts.links) {
+      if (links.has(key)) continue;
+      links.set(key, definition);
+      linkPieces.set(key, piece);
+    }
     for (const [key, definition] of facts.footnotes) if (!footnotes.has(key)) footnotes.set(key, { definition, piece });
   });
   const order: string[] = [];
@@ -81,10 +88,16 @@ export function bodyReferences(pieces: readonly PieceReferences[]): BodyReferenc
     }
     return seen;
   });
-  return { links, footnotes, before, after: { order, counts }, numbers: new Map(order.map((key, number) => [key, number])) };
+  return { links, linkPieces, footnotes, before, after: { order, counts }, numbers: new Map(order.map((key, number) => [key, number])) };
 }
 
-/** What one piece renders with, taken from the body's references. */
+/** A footnote that exists, defined first in another piece than `index`: a piece finds its own definitions itself. */
+function definedElsewhere(references: BodyReferences, key: string, index: number): boolean {
+  const winner = references.footnotes.get(key);
+  return winner !== undefined && winner.piece !== index;
+}
+
+/** What one piece renders with, taken from the body's references: only what it does not find in itself. */
 export interface PieceInputs {
   /** Label texts to define in front of the piece. */
   linkLabels: string[];
@@ -103,11 +116,11 @@ export function pieceInputs(uses: LabelUses, references: BodyReferences, index: 
   };
   for (const [key, label] of uses.links) {
     const definition = references.links.get(key);
-    if (!definition) continue;
+    if (!definition || references.linkPieces.get(key) === index) continue;
     inputs.linkLabels.push(label);
     inputs.links.set(key, definition);
   }
-  for (const [key, label] of uses.callLabels) if (references.footnotes.has(key)) inputs.footnoteLabels.push(label);
+  for (const [key, label] of uses.callLabels) if (definedElsewhere(references, key, index)) inputs.footnoteLabels.push(label);
   return inputs;
 }
 
@@ -120,10 +133,10 @@ export function inputsSignature(uses: LabelUses, references: BodyReferences, ind
   const parts: string[] = [];
   for (const key of uses.links.keys()) {
     const definition = references.links.get(key);
-    if (definition) parts.push(`${key}\u0001${definition.url}\u0001${definition.title ?? ""}`);
+    if (definition && references.linkPieces.get(key) !== index) parts.push(`${key}\u0001${definition.url}\u0001${definition.title ?? ""}`);
   }
   parts.push("\u0002");
-  for (const key of uses.callLabels.keys()) if (references.footnotes.has(key)) parts.push(key);
+  for (const key of uses.callLabels.keys()) if (definedElsewhere(references, key, index)) parts.push(key);
   const before = references.before[index];
   if (before && calls.size > 0) {
     let fresh = false;
