@@ -13,7 +13,7 @@ import { PIECE_SIZE, rejoinPiece, splitBody, type BodyPiece, type PieceSize, typ
 import { definitionStubs, labelDefinitions, labelUses, type LabelDefinitions, type LabelUses } from "./labels";
 import { renderFootnotes, renderPiece, type FootnoteSource, type PieceRender, type TaskItem } from "./pieceRender";
 import { rewriteBody, type Rewritten } from "./prepass";
-import { bodyReferences, changedLabels, inputsSignature, pieceInputs, type BodyReferences } from "./references";
+import { inputsSignature, pieceInputs, References, type PieceCalls } from "./references";
 import type { Remaining } from "./slices";
 
 /** What the slices learn of one text once: its pre-pass and the labels it may use. */
@@ -39,6 +39,8 @@ interface Slot {
   readonly id: number;
   text: string;
   start: number;
+  /** Where it stands among the slots. */
+  index: number;
   facts: TextFacts | null;
   /** The labels its text may define, once asked for. */
   defines: LabelDefinitions | null;
@@ -77,6 +79,9 @@ export interface PreviewHost {
 /** The pieces around the view that count as in view. */
 const NEAR_VIEW = 2;
 
+/** How far `next` follows a piece to what defines its labels, and on to what defines theirs. */
+const DEFINER_DEPTH = 8;
+
 /** A note up to this long renders whole when it opens. */
 export const RENDER_AT_ONCE = 16 * 1024;
 
@@ -95,11 +100,13 @@ export class PreviewDocument {
   private body: string | null = null;
   private split: SplitBody | null = null;
   private slots: Slot[] = [];
-  private references: BodyReferences | null = null;
-  /** The first slot whose part of the references may have changed since they were last told. */
-  private dirtyFrom: number | null = 0;
+  private references = new References<Slot>((slot) => slot.index);
+  /** The footnote numbering may have changed since it was last told. */
+  private numberingDirty = true;
   /** Texts of pieces the renderer found open at their end. */
   private readonly joined = new Set<string>();
+  /** Where the search for slots to render below and above the view goes on, for the view it was made for; null when a slot may need rendering again. */
+  private hints: { first: number; last: number; below: number; above: number } | null = null;
   /** The slots that may define each label, until the slots change. */
   private definersIndex: Definers | null = null;
   private footnotesElement: ReactNode = null;
@@ -115,6 +122,12 @@ export class PreviewDocument {
   /** Render serials: a footnotes section depends on the renders of its definitions. */
   private readonly serials = new WeakMap<PieceRender, number>();
   private nextSerial = 0;
+
+  /** How the numbering sees a slot. */
+  private readonly callsOf: PieceCalls<Slot> = {
+    uses: (slot) => this.usesOf(slot),
+    calls: (slot) => (slot.shown && slot.shown.text === slot.text ? slot.shown.render.calls : null),
+  };
 
   constructor(
     private readonly host: PreviewHost,
@@ -133,8 +146,8 @@ export class PreviewDocument {
       this.path = path;
       this.split = null;
       this.slots = [];
-      this.references = null;
-      this.dirtyFrom = 0;
+      this.references = new References<Slot>((slot) => slot.index);
+      this.numberingDirty = true;
       this.footnotesElement = null;
       this.footnotesSignature = "";
       this.changed.clear();
@@ -196,7 +209,7 @@ export class PreviewDocument {
     }
     this.refreshReferences();
     // The section's numbers are the whole body's: it waits for every piece, and while the user types, for a pause unless it is in view.
-    const settled = this.slots.every((slot) => !needsRender(slot));
+    const settled = this.next(view, false) === null;
     const footnotesInView = view.last >= this.slots.length - 1;
     if (settled && (!busy || footnotesInView)) this.renderFootnotes();
     this.publish();
@@ -233,7 +246,7 @@ export class PreviewDocument {
     while (tail < before.length - head && tail < pieces.length - head && before[before.length - 1 - tail]!.text === pieces[pieces.length - 1 - tail]!.text) tail++;
     const middle = this.slots.slice(head, this.slots.length - tail);
     const placed = pieces.slice(head, pieces.length - tail).map((piece, index) => {
-      const slot = middle[index] ?? { id: nextSlotId++, text: piece.text, start: 0, facts: null, defines: null, calls: null, shown: null, stale: false };
+      const slot = middle[index] ?? { id: nextSlotId++, text: piece.text, start: 0, index: 0, facts: null, defines: null, calls: null, shown: null, stale: false };
       if (slot.text !== piece.text) {
         slot.text = piece.text;
         slot.facts = null;
@@ -246,8 +259,18 @@ export class PreviewDocument {
     if (placed.length !== middle.length || placed.some((slot, index) => slot !== middle[index])) this.structureChanged = true;
     if (placed.length > 0 || middle.length > 0) this.definersIndex = null;
     this.slots = [...this.slots.slice(0, head), ...placed, ...this.slots.slice(this.slots.length - tail)];
-    pieces.forEach((piece, index) => (this.slots[index]!.start = piece.start));
-    this.changedFrom(head);
+    pieces.forEach((piece, index) => {
+      const slot = this.slots[index]!;
+      slot.start = piece.start;
+      slot.index = index;
+    });
+    // A slot that left takes its definitions along.
+    for (const slot of middle.slice(placed.length)) {
+      this.references.define(slot, null);
+      this.references.use(slot, null);
+    }
+    if (placed.length > 0 || middle.length > 0) this.numberingDirty = true;
+    this.hints = null;
   }
 
   private view(): { first: number; last: number } {
@@ -269,21 +292,30 @@ export class PreviewDocument {
 
   /** The next slot to render: in view; then (unless busy) below the view, then above it; a slot that may define what it refers to first. */
   private next(view: { first: number; last: number }, busy: boolean): Slot | null {
-    const slot = this.wanted(view, busy);
-    return slot && (this.definerFor(slot) ?? slot);
+    let slot = this.wanted(view, busy);
+    // What defines its labels may itself need what defines its own.
+    for (let depth = 0; slot && depth < DEFINER_DEPTH; depth++) {
+      const definer = this.definerFor(slot);
+      if (!definer) break;
+      slot = definer;
+    }
+    return slot;
   }
 
   private wanted(view: { first: number; last: number }, busy: boolean): Slot | null {
     for (let index = view.first; index <= view.last; index++) if (needsRender(this.slots[index]!)) return this.slots[index]!;
     if (busy) return null;
-    for (let index = view.last + 1; index < this.slots.length; index++) if (needsRender(this.slots[index]!)) return this.slots[index]!;
-    for (let index = view.first - 1; index >= 0; index--) if (needsRender(this.slots[index]!)) return this.slots[index]!;
+    // Below the view, then above it, from where the last search stopped, when nothing changed since.
+    const hints = this.hints?.first === view.first && this.hints.last === view.last ? this.hints : { ...view, below: view.last + 1, above: view.first - 1 };
+    this.hints = hints;
+    for (; hints.below < this.slots.length; hints.below++) if (needsRender(this.slots[hints.below]!)) return this.slots[hints.below]!;
+    for (; hints.above >= 0; hints.above--) if (needsRender(this.slots[hints.above]!)) return this.slots[hints.above]!;
     return null;
   }
 
   /** A slot still to render that may define a label `slot` uses and the references do not know, the first in the body. */
   private definerFor(slot: Slot): Slot | null {
-    const references = this.references!;
+    const references = this.references;
     const { uses } = this.factsOf(slot);
     let definers: Definers | null = null;
     let first: { slot: Slot; index: number } | null = null;
@@ -313,9 +345,9 @@ export class PreviewDocument {
   }
 
   private render(slot: Slot): void {
-    const index = this.slots.indexOf(slot);
+    const index = slot.index;
     const { rewritten, uses } = this.factsOf(slot);
-    const inputs = pieceInputs(uses, this.references!, index);
+    const inputs = pieceInputs(uses, this.references, slot);
     const render = renderPiece({
       text: rewritten.text,
       stubs: definitionStubs(inputs.linkLabels, inputs.footnoteLabels),
@@ -325,10 +357,13 @@ export class PreviewDocument {
     });
     this.serials.set(render, this.nextSerial++);
     const before = slot.shown?.render;
-    if (before?.empty !== render.empty) this.structureChanged = true;
-    // The references took a piece not rendered for its text at a guess; one rendered again, as its last render.
-    if (slot.shown?.text !== slot.text || !sameFacts(before, render)) this.changedFrom(index);
-    slot.shown = { text: slot.text, rewritten, render, signature: inputsSignature(uses, this.references!, index, render.calls) };
+    if ((before?.empty ?? false) !== render.empty) this.structureChanged = true;
+    // The numbering took its calls from its last render or, without a current one, at a guess.
+    const taken = this.references.callsTaken(slot);
+    if (!sameEntries(taken ?? render.calls, render.calls, (p, q) => p === q) || (!taken && render.calls.size > 0)) this.numberingDirty = true;
+    if (!sameDefinitions(before, render)) this.references.define(slot, render);
+    this.references.use(slot, uses);
+    slot.shown = { text: slot.text, rewritten, render, signature: inputsSignature(uses, this.references, slot, render.calls) };
     slot.stale = false;
     this.changed.add(slot);
     if (render.openEnd && index < this.slots.length - 1) this.rejoin(index);
@@ -343,46 +378,38 @@ export class PreviewDocument {
     this.placeSlots(before, pieces);
   }
 
-  private changedFrom(index: number): void {
-    this.dirtyFrom = Math.min(this.dirtyFrom ?? index, index);
-  }
-
   private usesOf(slot: Slot): LabelUses {
     if (slot.facts) return slot.facts.uses;
     return (slot.calls ??= slot.text.includes("[^") ? labelUses(slot.text) : noUses);
   }
 
   /**
-   * The body's references again, when a render or a split may have changed
-   * them; a render goes stale when its part changed: a label it uses, or the
-   * numbering before it (only from the first slot that changed on).
+   * Finds the renders whose part of the references changed since the last
+   * time: those that use a label whose winning definition changed, and,
+   * when the footnote numbering may have changed, those numbered otherwise.
    */
   private refreshReferences(): void {
-    if (this.dirtyFrom === null) return;
-    const from = this.dirtyFrom;
-    this.dirtyFrom = null;
-    const old = this.references;
-    const references = bodyReferences(
-      this.slots.map((slot) => ({ facts: slot.shown?.render ?? null, current: slot.shown?.text === slot.text, uses: () => this.usesOf(slot) })),
-    );
-    this.references = references;
-    const changed = changedLabels(old, references);
-    this.slots.forEach((slot, index) => {
-      if (!slot.shown || slot.stale || slot.shown.text !== slot.text) return;
+    const check = this.references.takeChanged();
+    if (this.numberingDirty || this.references.footnotesCameOrWent) {
+      this.numberingDirty = false;
+      for (const slot of this.references.number(this.slots, this.callsOf)) check.add(slot);
+    }
+    for (const slot of check) {
+      if (!slot.shown || slot.stale || slot.shown.text !== slot.text || this.slots[slot.index] !== slot) continue;
       const { uses } = this.factsOf(slot);
-      const numbered = index > from && uses.callLabels.size > 0;
-      if (!numbered && ![...changed].some((key) => uses.links.has(key) || uses.callLabels.has(key))) return;
-      if (inputsSignature(uses, references, index, slot.shown.render.calls) !== slot.shown.signature) slot.stale = true;
-    });
+      if (inputsSignature(uses, this.references, slot, slot.shown.render.calls) === slot.shown.signature) continue;
+      slot.stale = true;
+      this.hints = null;
+    }
   }
 
   /** The footnotes section's definitions, and a signature of everything it shows. */
   private footnotesInputs(): { signature: string; sources: FootnoteSource[] } {
-    const references = this.references!;
+    const references = this.references;
     const sources: FootnoteSource[] = [];
     const parts = [references.after.order.join("\u0001"), [...references.after.counts.values()].join(",")];
     for (const [key, winner] of references.footnotes) {
-      const slot = this.slots[winner.piece]!;
+      const slot = winner.piece;
       // The definition as its piece last rendered it, which may be newer than the references.
       const definition = slot.shown?.render.footnotes.get(key) ?? winner.definition;
       const { start, end } = definition.position!;
@@ -395,7 +422,7 @@ export class PreviewDocument {
       };
       sources.push({ definition, piece: { taskItem } });
     }
-    for (const [key, { url, title }] of references.links) parts.push(`${key}\u0001${url}\u0001${title ?? ""}`);
+    for (const [key, { definition }] of references.links) parts.push(`${key}\u0001${definition.url}\u0001${definition.title ?? ""}`);
     return { signature: parts.join("\u0000"), sources };
   }
 
@@ -407,7 +434,7 @@ export class PreviewDocument {
     const { signature, sources } = this.footnotesInputs();
     if (signature === this.footnotesSignature) return;
     this.footnotesSignature = signature;
-    this.footnotesElement = renderFootnotes(this.references!.after, sources, this.references!.links.values());
+    this.footnotesElement = renderFootnotes(this.references.after, sources, [...this.references.links.values()].map((winner) => winner.definition));
     this.footnotesSerial = this.nextSerial++;
     this.structureChanged = true;
   }
@@ -447,14 +474,10 @@ function addTo<T>(lists: Map<string, T[]>, key: string, item: T): void {
   else lists.set(key, [item]);
 }
 
-/** Two renders that bring the same to the references: the same definitions and the same calls, in the same order. */
-function sameFacts(a: PieceRender | undefined, b: PieceRender): boolean {
-  if (!a) return b.links.size === 0 && b.footnotes.size === 0 && b.calls.size === 0;
-  return (
-    sameEntries(a.links, b.links, (p, q) => p.url === q.url && p.title === q.title) &&
-    sameEntries(a.footnotes, b.footnotes, () => true) &&
-    sameEntries(a.calls, b.calls, (p, q) => p === q)
-  );
+/** Two renders (or none and one) that define the same, in the same order. */
+function sameDefinitions(a: PieceRender | undefined, b: PieceRender): boolean {
+  if (!a) return b.links.size === 0 && b.footnotes.size === 0;
+  return sameEntries(a.links, b.links, (p, q) => p.url === q.url && p.title === q.title) && sameEntries(a.footnotes, b.footnotes, () => true);
 }
 
 function sameEntries<T>(a: ReadonlyMap<string, T>, b: ReadonlyMap<string, T>, same: (x: T, y: T) => boolean): boolean {
