@@ -151,7 +151,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
       toggleTask: (offset, checked, shownBody) => callbacks.current.onToggleTask(offset, checked, shownBody),
     };
     let document: PreviewDocument | null = null;
-    const loop = slices((until, busy) => document!.work(until, busy));
+    const loop = slices((until, busy, painted) => document!.work(until, busy, painted));
     document = new PreviewDocument(host, () => loop.wake());
     return { document, loop };
   });

@@ -105,6 +105,8 @@ export class PreviewDocument {
   private numberingDirty = true;
   /** Texts of pieces the renderer found open at their end. */
   private readonly joined = new Set<string>();
+  /** The view as the last slice found it. */
+  private lastView: { first: number; last: number } | null = null;
   /** Where the search for slots to render below and above the view goes on, for the view it was made for; null when a slot may need rendering again. */
   private hints: { first: number; last: number; below: number; above: number } | null = null;
   /** The slots that may define each label, until the slots change. */
@@ -189,16 +191,21 @@ export class PreviewDocument {
   /**
    * One slice: takes the newest body, then renders pieces, those in view
    * first, until `until` (at least one); with `busy` (the user is typing or
-   * pointing) only the pieces in view and what they refer to.
+   * pointing) only the pieces in view and what they refer to. Where the
+   * view is is asked of the page only after a paint (`painted`): asked
+   * between two slices, the page would lay out the last slice's pieces
+   * once more.
    */
-  work(until: number, busy: boolean): Remaining {
+  work(until: number, busy: boolean, painted = true): Remaining {
     if (this.body !== null && this.body !== this.split?.body) this.take(this.body);
     // New boxes are laid out after this slice; the pieces in view are known in the next.
     if (this.structureChanged) {
       this.publish();
       return { current: true, later: true };
     }
-    const view = this.view();
+    const last = this.slots.length - 1;
+    const view = painted || !this.lastView ? this.view() : { first: Math.min(this.lastView.first, last), last: Math.min(this.lastView.last, last) };
+    this.lastView = view;
     let rendered = 0;
     for (;;) {
       this.refreshReferences();

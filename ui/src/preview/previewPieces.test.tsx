@@ -189,7 +189,7 @@ describe("a body not rendered before", () => {
     split.everywhere = false;
     // Each look at the clock takes a little time, so a slice ends before it has rendered everything.
     let drift = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (drift += 0.25));
+    vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (drift += 2));
     const long = `${prose(0, 1000)}\n\nWith a note[^n] and [a link][l] at the end.\n\n[^n]: the note\n\n[l]: https://example.com\n`;
     const view = preview(long);
     const shown = () => view.container.querySelectorAll("p").length;

@@ -19,23 +19,47 @@ export interface Slices {
   stop(): void;
 }
 
-/** Runs `work` in slices, each given the time it must end by and whether the user is busy, until nothing is left. */
-export function slices(work: (until: number, busy: boolean) => Remaining): Slices {
-  let pending: { cancel: () => void; soon: boolean } | null = null;
-  const schedule = (soon: boolean) => {
-    pending = { cancel: (soon ? afterPaint : whenUserPauses)(run), soon };
+/** While the user does nothing, slices follow one another for about this long before the page paints, in milliseconds. */
+export const IDLE_FRAME_MS = 48;
+
+/** Runs `step` as a task of its own, after what waits already (a key among it); answers a function that cancels it. */
+function nextTask(step: () => void): () => void {
+  const timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
+}
+
+type When = "task" | "paint" | "pause";
+
+/**
+ * Runs `work` in slices, each given the time it must end by, whether the
+ * user is busy and whether the page painted since the last slice, until
+ * nothing is left. A slice runs after a paint; while the
+ * user does nothing, more slices follow it, each a task of its own so a key
+ * pressed meanwhile goes first, until the page is due to paint again.
+ */
+export function slices(work: (until: number, busy: boolean, painted: boolean) => Remaining): Slices {
+  let pending: { cancel: () => void; when: When } | null = null;
+  /** When the slices since the last paint began. */
+  let frameStart = 0;
+  const schedule = (when: When) => {
+    const step = when === "task" ? () => run(false) : () => ((frameStart = performance.now()), run(true));
+    pending = { cancel: (when === "task" ? nextTask : when === "paint" ? afterPaint : whenUserPauses)(step), when };
   };
-  function run(): void {
+  function run(painted: boolean): void {
     pending = null;
-    const left = work(performance.now() + SLICE_MS, userBusy());
-    if (left.current || (left.later && !userBusy())) schedule(true);
-    else if (left.later) schedule(false);
+    const left = work(performance.now() + SLICE_MS, userBusy(), painted);
+    const busy = userBusy();
+    if (!left.current && !(left.later && !busy)) {
+      if (left.later) schedule("pause");
+      return;
+    }
+    schedule(!busy && performance.now() - frameStart < IDLE_FRAME_MS ? "task" : "paint");
   }
   return {
     wake() {
-      if (pending?.soon) return;
+      if (pending && pending.when !== "pause") return;
       pending?.cancel();
-      schedule(true);
+      schedule("paint");
     },
     stop() {
       pending?.cancel();
