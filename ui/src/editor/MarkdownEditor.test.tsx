@@ -132,14 +132,14 @@ test("capturing the insertion point needs the focus", () => {
   expect(ref.current!.captureInsertionPoint()).toBe(1);
 });
 
-test("scrollToRatio clamps the ratio to the scrollable height", () => {
+test("scrollToRatio clamps the ratio to the scrollable height and answers the ratio it reached", () => {
   const { view, ref } = setup({ value: "x" });
   const scroller = view().scrollDOM;
   Object.defineProperty(scroller, "scrollHeight", { value: 1000, configurable: true });
   Object.defineProperty(scroller, "clientHeight", { value: 400, configurable: true });
-  ref.current!.scrollToRatio(1.5);
+  expect(ref.current!.scrollToRatio(1.5)).toBe(1);
   expect(scroller.scrollTop).toBe(600);
-  ref.current!.scrollToRatio(-1);
+  expect(ref.current!.scrollToRatio(-1)).toBe(0);
   expect(scroller.scrollTop).toBe(0);
 });
 

@@ -36,7 +36,8 @@ export interface MarkdownEditorHandle {
   replaceSelection(text: string): void;
   reveal(offset: number): void;
   revealLine(line: number): void;
-  scrollToRatio(ratio: number): void;
+  /** Answers the scroll ratio the editor reports from then on. */
+  scrollToRatio(ratio: number): number;
   focus(): void;
 }
 
@@ -265,12 +266,16 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
             const number = clamp(Math.trunc(line) || 1, 1, view.state.doc.lines);
             place(view, view.state.doc.line(number).from);
           }),
-        scrollToRatio: (ratio) =>
+        scrollToRatio: (ratio) => {
+          let reached = 0;
           moveView((view) => {
             const scroller = view.scrollDOM;
             const range = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
             scroller.scrollTop = clamp(Number.isFinite(ratio) ? ratio : 0, 0, 1) * range;
-          }),
+            reached = range > 0 ? scroller.scrollTop / range : 0;
+          });
+          return reached;
+        },
         focus: () => withView(undefined, (view) => view.focus()),
       };
     },

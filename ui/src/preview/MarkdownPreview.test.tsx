@@ -165,20 +165,20 @@ describe("MarkdownPreview scrolling", () => {
     Object.defineProperty(article, "clientHeight", { configurable: true, value: clientHeight });
   }
 
-  test("scrollToRatio clamps the ratio to the scrollable height", () => {
+  test("scrollToRatio clamps the ratio to the scrollable height and answers the ratio it reached", () => {
     const ref = createRef<MarkdownPreviewHandle>();
     const { article } = preview("text", { ref });
     sized(article, 1000, 200);
-    for (const [ratio, top] of [
-      [0.5, 400],
-      [1.5, 800],
-      [-1, 0],
+    for (const [ratio, top, reached] of [
+      [0.5, 400, 0.5],
+      [1.5, 800, 1],
+      [-1, 0, 0],
     ] as const) {
-      ref.current!.scrollToRatio(ratio);
+      expect(ref.current!.scrollToRatio(ratio)).toBe(reached);
       expect(article.scrollTop).toBe(top);
     }
     sized(article, 200, 200);
-    ref.current!.scrollToRatio(0.5);
+    expect(ref.current!.scrollToRatio(0.5)).toBe(0);
     expect(article.scrollTop).toBe(0);
   });
 

@@ -39,8 +39,8 @@ import { ImageCacheContext } from "./VaultImage";
 import "./preview.css";
 
 export interface MarkdownPreviewHandle {
-  /** Scrolls to clamp(ratio, 0, 1) of the scrollable height. */
-  scrollToRatio(ratio: number): void;
+  /** Scrolls to clamp(ratio, 0, 1) of the scrollable height; answers the scroll ratio the preview reports from then on. */
+  scrollToRatio(ratio: number): number;
 }
 
 export interface MarkdownPreviewProps {
@@ -330,7 +330,10 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     () => ({
       scrollToRatio(ratio: number) {
         const article = articleRef.current;
-        if (article) article.scrollTop = clamp01(ratio) * scrollRange(article);
+        if (!article) return 0;
+        const range = scrollRange(article);
+        article.scrollTop = clamp01(ratio) * range;
+        return range > 0 ? article.scrollTop / range : 0;
       },
     }),
     [],

@@ -1,10 +1,13 @@
-// Split view: scrolling one pane scrolls the other to the same ratio. One
-// flag serves both directions; it is set while the other pane is moved and
-// cleared on the next animation frame, after the scroll event that the move
-// itself causes, so the panes never echo each other.
+// Split view: scrolling one pane scrolls the other to the same ratio. A pane
+// moved this way reports the move with a scroll event of its own, which must
+// not move the first pane back: each pane's move is remembered with the
+// ratio it left the pane at, and the pane's next report at that ratio is the
+// move's own. Whenever that report comes (in the next frame or later), it is
+// not echoed, so the panes never move each other back and forth.
 
 export interface ScrollTarget {
-  scrollToRatio(ratio: number): void;
+  /** Scrolls to the ratio; answers the ratio the pane reports from then on (its scroll offset is whole pixels). */
+  scrollToRatio(ratio: number): number | void;
 }
 
 export interface ScrollCouplingDeps {
@@ -12,7 +15,6 @@ export interface ScrollCouplingDeps {
   isSplit: () => boolean;
   editor: () => ScrollTarget | null;
   preview: () => ScrollTarget | null;
-  nextFrame?: (callback: () => void) => unknown;
 }
 
 export interface SplitScrollHandlers {
@@ -22,16 +24,21 @@ export interface SplitScrollHandlers {
   onPreviewScroll: (ratio: number) => void;
 }
 
+/** How near a report must come to a move's ratio to be that move's, when the pane does not tell its ratio. */
+const NEAR = 1e-3;
+
 export function createScrollCoupling(deps: ScrollCouplingDeps): SplitScrollHandlers {
-  const nextFrame = deps.nextFrame ?? ((callback: () => void) => requestAnimationFrame(callback));
-  let coupling = false;
-  const follow = (other: () => ScrollTarget | null) => (ratio: number) => {
-    if (coupling || !deps.isSplit()) return;
-    coupling = true;
-    other()?.scrollToRatio(ratio);
-    nextFrame(() => {
-      coupling = false;
-    });
+  // The ratio each pane was moved to and has not reported yet.
+  const moved = { editor: null as { ratio: number; near: number } | null, preview: null as { ratio: number; near: number } | null };
+  const follow = (from: "editor" | "preview", to: "editor" | "preview", other: () => ScrollTarget | null) => (ratio: number) => {
+    const own = moved[from];
+    moved[from] = null;
+    if (own && Math.abs(ratio - own.ratio) <= own.near) return;
+    if (!deps.isSplit()) return;
+    const target = other();
+    if (!target) return;
+    const reached = target.scrollToRatio(ratio);
+    moved[to] = typeof reached === "number" ? { ratio: reached, near: 1e-9 } : { ratio, near: NEAR };
   };
-  return { onEditorScroll: follow(deps.preview), onPreviewScroll: follow(deps.editor) };
+  return { onEditorScroll: follow("editor", "preview", deps.preview), onPreviewScroll: follow("preview", "editor", deps.editor) };
 }
