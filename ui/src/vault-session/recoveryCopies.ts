@@ -87,9 +87,9 @@ export class RecoveryCopies {
     return this.remove(this.copies(), path);
   }
 
-  /** Whether a copy of this version of the note, or of a newer one, is on disk. */
-  holds(path: string, version: number): boolean {
-    return (this.copies().held.get(path)?.version ?? -1) >= version;
+  /** Whether a copy of this version of the note, or of a newer one, is on disk; in the open vault unless another is named. */
+  holds(path: string, version: number, vault = this.vaultPath()): boolean {
+    return (this.copies(vault).held.get(path)?.version ?? -1) >= version;
   }
 
   /** The disk time the note's copy was based on, when this page stored it and remembers it. */
@@ -204,12 +204,12 @@ export class RecoveryCopies {
     if (typeof base === "number") this.writeBase(key, to, base);
   }
 
-  private copies(): VaultCopies {
-    const vault = this.vaultPath() ?? "";
-    let copies = this.vaults.get(vault);
+  private copies(vault = this.vaultPath()): VaultCopies {
+    const key = vault ?? "";
+    let copies = this.vaults.get(key);
     if (!copies) {
       copies = new VaultCopies();
-      this.vaults.set(vault, copies);
+      this.vaults.set(key, copies);
     }
     return copies;
   }
