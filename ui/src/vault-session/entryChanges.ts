@@ -40,11 +40,14 @@ export class EntryChanges {
     this.host.ownChange(async () => {
       const { pipeline } = this.host;
       await pipeline.flushAll();
-      return pipeline.chain.exclusive(async () => {
-        const result = await operation();
-        for (const change of changes(result)) await this.follow(change);
-        return result;
+      const result = await pipeline.chain.exclusive(async () => {
+        const answer = await operation();
+        for (const change of changes(answer)) await this.follow(change);
+        return answer;
       });
+      // The vault took a change: there may be room for what failed before.
+      pipeline.retryNow();
+      return result;
     });
 
   /**

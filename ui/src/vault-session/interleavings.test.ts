@@ -555,6 +555,40 @@ const interleavings: Interleaving[] = [
       expect(page.session.currentNote()!.content).toBe("other");
     },
   },
+  ...(
+    [
+      [
+        "an overwrite",
+        async (page: Page) => {
+          page.typeAtEnd(" more");
+          await page.pause();
+          await page.session.overwriteDisk();
+        },
+        "# A\n\nalpha one more\n",
+      ],
+      ["keeping a copy", (page: Page) => page.session.keepLocalCopy(), "# A\n\noutside\n"],
+    ] as const
+  ).map(
+    ([name, resolve, onDisk]): Interleaving => ({
+      fault: "retry",
+      name: `a failed version a retry took into a conflict goes with ${name}: the retry button writes no older text`,
+      async run(page) {
+        await failedSaveOfA(page);
+        page.vault.put("A.md", "# A\n\noutside\n");
+        page.vault.failing.clear();
+        await retryPause();
+        expect(page.state().activeConflict).not.toBeNull();
+        await resolve(page);
+        await idle();
+        expect(page.state()).toMatchObject({ activeConflict: null, failedSave: null });
+        page.session.retryFailedSave();
+        await page.pause();
+        await retryPause(RETRY_LONGEST_MS);
+        expect(page.vault.text("A.md")).toBe(onDisk);
+        expect(page.state().activeConflict).toBeNull();
+      },
+    }),
+  ),
   {
     fault: "other vault",
     name: "the retry button in another vault never writes the failed text of the first one there",
@@ -686,21 +720,43 @@ const interleavings: Interleaving[] = [
       expect(pauses).toEqual([2000, 4000, 8000, 16000, 32000, RETRY_LONGEST_MS, RETRY_LONGEST_MS]);
     },
   },
-  {
-    fault: "retry",
-    name: "another note's save brings the failed version's write forward",
-    async run(page) {
-      await failedSaveOfA(page);
-      await page.session.openNote("B.md");
-      page.vault.failing.clear();
-      page.typeAtEnd(" b");
-      await page.pause();
-      expect(page.vault.trace(["writeChecked"]).slice(-2)).toEqual(["writeChecked B.md", "writeChecked A.md"]);
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
-      expect(page.vault.backups.size).toBe(0);
-      expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
-    },
-  },
+  ...(
+    [
+      [
+        "another note's save",
+        async (page: Page) => {
+          page.typeAtEnd(" b");
+          await page.pause();
+        },
+      ],
+      ["a note created", (page: Page) => page.session.createNote("", "C", "# C\n").then(() => undefined)],
+      [
+        "overwriting another note's conflict",
+        async (page: Page) => {
+          page.vault.put("B.md", "# B\n\noutside\n");
+          page.typeAtEnd(" b");
+          await page.pause();
+          await page.session.overwriteDisk();
+        },
+      ],
+    ] as const
+  ).map(
+    ([name, write]): Interleaving => ({
+      fault: "retry",
+      name: `${name} brings the failed version's write forward`,
+      async run(page) {
+        await failedSaveOfA(page);
+        await page.session.openNote("B.md");
+        page.vault.failing.clear();
+        await write(page);
+        await idle();
+        expect(page.vault.callsOf("writeChecked").at(-1)?.args[0]).toBe("A.md");
+        expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+        expect(page.vault.backups.size).toBe(0);
+        expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
+      },
+    }),
+  ),
   {
     fault: "retry",
     name: "a retry that meets an outside change becomes a conflict, never an overwrite",

@@ -197,7 +197,7 @@ export class SavePipeline {
     await Promise.all(this.unsavedEdits().map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
   }
 
-  /** Writes every failed version again now, as the window closes. */
+  /** Writes every failed version again now: the window closes, or another write of the vault succeeded. */
   retryNow(): void {
     this.retries.now();
   }
