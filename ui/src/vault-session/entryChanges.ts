@@ -3,7 +3,8 @@
 // chain; edits of a moved note follow it, edits of a removed one are dropped,
 // so no write re-creates a path the page moved away. Recovery copies follow
 // too: a moved note's copy is stored under its new path before the old one
-// is cleared, and a deleted note's copy goes with it.
+// is cleared, and a deleted note's copy goes with it, unless the user has
+// not seen its text.
 
 import type { RecoveryBackup } from "../api/types";
 import type { SessionHost } from "./sessionHost";

@@ -968,6 +968,23 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "moved copy",
+    name: "a deleted note's copy the user has not seen stays, and is offered until restored or discarded",
+    async run(page) {
+      leftCopies(page);
+      await page.open("B.md");
+      await page.session.discardRecovery();
+      await deleteNote(page, "A.md");
+      // As the explorer does after a delete.
+      await page.session.reloadVault();
+      await idle();
+      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      await page.session.discardRecovery();
+      expect(page.vault.backups.size).toBe(0);
+      expect(page.vault.text("A.md")).toBeUndefined();
+    },
+  },
+  {
+    fault: "moved copy",
     name: "an unseen copy follows its renamed note, and its offer names the new path",
     async run(page) {
       leftCopies(page);

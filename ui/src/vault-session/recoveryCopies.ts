@@ -7,7 +7,8 @@
 // A listed copy that this page did not store holds a text the user has not
 // seen: nothing stores over it or clears it until the user restores or
 // discards it, or the note's disk text is that text. A copy follows its
-// note when the page moves it, and goes when the user deletes the note.
+// note when the page moves it, and goes when the user deletes the note,
+// unless the user has not seen its text.
 
 import type { RecoveryBackup } from "../api/types";
 import { movedPath } from "./noteTexts";
@@ -156,11 +157,15 @@ export class RecoveryCopies {
     return carried;
   }
 
-  /** The user deleted a note or folder: the copies at or below it go with it. */
+  /**
+   * The user deleted a note or folder: the copies at or below it go with it,
+   * but for one whose text the user has not seen, which stays to be offered.
+   */
   async removed(path: string): Promise<void> {
     const copies = this.copies();
     for (const known of copies.paths()) {
-      if (movedPath(known, path, path) !== undefined) await this.remove(copies, known).catch(() => undefined);
+      if (copies.unshown.has(known) || movedPath(known, path, path) === undefined) continue;
+      await this.remove(copies, known).catch(() => undefined);
     }
   }
 
