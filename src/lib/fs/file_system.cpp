@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -117,18 +118,20 @@ Result<FileContent> read_file_with_metadata(const std::filesystem::path& path) {
   return read_file_with_metadata(fd.get());
 }
 
-Result<FileContent> read_file_with_metadata(int fd) {
+Result<FileContent> read_file_with_metadata(int fd, uint64_t limit) {
   FileContent content;
   if (fstat(fd, &content.metadata) != 0) return io_error(errno);
   if (!S_ISREG(content.metadata.st_mode) && !S_ISDIR(content.metadata.st_mode)) return io_error(EINVAL);
+  uint64_t expected = content.metadata.st_size > 0 ? static_cast<uint64_t>(content.metadata.st_size) : 0;
+  if (expected > limit) return content;
   std::string& bytes = content.bytes;
   // Read straight into the text: its size is known, and a file that grows
-  // meanwhile is read on until its end.
-  size_t expected = content.metadata.st_size > 0 ? static_cast<size_t>(content.metadata.st_size) : 0;
-  bytes.resize(expected + 1);
+  // meanwhile is read on until its end or one byte past the limit.
+  uint64_t cap = limit + 1;
+  bytes.resize(static_cast<size_t>(expected + 1));
   size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+  while (used < cap) {
+    if (used == bytes.size()) bytes.resize(static_cast<size_t>(std::min<uint64_t>(bytes.size() * 2 + 4096, cap)));
     ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

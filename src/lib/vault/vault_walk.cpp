@@ -18,9 +18,10 @@ namespace {
 
 // One open folder on the walk's stack: the folder, the names it listed and
 // how far the walk has got through them. Only the folder's descriptor stays
-// open while its entries are visited, one per level.
+// open while its entries are visited, one per level, and a folder left
+// behind stays open only while an entry of it is held.
 struct Frame {
-  Directory dir;
+  std::shared_ptr<const Directory> dir;
   std::string relative;  // "" for the root
   std::vector<DirectoryEntry> children;
   size_t next = 0;
@@ -46,6 +47,16 @@ std::optional<EntryKind> kind_of(int parent_fd, const DirectoryEntry& child) {
   return kind_of_mode(st.st_mode);
 }
 
+std::optional<struct stat> entry_metadata(int folder_fd, const char* name) {
+  struct stat st;
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return st;
+}
+
+int open_entry_for_reading(int folder_fd, const char* name) {
+  return openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
 bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level) {
@@ -56,15 +67,10 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
   return name != "node_modules" && is_addressable_name(name, top_level);
 }
 
-std::optional<struct stat> WalkEntry::metadata() const {
-  struct stat st;
-  if (fstatat(m_parent_fd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return st;
-}
-
-int WalkEntry::open_for_reading() const {
-  return openat(m_parent_fd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-}
+std::optional<struct stat> WalkEntry::metadata() const { return entry_metadata(m_folder->fd(), m_name.c_str()); }
+int WalkEntry::open_for_reading() const { return open_entry_for_reading(m_folder->fd(), m_name.c_str()); }
+std::optional<struct stat> HeldEntry::metadata() const { return entry_metadata(m_folder->fd(), c_name()); }
+int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->fd(), c_name()); }
 
 Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
   const std::filesystem::path& root = walk_root.path;
@@ -79,7 +85,8 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     if (!children.ok()) {
       return make_error(walk_error_text(relative.empty() ? root : root / relative, children.error()));
     }
-    stack.push_back(Frame{std::move(dir), std::move(relative), std::move(children).value()});
+    stack.push_back(Frame{std::make_shared<const Directory>(std::move(dir)), std::move(relative),
+                          std::move(children).value()});
     return {};
   };
   TRY_VOID(enter(std::move(root_dir).value(), std::string()));
@@ -94,15 +101,15 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     }
     const DirectoryEntry& child = frame.children[frame.next++];
     if (!walk_filter_keeps(filter, child.name, frame.relative.empty())) continue;
-    auto kind = kind_of(frame.dir.fd(), child);
+    auto kind = kind_of(frame.dir->fd(), child);
     if (!kind) continue;  // vanished between the listing and now
     relative.assign(frame.relative);
     if (!relative.empty()) relative += '/';
     relative += child.name;
-    WalkEntry entry(frame.dir.fd(), relative, child.name, *kind);
+    WalkEntry entry(frame.dir, relative, child.name, *kind);
     if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
-    auto sub = Directory::open_child(frame.dir.fd(), child.name);
+    auto sub = Directory::open_child(frame.dir->fd(), child.name);
     if (!sub.ok()) continue;  // reported itself, but its contents cannot be seen
     TRY_VOID(enter(std::move(sub).value(), relative));  // invalidates `frame`, which is not used again
   }
