@@ -139,6 +139,13 @@ bool is_valid_utf8(std::string_view bytes) {
     while (end - p >= 16 && (std::memcpy(words, p, 16), ((words[0] | words[1]) & 0x8080808080808080ULL) == 0)) {
       p += 16;
     }
+    // Runs of three-byte characters (most CJK text) one word load each: a
+    // lead of 1110xxxx but neither E0 nor ED, then two continuation bytes.
+    uint32_t word;
+    while (end - p >= 4 && (std::memcpy(&word, p, 4), (word & 0xC0C0F0) == 0x8080E0) && (word & 0x0F) != 0 &&
+           (word & 0x0F) != 0x0D) {
+      p += 3;
+    }
     if (p == end) break;
     unsigned char b0 = *p;
     if (b0 < 0x80) {

@@ -6,13 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 #include "fs/file_system.h"
 #include "vault/name_sort.h"
 #include "vault/note_operations.h"
 #include "vault/note_query.h"
-#include "vault/note_scan.h"
+#include "vault/entry_scan.h"
 #include "vault/note_tags.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
@@ -32,17 +31,6 @@ bool link_leads_to_note(const std::filesystem::path& root, std::string_view rela
   return info.ok() && S_ISREG(info->st_mode);
 }
 
-// The filled slots of a scan, in walk order.
-template <typename T>
-std::vector<T> filled(std::deque<std::optional<T>>& slots) {
-  std::vector<T> out;
-  out.reserve(slots.size());
-  for (auto& slot : slots) {
-    if (slot) out.push_back(std::move(*slot));
-  }
-  return out;
-}
-
 // The blocking pool, where a walk run from a command starts its helpers.
 HelperSpawner blocking_helpers(App& app) {
   return [&app](std::function<void()> task) { app.runtime().spawn_blocking(std::move(task)); };
@@ -52,29 +40,24 @@ HelperSpawner blocking_helpers(App& app) {
 
 Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, const HelperSpawner& helpers,
                                                       const std::function<void(std::string_view)>& observer) {
-  // One slot per listed entry in walk order; a deque, so the walk adds slots
-  // while helpers fill earlier ones.
-  std::deque<std::optional<VaultEntry>> slots;
-  NoteScan scan(helpers);
+  EntryScan<VaultEntry> scan(helpers, [&root](const HeldEntry& held, std::string&) -> std::optional<VaultEntry> {
+    std::string relative = held.relative();
+    if (held.kind() == EntryKind::Link && !link_leads_to_note(root.path, relative)) return std::nullopt;
+    // An entry replaced or removed since the folder was listed is left out
+    // rather than failing the whole listing.
+    auto metadata = held.metadata();
+    if (!metadata) return std::nullopt;
+    return VaultEntry{wire_path(relative), std::string(held.name()), held.kind() == EntryKind::Directory,
+                      listing_time_ms(*metadata)};
+  });
   auto walked = walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
-    bool listed = entry.kind() == EntryKind::Directory ||
-                  (is_markdown_name(entry.name()) && (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link));
-    if (!listed) return true;
-    scan.push([&root, held = entry.hold(), slot = &slots.emplace_back()](std::string&) {
-      if (held.kind() == EntryKind::Link && !link_leads_to_note(root.path, held.relative())) return;
-      // An entry replaced or removed since the folder was listed is left out
-      // rather than failing the whole listing.
-      auto metadata = held.metadata();
-      if (!metadata) return;
-      *slot = VaultEntry{wire_path(held.relative()), std::string(held.name()), held.kind() == EntryKind::Directory,
-                         listing_time_ms(*metadata)};
-    });
+    bool note = is_markdown_name(entry.name()) && (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link);
+    if (entry.kind() == EntryKind::Directory || note) scan.push(entry);
     return true;
   });
-  scan.finish();
+  auto entries = scan.finish();
   TRY_VOID(std::move(walked));
-  auto entries = filled(slots);
   stable_sort_names_ci(entries, [](const VaultEntry& e) -> const std::string& { return e.path; });
   return entries;
 }
@@ -102,37 +85,44 @@ std::optional<size_t> read_up_to(int fd, char* out, size_t want) {
   return got;
 }
 
-// Each read hands the tag reader the whole lines it completed.
-constexpr size_t kTagReadPiece = 256 * 1024;
+constexpr size_t kReadPiece = 256 * 1024;
 
-// The tags of an open note of the given size, read a piece at a time so
-// that a long note is never held whole; none when a read fails, the text is
-// not valid UTF-8, or the note is larger than a note may be (it cannot be
-// opened either). The note is read as large as it was when it was opened.
-std::vector<std::string> read_tags(int fd, uint64_t size, std::string& buffer) {
-  if (size > kMaxNoteBytes) return {};
-  NoteTagReader reader;
+// Reads an open note of the given size (as large as it was when it was
+// opened) as pieces of whole lines, the last one maybe without its line end,
+// and hands each to `take`, which answers false to stop. So a long note is
+// never held whole: a piece is at most one read and the longest line. The
+// buffer is kept from note to note. False when a read fails.
+bool read_line_pieces(int fd, uint64_t size, std::string& buffer, const std::function<bool(std::string_view)>& take) {
   size_t held = 0;  // the start of a line whose end is not read yet
   uint64_t left = size;
   for (;;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kTagReadPiece, left));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, left));
     if (buffer.size() < held + want) buffer.resize(held + want);
     auto got = read_up_to(fd, buffer.data() + held, want);
-    if (!got) return {};
+    if (!got) return false;
     left -= *got;
     size_t end = held + *got;
     if (*got < want || left == 0) {
-      reader.read(std::string_view(buffer.data(), end));
-      return std::move(reader).tags();
+      take(std::string_view(buffer.data(), end));
+      return true;
     }
     const void* last = memrchr(buffer.data() + held, '\n', *got);
     held = end;
     if (last == nullptr) continue;
     size_t lines = static_cast<size_t>(static_cast<const char*>(last) - buffer.data()) + 1;
-    if (!reader.read(std::string_view(buffer.data(), lines))) return {};
+    if (!take(std::string_view(buffer.data(), lines))) return true;
     held = end - lines;
     std::memmove(buffer.data(), buffer.data() + lines, held);
   }
+}
+
+// The tags of an open note; none when a read fails, the text is not valid
+// UTF-8, or the note is larger than a note may be (it cannot be opened either).
+std::vector<std::string> read_tags(int fd, uint64_t size, std::string& buffer) {
+  if (size > kMaxNoteBytes) return {};
+  NoteTagReader reader;
+  if (!read_line_pieces(fd, size, buffer, [&](std::string_view piece) { return reader.read(piece); })) return {};
+  return std::move(reader).tags();
 }
 
 // The summary of a note, or none when it vanished or is no longer a regular
@@ -152,7 +142,9 @@ std::optional<NoteSummary> summarize_note(const HeldEntry& note, std::string& bu
   return summary;
 }
 
-// The hit a note gives, if any.
+// The hit a note gives, if any. Its lines are searched a piece at a time
+// until the first hit; the rest is still read, since a note that is not valid
+// UTF-8 anywhere gives no hit.
 std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& query, std::string& buffer) {
   FileDescriptor fd(note.open_for_reading());
   struct stat st;
@@ -160,20 +152,26 @@ std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& que
       static_cast<uint64_t>(st.st_size) > kMaxSearchedFileSize) {
     return std::nullopt;
   }
-  // The note as large as it was when it was opened, so no more than the limit.
-  size_t size = static_cast<size_t>(st.st_size);
-  if (buffer.size() < size) buffer.resize(size);
-  auto length = read_up_to(fd.get(), buffer.data(), size);
-  if (!length) return std::nullopt;
-  std::string_view text(buffer.data(), *length);
-  // A note that is not valid UTF-8 gives no hit; only one that would give
-  // a hit needs the test.
+  std::optional<NoteMatch> match;
+  uint64_t lines_before = 0;
+  bool valid = true;
+  bool read = read_line_pieces(fd.get(), static_cast<uint64_t>(st.st_size), buffer, [&](std::string_view piece) {
+    valid = is_valid_utf8(piece);
+    if (!valid) return false;
+    if (!match) {
+      match = query.match(piece);
+      if (match) {
+        match->line_number += lines_before;
+      } else {
+        lines_before += static_cast<uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+      }
+    }
+    return true;
+  });
+  if (!read || !valid) return std::nullopt;
   std::string title = note_title(note.name());
-  if (auto match = query.match(text)) {
-    if (!is_valid_utf8(text)) return std::nullopt;
-    return SearchHit{wire_path(note.relative()), std::move(title), std::move(match->excerpt), match->line_number};
-  }
-  if (query.matches_title(title) && is_valid_utf8(text)) {
+  if (match) return SearchHit{wire_path(note.relative()), std::move(title), std::move(match->excerpt), match->line_number};
+  if (query.matches_title(title)) {
     return SearchHit{wire_path(note.relative()), std::move(title), std::string(kTitleMatchExcerpt), 1};
   }
   return std::nullopt;
@@ -187,19 +185,14 @@ bool is_note_entry(const WalkEntry& entry) {
 
 Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root, const HelperSpawner& helpers,
                                                         const std::function<void(std::string_view)>& observer) {
-  std::deque<std::optional<NoteSummary>> slots;
-  NoteScan scan(helpers);
+  EntryScan<NoteSummary> scan(helpers, summarize_note);
   auto walked = walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
     if (observer) observer(entry.relative());
-    if (!is_note_entry(entry)) return true;
-    scan.push([held = entry.hold(), slot = &slots.emplace_back()](std::string& buffer) {
-      *slot = summarize_note(held, buffer);
-    });
+    if (is_note_entry(entry)) scan.push(entry);
     return true;
   });
-  scan.finish();
+  auto notes = scan.finish();
   TRY_VOID(std::move(walked));
-  auto notes = filled(slots);
   std::stable_sort(notes.begin(), notes.end(),
                    [](const NoteSummary& a, const NoteSummary& b) { return a.updated_at > b.updated_at; });
   return notes;
@@ -220,28 +213,23 @@ Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::st
 
 Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query_text,
                                             const HelperSpawner& helpers) {
-  std::vector<SearchHit> hits;
   NoteQuery query(query_text);
-  if (query.empty()) return hits;
-  std::deque<std::optional<SearchHit>> slots;
+  if (query.empty()) return std::vector<SearchHit>{};
   std::atomic<size_t> found{0};
-  NoteScan scan(helpers);
+  EntryScan<SearchHit> scan(helpers, [&](const HeldEntry& note, std::string& buffer) {
+    auto hit = search_note(note, query, buffer);
+    if (hit && ++found >= kMaxSearchHits) scan.stop();
+    return hit;
+  });
   // Notes are read in walk order, so once 100 hits are in, every note before
   // the 100th in walk order has been read or is being read: the rest can go.
   auto walked = walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
     if (scan.stopped()) return false;
-    if (!is_note_entry(entry)) return true;
-    scan.push([&, held = entry.hold(), slot = &slots.emplace_back()](std::string& buffer) {
-      *slot = search_note(held, query, buffer);
-      if (*slot && ++found >= kMaxSearchHits) scan.stop();
-    });
+    if (is_note_entry(entry)) scan.push(entry);
     return true;
   });
-  scan.finish();
-  for (auto& slot : slots) {
-    if (hits.size() == kMaxSearchHits) break;
-    if (slot) hits.push_back(std::move(*slot));
-  }
+  auto hits = scan.finish();
+  if (hits.size() > kMaxSearchHits) hits.resize(kMaxSearchHits);
   // A folder that failed to list before 100 hits were in fails the search,
   // as it would have in a walk that read each note as it went.
   if (hits.size() < kMaxSearchHits) TRY_VOID(std::move(walked));

@@ -13,7 +13,7 @@
 #include "app/states.h"
 #include "base/result.h"
 #include "json/record.h"
-#include "vault/note_scan.h"
+#include "vault/entry_scan.h"
 #include "vault/vault_walk.h"
 
 namespace larkpen {

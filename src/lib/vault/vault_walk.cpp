@@ -21,8 +21,7 @@ namespace {
 // open while its entries are visited, one per level, and a folder left
 // behind stays open only while an entry of it is held.
 struct Frame {
-  std::shared_ptr<const Directory> dir;
-  std::string relative;  // "" for the root
+  std::shared_ptr<const WalkFolder> folder;
   std::vector<DirectoryEntry> children;
   size_t next = 0;
 };
@@ -67,10 +66,15 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
   return name != "node_modules" && is_addressable_name(name, top_level);
 }
 
-std::optional<struct stat> WalkEntry::metadata() const { return entry_metadata(m_folder->fd(), m_name.c_str()); }
-int WalkEntry::open_for_reading() const { return open_entry_for_reading(m_folder->fd(), m_name.c_str()); }
-std::optional<struct stat> HeldEntry::metadata() const { return entry_metadata(m_folder->fd(), c_name()); }
-int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->fd(), c_name()); }
+std::optional<struct stat> WalkEntry::metadata() const { return entry_metadata(m_folder->dir.fd(), m_name.c_str()); }
+int WalkEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), m_name.c_str()); }
+std::optional<struct stat> HeldEntry::metadata() const { return entry_metadata(m_folder->dir.fd(), m_name.c_str()); }
+int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), m_name.c_str()); }
+
+std::string HeldEntry::relative() const {
+  if (m_folder->relative.empty()) return m_name;
+  return m_folder->relative + '/' + m_name;
+}
 
 Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
   const std::filesystem::path& root = walk_root.path;
@@ -85,7 +89,7 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     if (!children.ok()) {
       return make_error(walk_error_text(relative.empty() ? root : root / relative, children.error()));
     }
-    stack.push_back(Frame{std::make_shared<const Directory>(std::move(dir)), std::move(relative),
+    stack.push_back(Frame{std::make_shared<const WalkFolder>(WalkFolder{std::move(dir), std::move(relative)}),
                           std::move(children).value()});
     return {};
   };
@@ -100,16 +104,17 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
       continue;
     }
     const DirectoryEntry& child = frame.children[frame.next++];
-    if (!walk_filter_keeps(filter, child.name, frame.relative.empty())) continue;
-    auto kind = kind_of(frame.dir->fd(), child);
+    const WalkFolder& folder = *frame.folder;
+    if (!walk_filter_keeps(filter, child.name, folder.relative.empty())) continue;
+    auto kind = kind_of(folder.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
-    relative.assign(frame.relative);
+    relative.assign(folder.relative);
     if (!relative.empty()) relative += '/';
     relative += child.name;
-    WalkEntry entry(frame.dir, relative, child.name, *kind);
+    WalkEntry entry(frame.folder, relative, child.name, *kind);
     if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
-    auto sub = Directory::open_child(frame.dir->fd(), child.name);
+    auto sub = Directory::open_child(folder.dir.fd(), child.name);
     if (!sub.ok()) continue;  // reported itself, but its contents cannot be seen
     TRY_VOID(enter(std::move(sub).value(), relative));  // invalidates `frame`, which is not used again
   }

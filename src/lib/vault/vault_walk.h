@@ -33,33 +33,36 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
 // kinds (devices, pipes, sockets) are never read: opening a pipe would block.
 enum class EntryKind { Directory, File, Link, Other };
 
+// A folder the walk opened, with its path below the root ("" for the root).
+struct WalkFolder {
+  Directory dir;
+  std::string relative;
+};
+
 // An entry kept beyond its step of the walk, for work done later, maybe on
 // another thread: it holds its folder open, so it is still reached through
 // the folder the walk opened, never through a path.
 class HeldEntry {
  public:
-  HeldEntry(std::shared_ptr<const Directory> folder, std::string relative, size_t name_at, EntryKind kind)
-      : m_folder(std::move(folder)), m_relative(std::move(relative)), m_name_at(name_at), m_kind(kind) {}
+  HeldEntry(std::shared_ptr<const WalkFolder> folder, std::string name, EntryKind kind)
+      : m_folder(std::move(folder)), m_name(std::move(name)), m_kind(kind) {}
 
-  std::string_view relative() const { return m_relative; }
-  std::string_view name() const { return std::string_view(m_relative).substr(m_name_at); }
+  std::string relative() const;
+  std::string_view name() const { return m_name; }
   EntryKind kind() const { return m_kind; }
   // As WalkEntry's.
   std::optional<struct stat> metadata() const;
   int open_for_reading() const;
 
  private:
-  const char* c_name() const { return m_relative.c_str() + m_name_at; }
-
-  std::shared_ptr<const Directory> m_folder;
-  std::string m_relative;
-  size_t m_name_at;
+  std::shared_ptr<const WalkFolder> m_folder;
+  std::string m_name;
   EntryKind m_kind;
 };
 
 class WalkEntry {
  public:
-  WalkEntry(const std::shared_ptr<const Directory>& folder, std::string_view relative, const std::string& name,
+  WalkEntry(const std::shared_ptr<const WalkFolder>& folder, std::string_view relative, const std::string& name,
             EntryKind kind)
       : m_folder(folder), m_relative(relative), m_name(name), m_kind(kind) {}
 
@@ -73,12 +76,10 @@ class WalkEntry {
   std::optional<struct stat> metadata() const;
   // Opens the entry for reading without following a link; -1 on failure.
   int open_for_reading() const;
-  HeldEntry hold() const {
-    return HeldEntry(m_folder, std::string(m_relative), m_relative.size() - m_name.size(), m_kind);
-  }
+  HeldEntry hold() const { return HeldEntry(m_folder, m_name, m_kind); }
 
  private:
-  const std::shared_ptr<const Directory>& m_folder;
+  const std::shared_ptr<const WalkFolder>& m_folder;
   std::string_view m_relative;
   const std::string& m_name;  // the listing's own name, handed to the *at calls as it is
   EntryKind m_kind;

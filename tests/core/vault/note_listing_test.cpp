@@ -440,6 +440,34 @@ TEST(Search, HelpersChangeNoAnswer) {
   EXPECT_EQ(json::to_json(*collect_vault_entries(v.root(), helpers)), json::to_json(*collect_vault_entries(v.root())));
 }
 
+// Notes longer than one read of the search (256 KiB): the hit's line number
+// and excerpt are those of the whole text, wherever the hit falls.
+TEST(Search, LongNotesAnswerTheLineOfTheWholeText) {
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "line " + std::to_string(i) + " of plain prose\r\n";
+  ASSERT_GT(lines.size(), 3u * 256 * 1024);
+  const std::pair<std::string, std::string> notes[] = {
+      {"late.md", lines + "the Needle at last\n"},
+      {"middle.md", lines.substr(0, 400 * 1024) + "\nNEEDLE here\n" + lines},
+      {"long-line.md", std::string(300 * 1024, 'x') + " needle in a long line\nneedle"},
+      {"invalid-after.md", "needle first\n" + lines + "\xff"},
+  };
+  VaultFixture v;
+  for (const auto& [name, text] : notes) v.write(name, text);
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
+  std::map<std::string, std::string> found;
+  for (const auto& hit : hits) found[hit.path] = std::to_string(hit.line_number) + ":" + hit.excerpt.substr(0, 20);
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, text] : notes) {
+    if (auto match = testing::plain_first_match(text, "needle"); match && is_valid_utf8(text)) {
+      expected[name] = std::to_string(match->line_number) + ":" + match->excerpt.substr(0, 20);
+    }
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(expected.count("invalid-after.md"), 0u);
+  EXPECT_EQ(expected["late.md"], "30001:the Needle at last");
+}
+
 TEST(Search, FilesOverTwoMebibytesAreSkipped) {
   VaultFixture v;
   std::string exact(kMaxSearchedFileSize, 'a');

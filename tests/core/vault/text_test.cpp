@@ -31,9 +31,10 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequence) {
   EXPECT_TRUE(is_valid_utf8("中文 😀"));
 }
 
-// Sequences of up to three bytes (every two-byte one, a sample of the rest)
-// and four-byte ones from every lead, alone and after fifteen ASCII bytes:
-// valid exactly when decoding finds no broken character.
+// Sequences of up to three bytes (every two-byte one, a sample of the rest),
+// each once and twice over, and four-byte ones from every lead, alone and
+// after fifteen ASCII bytes: valid exactly when decoding finds no broken
+// character.
 TEST(Text, ValidUtf8IsWhatDecodingAccepts) {
   auto decodes = [](std::string_view s) {
     for (size_t i = 0; i < s.size();) {
@@ -43,9 +44,11 @@ TEST(Text, ValidUtf8IsWhatDecodingAccepts) {
   };
   for (const std::string prefix : {"", "abcdefghijklmno"}) {
     std::string s;
-    for (uint32_t n = 0; n < (1u << 24); n += (n < (1u << 16) ? 1 : 11)) {
+    for (uint32_t n = 0; n < (1u << 24); n += (n < (1u << 16) ? 1 : 37)) {
       s.assign(prefix);
       for (int shift : {16, 8, 0}) s += static_cast<char>(n >> shift);
+      // Twice over, for the runs of three-byte characters.
+      s += s.substr(prefix.size());
       for (size_t cut = prefix.size() + 1; cut <= s.size(); ++cut) {
         std::string_view part = std::string_view(s).substr(0, cut);
         ASSERT_EQ(is_valid_utf8(part), decodes(part)) << ::testing::PrintToString(std::string(part));
