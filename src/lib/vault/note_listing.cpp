@@ -97,7 +97,9 @@ bool read_line_pieces(int fd, uint64_t size, std::string& buffer, const std::fun
   uint64_t left = size;
   for (;;) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, left));
-    if (buffer.size() < held + want) buffer.resize(held + want);
+    // Grown at once to a whole piece: growing it note by note would copy and
+    // clear it again and again.
+    if (buffer.size() < held + want) buffer.resize(std::max(held + want, kReadPiece));
     auto got = read_up_to(fd, buffer.data() + held, want);
     if (!got) return false;
     left -= *got;
@@ -154,15 +156,19 @@ std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& que
   }
   std::optional<NoteMatch> match;
   uint64_t lines_before = 0;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t seen = 0;
   bool valid = true;
-  bool read = read_line_pieces(fd.get(), static_cast<uint64_t>(st.st_size), buffer, [&](std::string_view piece) {
+  bool read = read_line_pieces(fd.get(), size, buffer, [&](std::string_view piece) {
     valid = is_valid_utf8(piece);
     if (!valid) return false;
+    seen += piece.size();
     if (!match) {
       match = query.match(piece);
       if (match) {
         match->line_number += lines_before;
-      } else {
+      } else if (seen < size) {
+        // Only a later piece needs the lines before it (most notes are one).
         lines_before += static_cast<uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
       }
     }
