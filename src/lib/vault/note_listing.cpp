@@ -47,7 +47,7 @@ Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, cons
     // rather than failing the whole listing.
     auto metadata = held.metadata();
     if (!metadata) return std::nullopt;
-    return VaultEntry{wire_path(relative), std::string(held.name()), held.kind() == EntryKind::Directory,
+    return VaultEntry{wire_path(std::move(relative)), std::string(held.name()), held.kind() == EntryKind::Directory,
                       listing_time_ms(*metadata)};
   });
   auto walked = walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {

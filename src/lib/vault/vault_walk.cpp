@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -22,7 +23,6 @@ namespace {
 // behind stays open only while an entry of it is held.
 struct Frame {
   std::shared_ptr<const WalkFolder> folder;
-  std::vector<DirectoryEntry> children;
   size_t next = 0;
 };
 
@@ -68,12 +68,18 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
 
 std::optional<struct stat> WalkEntry::metadata() const { return entry_metadata(m_folder->dir.fd(), m_name.c_str()); }
 int WalkEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), m_name.c_str()); }
-std::optional<struct stat> HeldEntry::metadata() const { return entry_metadata(m_folder->dir.fd(), m_name.c_str()); }
-int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), m_name.c_str()); }
+std::optional<struct stat> HeldEntry::metadata() const {
+  return entry_metadata(m_folder->dir.fd(), listed_name().c_str());
+}
+int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), listed_name().c_str()); }
 
 std::string HeldEntry::relative() const {
-  if (m_folder->relative.empty()) return m_name;
-  return m_folder->relative + '/' + m_name;
+  const std::string& own = listed_name();
+  if (m_folder->relative.empty()) return own;
+  std::string out;
+  out.reserve(m_folder->relative.size() + 1 + own.size());
+  out.append(m_folder->relative).append(1, '/').append(own);
+  return out;
 }
 
 Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
@@ -89,8 +95,8 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     if (!children.ok()) {
       return make_error(walk_error_text(relative.empty() ? root : root / relative, children.error()));
     }
-    stack.push_back(Frame{std::make_shared<const WalkFolder>(WalkFolder{std::move(dir), std::move(relative)}),
-                          std::move(children).value()});
+    stack.push_back(
+        Frame{std::make_shared<const WalkFolder>(WalkFolder{std::move(dir), std::move(relative), std::move(children).value()})});
     return {};
   };
   TRY_VOID(enter(std::move(root_dir).value(), std::string()));
@@ -99,19 +105,20 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
   std::string relative;
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.children.size()) {
+    const WalkFolder& folder = *frame.folder;
+    if (frame.next == folder.children.size()) {
       stack.pop_back();
       continue;
     }
-    const DirectoryEntry& child = frame.children[frame.next++];
-    const WalkFolder& folder = *frame.folder;
+    size_t index = frame.next++;
+    const DirectoryEntry& child = folder.children[index];
     if (!walk_filter_keeps(filter, child.name, folder.relative.empty())) continue;
     auto kind = kind_of(folder.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
     relative.assign(folder.relative);
     if (!relative.empty()) relative += '/';
     relative += child.name;
-    WalkEntry entry(frame.folder, relative, child.name, *kind);
+    WalkEntry entry(frame.folder, relative, index, *kind);
     if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
     auto sub = Directory::open_child(folder.dir.fd(), child.name);
@@ -150,12 +157,9 @@ std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<
   return out;
 }
 
-std::string wire_path(std::string_view relative) {
-  std::string out(relative);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
+std::string wire_path(std::string relative) {
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return relative;
 }
 
 namespace {
