@@ -15,6 +15,18 @@ namespace {
 constexpr size_t kMaxQueuedJobs = 16;
 }  // namespace
 
+char* ReadBuffer::hold(size_t size, size_t keep) {
+  if (size > m_size) {
+    // Doubling, so a line longer than many reads costs copies of its length only.
+    size_t grown = std::max(size, 2 * m_size);
+    auto data = std::make_unique_for_overwrite<char[]>(grown);
+    std::copy_n(m_data.get(), keep, data.get());
+    m_data = std::move(data);
+    m_size = grown;
+  }
+  return m_data.get();
+}
+
 // Shared with the helpers, which may start late, after the scan ended: they
 // then find it ended and leave without touching anything of the caller's.
 struct ScanQueue::Shared {
@@ -41,7 +53,7 @@ struct ScanQueue::Shared {
 
   // Runs a taken job without the lock; its captures go before the lock is
   // taken again.
-  void run(std::unique_lock<std::mutex>& lock, Job job, std::string& buffer) {
+  void run(std::unique_lock<std::mutex>& lock, Job job, ReadBuffer& buffer) {
     if (!job) return;
     lock.unlock();
     job(buffer);
@@ -51,7 +63,7 @@ struct ScanQueue::Shared {
   }
 
   void help() {
-    std::string buffer;
+    ReadBuffer buffer;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       ++waiting_helpers;

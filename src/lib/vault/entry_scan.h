@@ -19,11 +19,24 @@ namespace larkpen {
 // without one, or whose helpers never start, does all its work itself.
 using HelperSpawner = std::function<void(std::function<void()>)>;
 
+// The buffer a scan's thread reads notes into, kept from note to note. It
+// grows without being cleared, so a page of it is touched only when a read
+// fills it: most notes fill the first few.
+class ReadBuffer {
+ public:
+  // At least `size` bytes, the first `keep` of them as they were.
+  char* hold(size_t size, size_t keep);
+
+ private:
+  std::unique_ptr<char[]> m_data;
+  size_t m_size = 0;
+};
+
 // The threads and the queue of a scan, whatever its batches hold.
 class ScanQueue {
  public:
-  // A job gets a buffer of its thread's, kept from job to job.
-  using Job = std::function<void(std::string& buffer)>;
+  // A job gets a buffer of its thread's.
+  using Job = std::function<void(ReadBuffer& buffer)>;
 
   explicit ScanQueue(const HelperSpawner& spawn);
   ScanQueue(const ScanQueue&) = delete;
@@ -44,14 +57,14 @@ class ScanQueue {
  private:
   struct Shared;
   std::shared_ptr<Shared> m_shared;
-  std::string m_buffer;
+  ReadBuffer m_buffer;
 };
 
 template <typename Result>
 class EntryScan {
  public:
   // What an entry gives, if anything; called on any of the scan's threads.
-  using Work = std::function<std::optional<Result>(const HeldEntry& entry, std::string& buffer)>;
+  using Work = std::function<std::optional<Result>(const HeldEntry& entry, ReadBuffer& buffer)>;
 
   EntryScan(const HelperSpawner& spawn, Work work) : m_work(std::move(work)), m_queue(spawn) {}
 
@@ -95,7 +108,7 @@ class EntryScan {
     // A deque, so the walk adds batches while helpers fill earlier ones.
     Batch* batch = &m_batches.emplace_back(std::move(m_open));
     m_open = {};
-    m_queue.push([this, batch](std::string& buffer) {
+    m_queue.push([this, batch](ReadBuffer& buffer) {
       batch->results.reserve(batch->entries.size());
       for (const auto& entry : batch->entries) batch->results.push_back(m_work(entry, buffer));
       // The entries' folders close once no queued entry holds them.

@@ -40,7 +40,7 @@ HelperSpawner blocking_helpers(App& app) {
 
 Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, const HelperSpawner& helpers,
                                                       const std::function<void(std::string_view)>& observer) {
-  EntryScan<VaultEntry> scan(helpers, [&root](const HeldEntry& held, std::string&) -> std::optional<VaultEntry> {
+  EntryScan<VaultEntry> scan(helpers, [&root](const HeldEntry& held, ReadBuffer&) -> std::optional<VaultEntry> {
     std::string relative = held.relative();
     if (held.kind() == EntryKind::Link && !link_leads_to_note(root.path, relative)) return std::nullopt;
     // An entry replaced or removed since the folder was listed is left out
@@ -85,42 +85,41 @@ std::optional<size_t> read_up_to(int fd, char* out, size_t want) {
   return got;
 }
 
-constexpr size_t kReadPiece = 256 * 1024;
+// Small enough that the buffers of a scan's threads stay a few pages each.
+constexpr size_t kReadPiece = 64 * 1024;
 
 // Reads an open note of the given size (as large as it was when it was
 // opened) as pieces of whole lines, the last one maybe without its line end,
 // and hands each to `take`, which answers false to stop. So a long note is
-// never held whole: a piece is at most one read and the longest line. The
-// buffer is kept from note to note. False when a read fails.
-bool read_line_pieces(int fd, uint64_t size, std::string& buffer, const std::function<bool(std::string_view)>& take) {
+// never held whole: a piece is at most one read and the longest line. False
+// when a read fails.
+bool read_line_pieces(int fd, uint64_t size, ReadBuffer& buffer, const std::function<bool(std::string_view)>& take) {
   size_t held = 0;  // the start of a line whose end is not read yet
   uint64_t left = size;
   for (;;) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, left));
-    // Grown at once to a whole piece: growing it note by note would copy and
-    // clear it again and again.
-    if (buffer.size() < held + want) buffer.resize(std::max(held + want, kReadPiece));
-    auto got = read_up_to(fd, buffer.data() + held, want);
+    char* data = buffer.hold(held + want, held);
+    auto got = read_up_to(fd, data + held, want);
     if (!got) return false;
     left -= *got;
     size_t end = held + *got;
     if (*got < want || left == 0) {
-      take(std::string_view(buffer.data(), end));
+      take(std::string_view(data, end));
       return true;
     }
-    const void* last = memrchr(buffer.data() + held, '\n', *got);
+    const void* last = memrchr(data + held, '\n', *got);
     held = end;
     if (last == nullptr) continue;
-    size_t lines = static_cast<size_t>(static_cast<const char*>(last) - buffer.data()) + 1;
-    if (!take(std::string_view(buffer.data(), lines))) return true;
+    size_t lines = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+    if (!take(std::string_view(data, lines))) return true;
     held = end - lines;
-    std::memmove(buffer.data(), buffer.data() + lines, held);
+    std::memmove(data, data + lines, held);
   }
 }
 
 // The tags of an open note; none when a read fails, the text is not valid
 // UTF-8, or the note is larger than a note may be (it cannot be opened either).
-std::vector<std::string> read_tags(int fd, uint64_t size, std::string& buffer) {
+std::vector<std::string> read_tags(int fd, uint64_t size, ReadBuffer& buffer) {
   if (size > kMaxNoteBytes) return {};
   NoteTagReader reader;
   if (!read_line_pieces(fd, size, buffer, [&](std::string_view piece) { return reader.read(piece); })) return {};
@@ -129,7 +128,7 @@ std::vector<std::string> read_tags(int fd, uint64_t size, std::string& buffer) {
 
 // The summary of a note, or none when it vanished or is no longer a regular
 // file. A note that cannot be opened is still listed, with no tags.
-std::optional<NoteSummary> summarize_note(const HeldEntry& note, std::string& buffer) {
+std::optional<NoteSummary> summarize_note(const HeldEntry& note, ReadBuffer& buffer) {
   FileDescriptor fd(note.open_for_reading());
   struct stat st;
   bool opened = fd.valid() && fstat(fd.get(), &st) == 0;
@@ -147,7 +146,7 @@ std::optional<NoteSummary> summarize_note(const HeldEntry& note, std::string& bu
 // The hit a note gives, if any. Its lines are searched a piece at a time
 // until the first hit; the rest is still read, since a note that is not valid
 // UTF-8 anywhere gives no hit.
-std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& query, std::string& buffer) {
+std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& query, ReadBuffer& buffer) {
   FileDescriptor fd(note.open_for_reading());
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -222,7 +221,7 @@ Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_vi
   NoteQuery query(query_text);
   if (query.empty()) return std::vector<SearchHit>{};
   std::atomic<size_t> found{0};
-  EntryScan<SearchHit> scan(helpers, [&](const HeldEntry& note, std::string& buffer) {
+  EntryScan<SearchHit> scan(helpers, [&](const HeldEntry& note, ReadBuffer& buffer) {
     auto hit = search_note(note, query, buffer);
     if (hit && ++found >= kMaxSearchHits) scan.stop();
     return hit;

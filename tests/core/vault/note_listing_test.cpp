@@ -176,18 +176,18 @@ TEST(Listing, NoteThatIsNotUtf8HasNoTagsAndIsNeverFound) {
   EXPECT_EQ(v.run("search_notes", args({{"query", "findme"}})).text, "[]");
 }
 
-// Notes longer than one read of the listing (256 KiB): their tags are those
+// Notes longer than one read of the listing (64 KiB): their tags are those
 // of the whole text, wherever a fence, a tag or a line end falls.
 TEST(Listing, TagsOfLongNotesAreThoseOfTheWholeText) {
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "key" + std::to_string(i) + ": a value\n";
-  ASSERT_GT(lines.size(), 256u * 1024);
+  ASSERT_GT(lines.size(), 4u * 64 * 1024);
   // A closing fence whose "\r" ends the first read and whose "\n" begins the next.
   std::string split_fence = "---\r\ntags: [split]\r\n";
-  while (split_fence.size() < 256 * 1024 - 3 - 20) split_fence += "k: v\r\n";
-  split_fence += "p: " + std::string(256 * 1024 - 9 - split_fence.size(), 'x') + "\r\n";
+  while (split_fence.size() < 64 * 1024 - 3 - 20) split_fence += "k: v\r\n";
+  split_fence += "p: " + std::string(64 * 1024 - 9 - split_fence.size(), 'x') + "\r\n";
   split_fence += "---\r\nbody #after\r\n";
-  ASSERT_EQ(split_fence.find("---\r\nbody"), 256u * 1024 - 3 - 1);
+  ASSERT_EQ(split_fence.find("---\r\nbody"), 64u * 1024 - 3 - 1);
   struct LongNote {
     std::string name;
     std::string text;
@@ -440,12 +440,12 @@ TEST(Search, HelpersChangeNoAnswer) {
   EXPECT_EQ(json::to_json(*collect_vault_entries(v.root(), helpers)), json::to_json(*collect_vault_entries(v.root())));
 }
 
-// Notes longer than one read of the search (256 KiB): the hit's line number
+// Notes longer than one read of the search (64 KiB): the hit's line number
 // and excerpt are those of the whole text, wherever the hit falls.
 TEST(Search, LongNotesAnswerTheLineOfTheWholeText) {
   std::string lines;
   for (int i = 0; i < 30000; ++i) lines += "line " + std::to_string(i) + " of plain prose\r\n";
-  ASSERT_GT(lines.size(), 3u * 256 * 1024);
+  ASSERT_GT(lines.size(), 12u * 64 * 1024);
   const std::pair<std::string, std::string> notes[] = {
       {"late.md", lines + "the Needle at last\n"},
       {"middle.md", lines.substr(0, 400 * 1024) + "\nNEEDLE here\n" + lines},
