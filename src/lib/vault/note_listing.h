@@ -55,8 +55,9 @@ Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::st
 
 // The walks behind the commands, over a given root; they fail only with the
 // walk error of a folder listing that broke part-way. Given a spawner, they
-// read the entries on helper threads too, answering the same as without. The observer, when given, sees each kept entry first
-// (tests use it to change the disk in the middle of a walk). Safe on any thread.
+// read the entries on helper threads too, answering the same as without. The
+// observer, when given, sees each kept entry first (tests use it to change
+// the disk in the middle of a walk). Safe on any thread.
 Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, const HelperSpawner& helpers = nullptr,
                                                       const std::function<void(std::string_view)>& observer = nullptr);
 Result<std::vector<NoteSummary>> collect_note_summaries(

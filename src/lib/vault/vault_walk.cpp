@@ -133,11 +133,10 @@ uint64_t listing_time_ms(const struct stat& st) {
   return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000000;
 }
 
-std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<uint64_t> known_size) {
-  if (!known_size) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
-  }
+std::optional<std::string> read_open_file(int fd, uint64_t limit) {
+  std::optional<uint64_t> known_size;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
   // Reads straight into the answer; one byte beyond the known size finds the
   // end (or a file that grew) without a second buffer.
   uint64_t cap = limit + 1;

@@ -113,9 +113,7 @@ uint64_t listing_time_ms(const struct stat& st);
 
 // Reads an open file to its end, at most limit + 1 bytes, so a caller can
 // tell a file over its limit without reading all of it. None on a read error.
-// The size from an earlier fstat, when known, saves asking again.
-std::optional<std::string> read_open_file(int fd, uint64_t limit = UINT64_MAX - 1,
-                                          std::optional<uint64_t> known_size = std::nullopt);
+std::optional<std::string> read_open_file(int fd, uint64_t limit = UINT64_MAX - 1);
 
 // The wire form of a vault-relative path: "\" becomes "/" (names are valid
 // UTF-8 already, the filters refused the rest).
