@@ -255,23 +255,18 @@ function webProcessSeconds(pid) {
 }
 
 /**
- * Waits until the window's web process has settled (at most 20 s): two
- * seconds in a row each under 0.3 s of CPU or within a fifth of the second
- * before, since a note just opened or a preview just filled in keeps the page
- * busy a while after it shows, and a page that repaints all the time is as
- * quiet as it gets.
+ * Waits until the window's web process is quiet, two seconds in a row under
+ * 0.3 s of CPU each (at most 15 s): a note just opened, a preview just filled
+ * in or just closed keep the page busy a while after the screen shows them.
  */
 async function quiet(pid) {
-  const end = Date.now() + 20_000;
-  let steady = 0;
-  let previous = Infinity;
+  const end = Date.now() + 15_000;
+  let calm = 0;
   let last = webProcessSeconds(pid);
-  while (steady < 2 && Date.now() < end) {
+  while (calm < 2 && Date.now() < end) {
     await sleep(1000);
     const now = webProcessSeconds(pid);
-    const used = now - last;
-    steady = used < 0.3 || Math.abs(used - previous) <= previous / 5 ? steady + 1 : 0;
-    previous = used;
+    calm = now - last < 0.3 ? calm + 1 : 0;
     last = now;
   }
 }
