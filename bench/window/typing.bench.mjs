@@ -1,193 +1,757 @@
-// Typing in long notes, in the real window: each figure beside its baseline
-// in the edit view (the editor alone), measured in the same run on the same
-// notes. A burst of KEYS real key presses (default 20), each sent once the
-// page has taken the one before, counts from the first press until the
-// status bar shows the last and the page has painted it, so work the page
-// leaves for later (the preview, the line diff) holds up the keys after it;
-// a figure is the median time per key of ROUNDS bursts (default 3).
-//   - a key in a 64 KB note, split view against the edit view (goal: at most 1.5x)
-//   - a key in a 1 MB note, split view against the edit view (goal: at most 2x)
-//   - a 1 MB note opened with a click in the explorer until a key typed into
-//     it shows, the median of OPENINGS openings (default 7), split view
-//     against the edit view (goal: at most 1.5x)
-//   - a key in a 1 MB note in conflict, the line diff open, against the edit view (goal: at most 2x)
-import { createRequire } from "node:module";
-import { utimesSync, writeFileSync } from "node:fs";
+// Typing in long notes, in the real window, with real key presses: the
+// desktop helper sends each key through XTEST at a fixed pace, as a keyboard
+// does, whatever the page is doing, so keys queue when the page is busy. The
+// notes are writer's chapters (./chapter.mjs) of 256 KB, 1 MB and 4 MB. Each
+// figure runs the split view and the edit view in turns (split, edit, ...),
+// ROUNDS pairs (default 5), and prints the median of the rounds with their
+// spread (lowest to highest); the goals compare those medians.
+//   1. 1 MB chapter, a key every 120 ms: a burst of KEYS keys (default 40) at
+//      the end of a paragraph in the middle: key press to its frame (median,
+//      90th percentile), the longest frame gap while typing and in the 5 s
+//      after the last key, and when the preview shows the typed text.
+//      Goals: median <= 1.5x, p90 <= 2x, each gap <= 2x + 50 ms.
+//   2. 256 KB and 4 MB chapters, one key at a time, a key every 1.5 s,
+//      SINGLE_KEYS times (default 8): key press to its frame and the longest
+//      frame gap. Goal: the gap <= 2x + 50 ms.
+//   3. a 1 MB chapter never opened before, opened by a click in the explorer,
+//      OPENING_KEYS keys (default 20) typed at once at the 120 ms pace: key
+//      press to its frame, and when the part of the preview in view shows the
+//      typed text. Goals: median <= 1.5x; the visible preview within 1 s.
+//   4. idle, the cursor in the 1 MB chapter and nothing typed: the web
+//      process's CPU time over 10 s (goal: <= 1.2x); for context also with
+//      the editor blurred, and in a small note (CONTEXT_ROUNDS pairs, default 2).
+//   5. a 1 MB note in conflict, the line diff open, against the same note
+//      without one, both in the edit view: key press to its frame of
+//      OPENING_KEYS keys at the 120 ms pace (goal: median <= 2x).
+// Key press to frame: the helper prints each press's send time on the
+// system's real-time clock; the page stamps, on the same clock, the first
+// animation frame after which the typed character is in the editor's text.
+// A wait that does not end prints "timed out after N s"; a view that timed
+// out runs no more rounds of that figure, in a fresh window.
+//   FIGURES=1,3 picks figures (default all); ROUNDS, KEYS, SINGLE_KEYS,
+//   OPENING_KEYS, CONTEXT_ROUNDS as above; SETTLE_S (default 45) bounds the
+//   wait for a preview to fill in, WAIT_S (default 30) the wait after the
+//   last key.
+import { execFileSync, spawn } from "node:child_process";
+import { readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
-import { waitFor } from "../../tests/e2e/support/app.mjs";
-import { hasElement, startVaultWindows, waitForNote } from "../../tests/e2e/support/vault.mjs";
+import { createRequire } from "node:module";
+import { build, sleep } from "../../tests/e2e/support/app.mjs";
+import { startVaultWindows, statusPath } from "../../tests/e2e/support/vault.mjs";
+import { CHAPTER_END, PARAGRAPH_END, chapterText, paragraphEnd } from "./chapter.mjs";
 
 // The WebDriver client is the end-to-end tests' own.
 const require = createRequire(new URL("../../tests/e2e/package.json", import.meta.url));
-const { By, Key } = require("selenium-webdriver");
+const { By } = require("selenium-webdriver");
 
-const KEYS = Number(process.env.KEYS ?? 20);
-const ROUNDS = Number(process.env.ROUNDS ?? 3);
-const OPENINGS = Number(process.env.OPENINGS ?? 7);
+const setting = (name, fallback) => Number(process.env[name] ?? fallback);
+const FIGURES = new Set((process.env.FIGURES ?? "1,2,3,4,5").split(",").map(Number));
+const ROUNDS = setting("ROUNDS", 5);
+const KEYS = setting("KEYS", 40);
+const SINGLE_KEYS = setting("SINGLE_KEYS", 8);
+const OPENING_KEYS = setting("OPENING_KEYS", 20);
+const CONTEXT_ROUNDS = setting("CONTEXT_ROUNDS", 2);
+const SETTLE_S = setting("SETTLE_S", 45);
+const WAIT_S = setting("WAIT_S", 30);
+const PACE_MS = 120;
+const PAUSE_MS = 1500;
+const IDLE_S = 10;
+const MODES = ["split", "edit"];
+const desktopTool = join(build, "tests", "e2e", "xdesktop");
 
-/** About `bytes` of an ordinary note: headings, prose, lists with tasks, code and a table now and then. */
-function noteText(bytes) {
-  const parts = [];
-  let size = 0;
-  for (let k = 0; size < bytes; k++) {
-    const part = [
-      `## Section ${k}`,
-      "",
-      `Paragraph ${k}: a calm line of prose with **bold**, _emphasis_, \`code\` and a link to [[Note ${k}]], long enough to wrap once.`,
-      "",
-      `- [ ] task ${k}.1 to do before the review`,
-      `- [x] task ${k}.2 done`,
-      "",
-      k % 5 === 0 ? "```js\nconst answer = 42;\n```\n" : `| key | value |\n| --- | --- |\n| row ${k} | ${k * 7} |\n`,
-    ].join("\n");
-    parts.push(part);
-    size += part.length + 1;
-  }
-  return parts.join("\n");
+// What a writer types: words and spaces, ending in a letter (a preview drops a paragraph's trailing blank).
+const PROSE = " and then the rain came in over the hills where the old road ends at the sea and we";
+function typedText(count) {
+  const text = PROSE.repeat(Math.ceil(count / PROSE.length)).slice(0, count);
+  return text.endsWith(" ") ? `${text.slice(0, -1)}s` : text;
 }
 
-const page = (app, script, ...args) => app.driver.executeScript(script, ...args);
+const NOTES = {
+  small: { path: "Start.md", bytes: 4 * 1024 },
+  kb256: { path: "Chapter 256K.md", bytes: 256 * 1024 },
+  mb1: { path: "Chapter 1M.md", bytes: 1024 * 1024 },
+  mb4: { path: "Chapter 4M.md", bytes: 4 * 1024 * 1024 },
+  conflict: { path: "Conflict 1M.md", bytes: 1024 * 1024 },
+};
+const openedPath = (index) => `Opened ${index + 1}.md`;
+const title = (path) => path.replace(/\.md$/, "");
 
-/** The note's length as the status bar shows it. */
-const LENGTH = `return Number((document.querySelector(".statusbar span")?.textContent ?? "").replace(/[^0-9]/g, ""));`;
+// ---------------------------------------------------------------- the page
 
-/** Page script: answers once the status bar shows the length and the page has painted since. */
-const SHOWN = `
-  const [length, done] = arguments;
-  const read = () => Number((document.querySelector(".statusbar span")?.textContent ?? "").replace(/[^0-9]/g, ""));
+/**
+ * Page script: puts the cursor at the end of the first paragraph at or after
+ * `fraction` of the text that nothing was typed into (its line matches
+ * `ending`), and focuses the editor once it has drawn that line (a focus
+ * given while the cursor's line is not drawn yet does not hold); answers the
+ * paragraph's line and its last words. The editor's view is found from its
+ * content element.
+ */
+const PLACE_CURSOR = `
+  const [fraction, ending] = arguments;
+  const done = arguments[arguments.length - 1];
+  const content = document.querySelector(".cm-content");
+  const tile = content?.cmTile ?? content?.cmView;
+  const view = tile?.root?.view ?? tile?.rootView?.view;
+  if (!view) throw new Error("no editor view");
+  const doc = view.state.doc;
+  const end = new RegExp(ending);
+  for (let number = doc.lineAt(Math.floor(doc.length * fraction)).number; number <= doc.lines; number++) {
+    const line = doc.line(number);
+    const found = end.exec(line.text);
+    if (!found) continue;
+    view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      view.focus();
+      done({ line: line.text, tail: found[0], focused: document.activeElement === view.contentDOM && document.hasFocus() });
+    }));
+    return;
+  }
+  throw new Error("no paragraph to type into");`;
+
+/**
+ * Page script: starts recording, before the keys are sent. An animation
+ * frame loop keeps every frame's time; at each frame after the editor's
+ * content changed it counts how much of `typed` follows `line` in the
+ * editor's lines, and stamps the newly shown characters with the frame. With
+ * a `needle`, it looks in what changed in the preview for the needle (in the
+ * preview's viewport when `visibleOnly`), and stamps the frame it shows in.
+ * Times are milliseconds on the real-time clock.
+ */
+const START_RECORDING = `
+  const [line, typed, needle, visibleOnly] = arguments;
+  window.__typingProbe?.stop();
+  const now = () => performance.timeOrigin + performance.now();
+  const content = document.querySelector(".cm-content");
+  const article = document.querySelector("article.markdown-preview");
+  const probe = { typed, needle, frames: [], shown: [], keydowns: [], previewAt: null, stopped: false };
+  let editorChanged = true;
+  const editorObserver = new MutationObserver(() => { editorChanged = true; });
+  editorObserver.observe(content, { subtree: true, childList: true, characterData: true });
+  const changed = [];
+  const previewObserver = new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === "characterData") changed.push(record.target);
+      else changed.push(...record.addedNodes);
+    }
+  });
+  if (needle && article) previewObserver.observe(article, { subtree: true, childList: true, characterData: true });
+  const onKey = () => probe.keydowns.push(now());
+  window.addEventListener("keydown", onKey, true);
+
+  const typedCount = () => {
+    let best = 0;
+    for (const element of content.querySelectorAll(".cm-line")) {
+      const text = element.textContent;
+      if (!text.startsWith(line)) continue;
+      let count = 0;
+      while (count < typed.length && text[line.length + count] === typed[count]) count++;
+      best = Math.max(best, count);
+    }
+    return best;
+  };
+  const holding = (node) => {
+    if (!node.isConnected) return null;
+    if (node.nodeType === Node.TEXT_NODE) return node.data.includes(needle) ? node : null;
+    if (node.nodeType !== Node.ELEMENT_NODE || !node.textContent.includes(needle)) return null;
+    const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) if (text.data.includes(needle)) return text;
+    return null;
+  };
+  const inView = (text) => {
+    const range = document.createRange();
+    const at = text.data.indexOf(needle) + needle.length - typed.length;
+    range.setStart(text, at);
+    range.setEnd(text, at + typed.length);
+    const box = range.getBoundingClientRect();
+    const port = article.getBoundingClientRect();
+    return box.height > 0 && box.bottom > port.top && box.top < port.bottom;
+  };
+  let candidate = null;
+  const frame = (time) => {
+    if (probe.stopped) return;
+    probe.frames.push(performance.timeOrigin + time);
+    const at = now();
+    if (editorChanged) {
+      editorChanged = false;
+      const count = typedCount();
+      while (probe.shown.length < count) probe.shown.push(at);
+    }
+    if (needle && probe.previewAt === null) {
+      while (changed.length) candidate = holding(changed.pop()) ?? candidate;
+      if (candidate?.isConnected && (!visibleOnly || inView(candidate))) probe.previewAt = at;
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  probe.stop = () => {
+    probe.stopped = true;
+    editorObserver.disconnect();
+    previewObserver.disconnect();
+    window.removeEventListener("keydown", onKey, true);
+  };
+  window.__typingProbe = probe;`;
+
+/** Page script: answers the recording once every key and the needle showed and `afterMs` passed since the last key, or at `deadline`. */
+const FINISH_RECORDING = `
+  const [lastPress, afterMs, deadline] = arguments;
+  const done = arguments[arguments.length - 1];
+  const probe = window.__typingProbe;
   (function check() {
-    if (read() === length) requestAnimationFrame(() => setTimeout(done, 0));
-    else setTimeout(check, 1);
+    const now = performance.timeOrigin + performance.now();
+    const complete = probe.shown.length >= probe.typed.length && (!probe.needle || probe.previewAt !== null);
+    if ((complete && now >= lastPress + afterMs) || now >= deadline) {
+      probe.stop();
+      done({ frames: probe.frames, shown: probe.shown, keydowns: probe.keydowns, previewAt: probe.previewAt });
+    } else {
+      setTimeout(check, 50);
+    }
   })();`;
 
-async function setViewMode(app, mode) {
-  const title = { edit: "编辑模式", split: "双栏模式" }[mode];
-  await page(app, `[...document.querySelectorAll("button")].find((b) => b.textContent === "视图")?.click();`);
-  await waitFor(`the ${mode} button`, () => page(app, `return document.querySelector('button[title="${title}"]') !== null`));
-  await page(app, `document.querySelector('button[title="${title}"]').click();`);
-  await waitFor(`the ${mode} view`, () => page(app, `return document.querySelector(".document-body.${mode}") !== null`));
-}
+/** Page script: the scroll offsets of the editor and the preview (0 without one). */
+const SCROLL_TOPS = `return [".cm-scroller", "article.markdown-preview"].map((pane) => document.querySelector(pane)?.scrollTop ?? 0);`;
 
-/** Puts the cursor at the start of the note with real key presses. */
-async function cursorToStart(app) {
-  await (await app.driver.findElement(By.css(".cm-content"))).click();
-  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
-}
+/** Page script: the preview's text length once it holds the chapter's last line, 0 before, -1 without a preview. */
+const PREVIEW_FILLED = `
+  const article = document.querySelector("article.markdown-preview");
+  if (!article) return -1;
+  const text = article.textContent;
+  return text.includes(arguments[0]) ? text.length : 0;`;
 
-/** Milliseconds per key of `count` keys pressed one after the other, until the page shows and has painted the last. */
-async function timeBurst(app, count) {
-  const length = (await page(app, LENGTH)) + count;
-  const start = performance.now();
-  await app.driver.actions().sendKeys("x".repeat(count)).perform();
-  await app.driver.executeAsyncScript(SHOWN, length);
-  return (performance.now() - start) / count;
-}
+// ---------------------------------------------------------------- the window
 
-/** The median time per key over ROUNDS bursts of KEYS keys, after one burst that wakes what a fresh view does once. */
-async function timeKeys(app) {
-  await timeBurst(app, 3);
-  const times = [];
-  for (let round = 0; round < ROUNDS; round++) times.push(await timeBurst(app, KEYS));
-  return times;
-}
+const cpuTicksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim());
 
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-
-function report(rows) {
-  console.log("figure                                     baseline (edit view)   measured    ratio   goal");
-  let met = true;
-  for (const { name, baseline, measured, goal } of rows) {
-    const ratio = measured / baseline;
-    met &&= ratio <= goal;
-    console.log(
-      `${name.padEnd(42)} ${`${baseline.toFixed(1)} ms`.padStart(12)}        ${`${measured.toFixed(1)} ms`.padStart(10)}   ${ratio.toFixed(2)}x   ${ratio <= goal ? "met" : "MISSED"} (<= ${goal}x)`,
-    );
+/** Every process, by pid: its parent, name and CPU ticks (user and system). */
+function processes() {
+  const table = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      table.set(Number(name), { parent: Number(fields[1]), comm, ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // Ended meanwhile.
+    }
   }
-  console.log(met ? "every goal met" : "a goal was missed");
+  return table;
 }
+
+/** The pids below `root`. */
+function descendants(root, table = processes()) {
+  const below = [];
+  for (const [pid, { parent }] of table) if (parent === root) below.push(pid, ...descendants(pid, table));
+  return below;
+}
+
+/** Seconds of CPU the window's web processes have used so far. */
+function webProcessSeconds(pid) {
+  const table = processes();
+  const web = descendants(pid, table).filter((child) => table.get(child).comm.startsWith("WebKitWebProces"));
+  if (web.length === 0) throw new Error("no web process below the window");
+  return web.reduce((sum, child) => sum + table.get(child).ticks, 0) / cpuTicksPerSecond;
+}
+
+/**
+ * Waits until the window's web process is quiet, two seconds in a row under
+ * 0.3 s of CPU each (at most 15 s): a note just opened, a preview just filled
+ * in or just closed keep the page busy a while after the screen shows them.
+ */
+async function quiet(pid) {
+  const end = Date.now() + 15_000;
+  let calm = 0;
+  let last = webProcessSeconds(pid);
+  while (calm < 2 && Date.now() < end) {
+    await sleep(1000);
+    const now = webProcessSeconds(pid);
+    calm = now - last < 0.3 ? calm + 1 : 0;
+    last = now;
+  }
+}
+
+/** A wait that did not end. */
+class Overdue extends Error {}
+
+/** `promise`, or an Overdue error once `ms` passed: a page that hangs holds the driver's calls, however they are timed. */
+function bounded(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Overdue(`timed out after ${Math.round(ms / 1000)} s waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+/** Presses the keys of `text` one every `interval` ms through XTEST; answers each press's send time. */
+function typeKeys(app, interval, text) {
+  return new Promise((resolve, reject) => {
+    const tool = spawn(desktopTool, ["type", String(app.pid), String(interval), text], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    tool.stdout.on("data", (chunk) => (out += chunk));
+    tool.on("error", reject);
+    tool.on("exit", (code) => {
+      const times = out.split("\n").filter(Boolean).map(Number);
+      if (code === 0 && times.length === text.length) resolve(times);
+      else reject(new Error(`xdesktop type ended with ${code} after ${times.length} keys`));
+    });
+  });
+}
+
+/**
+ * The one window of the run, replaced when its page stops answering. Each
+ * window starts afresh on the small note, which is made the newest, without
+ * the page's storage: a page that hung on a note in the split view would
+ * hang again if it started where it was left.
+ */
+function windowSession(windows, { dataHome, vault }) {
+  let app = null;
+  const session = {
+    get app() {
+      return app;
+    },
+    async start() {
+      rmSync(join(dataHome, "com.larkpen.desktop", "webview", "data", "localstorage"), { recursive: true, force: true });
+      const now = new Date();
+      utimesSync(join(vault, NOTES.small.path), now, now);
+      app = await windows.launch(dataHome);
+      const end = Date.now() + 90_000;
+      while (!(await session.path()).endsWith(".md")) {
+        if (Date.now() > end) throw new Error("the window showed no note");
+        await sleep(100);
+      }
+      await session.scriptTimeout(WAIT_S * 1000);
+      await quiet(app.pid);
+      // The pointer rests on the window, which then has the keyboard (there is no window manager).
+      const [x, y] = await session.page(
+        `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`,
+      );
+      execFileSync(desktopTool, ["point", String(app.pid), String(Math.round(x)), String(Math.round(y))]);
+    },
+    scriptTimeout: (ms) => app.driver.manage().setTimeouts({ script: Math.max(1000, Math.round(ms)) }),
+    page: (script, ...args) => bounded(app.driver.executeScript(script, ...args), WAIT_S * 1000, "the page"),
+    /** Runs `call` with the driver, within the page's time. */
+    drive: (what, call) => bounded(call(app.driver), WAIT_S * 1000, what),
+    /** The note the status bar shows. */
+    path: () => bounded(statusPath(app), WAIT_S * 1000, "the page"),
+    async stop() {
+      if (!app) return;
+      const { pid, driver } = app;
+      app = null;
+      for (const child of [...descendants(pid), pid]) {
+        try {
+          process.kill(child, "SIGKILL");
+        } catch {
+          // Ended already.
+        }
+      }
+      await Promise.race([driver.quit().catch(() => {}), sleep(10_000)]);
+    },
+  };
+  return session;
+}
+
+// ---------------------------------------------------------------- figures
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor((list.length - 1) / 2)];
+const percentile = (list, share) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.ceil(share * list.length) - 1)];
+
+/** The longest gap between two frames that overlaps `from` to `to` (to the end of the window when the frames stopped before it). */
+function longestGap(frames, from, to) {
+  let longest = 0;
+  for (let i = 1; i < frames.length; i++) {
+    if (frames[i] <= from) continue;
+    if (frames[i - 1] >= to) break;
+    longest = Math.max(longest, frames[i] - frames[i - 1]);
+  }
+  const last = frames.at(-1) ?? from;
+  return last < to ? Math.max(longest, to - last) : longest;
+}
+
+/** A round that did not end: every figure of it is beyond the wait. */
+const timedOut = (why) => ({ timedOut: why });
+
+function bench(session, prepared) {
+  const page = (...args) => session.page(...args);
+  const placeCursor = async (fraction) => {
+    const placed = await session.drive("the cursor", (driver) => driver.executeAsyncScript(PLACE_CURSOR, fraction, PARAGRAPH_END.source));
+    if (!placed.focused) throw new Error("the editor did not take the focus");
+    return placed;
+  };
+
+  let mode = null;
+  const setViewMode = async (wanted) => {
+    if (mode === wanted && (await page(`return document.querySelector(".document-body.${wanted}") !== null`))) return;
+    const title = { edit: "编辑模式", split: "双栏模式" }[wanted];
+    await page(`[...document.querySelectorAll("button")].find((b) => b.textContent === "视图")?.click();`);
+    await waitUntil(`the ${wanted} button`, () => page(`return document.querySelector('button[title="${title}"]') !== null`));
+    await page(`document.querySelector('button[title="${title}"]').click();`);
+    await waitUntil(`the ${wanted} view`, () => page(`return document.querySelector(".document-body.${wanted}") !== null`));
+    mode = wanted;
+  };
+  const rowLocator = (path) => By.xpath(`//*[contains(@class, 'tree-note')][.//*[contains(@class, 'tree-open')][. = '${title(path)}']]`);
+  const openNote = async (path) => {
+    if ((await session.path()) === path) return;
+    await page(
+      `[...document.querySelectorAll(".tree-note")].find((row) => row.querySelector(".tree-open")?.textContent === arguments[0])?.click();`,
+      title(path),
+    );
+    await waitUntil(`the note ${path}`, async () => (await session.path()) === path, 60_000);
+  };
+  /** Waits until the preview holds the whole note (nothing in the edit view); answers false when it did not within SETTLE_S. */
+  const filledIn = async () => {
+    const end = Date.now() + SETTLE_S * 1000;
+    let last = -2;
+    while (Date.now() < end) {
+      let size = 0;
+      try {
+        size = await page(PREVIEW_FILLED, CHAPTER_END);
+      } catch {
+        // The page did not answer within the script time; it may still.
+      }
+      if (size === -1) return true;
+      if (size > 0 && size === last) return true;
+      last = size;
+      await sleep(300);
+    }
+    return false;
+  };
+  /** Shows the note in the view, filled in; false when its preview did not fill in. */
+  const show = async (view, path) => {
+    // A window replaced after a hang starts again on its own.
+    if (!session.app) await session.start();
+    // Another note opens in the edit view: a preview shown meanwhile would render the note before it.
+    if ((await session.path()) !== path) {
+      await setViewMode("edit");
+      await openNote(path);
+    }
+    await setViewMode(view);
+    return filledIn();
+  };
+
+  /** Types `text` at `interval` after the cursor was placed, recording as above; the figures of one round. */
+  const typeAndRecord = async (placed, text, interval, { needle = null, visibleOnly = false, afterMs }) => {
+    await page(START_RECORDING, placed.line, text, needle, visibleOnly);
+    const sent = await typeKeys(session.app, interval, text);
+    const lastPress = sent.at(-1);
+    const deadline = lastPress + Math.max(afterMs, WAIT_S * 1000);
+    let record;
+    try {
+      const wait = deadline - Date.now() + 10_000;
+      await session.scriptTimeout(wait);
+      record = await session.drive("the recording", (driver) => driver.executeAsyncScript(FINISH_RECORDING, lastPress, afterMs, deadline));
+    } catch (error) {
+      if (error instanceof Overdue) return timedOut(`timed out after ${WAIT_S} s (the page did not answer)`);
+      throw error;
+    }
+    const latencies = sent.map((press, i) => (record.shown[i] ?? Infinity) - press);
+    const missing = text.length - record.shown.length;
+    const result = {
+      latency: median(latencies),
+      p90: percentile(latencies, 0.9),
+      typingGap: longestGap(record.frames, sent[0], lastPress),
+      afterGap: longestGap(record.frames, lastPress, lastPress + afterMs),
+      gap: longestGap(record.frames, sent[0], lastPress + afterMs),
+      preview: record.previewAt === null ? Infinity : record.previewAt - lastPress,
+      // How late the page took the keys: a queue before the page shows here.
+      keydown: record.keydowns.length ? Math.min(...record.keydowns.map((at, i) => at - sent[i])) : null,
+      keydownLate: record.keydowns.length === text.length ? Math.max(...record.keydowns.map((at, i) => at - sent[i])) : Infinity,
+    };
+    if (missing > 0) result.timedOut = `timed out after ${WAIT_S} s (${missing} of ${text.length} keys not shown)`;
+    else if (needle && record.previewAt === null) result.timedOut = `timed out after ${WAIT_S} s (the preview)`;
+    return result;
+  };
+
+  /**
+   * Runs `round(view, index)` for the split and the edit view in turns; a
+   * view whose round timed out runs no more, and the window is replaced.
+   */
+  const pairs = async (round, { views = MODES, rounds = ROUNDS } = {}) => {
+    const results = Object.fromEntries(views.map((view) => [view, []]));
+    const stopped = new Set();
+    for (let index = 0; index < rounds; index++) {
+      for (const view of views) {
+        if (stopped.has(view)) continue;
+        let result;
+        try {
+          result = await round(view, index);
+        } catch (error) {
+          const message = error.message.split("\n")[0];
+          result = timedOut(error instanceof Overdue ? message : `failed: ${message}`);
+        }
+        results[view].push(result);
+        console.log(`   ${view} ${index + 1}: ${roundLine(result)}`);
+        if (result.timedOut) {
+          stopped.add(view);
+          await session.stop();
+          mode = null;
+        }
+      }
+    }
+    return results;
+  };
+
+  const unfilled = () => timedOut(`timed out after ${SETTLE_S} s (the preview did not fill in)`);
+
+  return {
+    /** Figure 1: the burst at the writer's pace in the middle of the 1 MB chapter. */
+    async burst() {
+      return pairs(async (view, index) => {
+        if (!(await show(view, NOTES.mb1.path))) return unfilled();
+        const placed = await placeCursor(0.5 + index * 0.01);
+        await quiet(session.app.pid);
+        const text = typedText(KEYS);
+        return typeAndRecord(placed, text, PACE_MS, { needle: view === "split" ? placed.tail + text : null, afterMs: 5000 });
+      });
+    },
+    /** Figure 2: single keys with pauses in the note at `path`. */
+    async singleKeys(path) {
+      return pairs(async (view, index) => {
+        if (!(await show(view, path))) return unfilled();
+        const placed = await placeCursor(0.5 + index * 0.01);
+        await quiet(session.app.pid);
+        return typeAndRecord(placed, typedText(SINGLE_KEYS), PAUSE_MS, { afterMs: PAUSE_MS });
+      });
+    },
+    /** Figure 3: a note never opened before, opened by a click, typed into at once. */
+    async opening() {
+      let next = 0;
+      return pairs(async (view) => {
+        await show(view, NOTES.small.path);
+        const path = openedPath(next++);
+        await session.drive("the click on the note", async (driver) => (await driver.findElement(rowLocator(path))).click());
+        await waitUntil(`the note ${path}`, async () => (await session.path()) === path, 60_000);
+        // A click into the first paragraph, as the user does, then the cursor to its end.
+        const first = By.xpath(`//*[contains(@class, 'cm-line')][contains(., '${paragraphEnd(0, 1)}')]`);
+        await session.drive("the click into the note", async (driver) => (await driver.findElement(first)).click());
+        const placed = await placeCursor(0);
+        const text = typedText(OPENING_KEYS);
+        return typeAndRecord(placed, text, PACE_MS, { needle: view === "split" ? placed.tail + text : null, visibleOnly: true, afterMs: 1000 });
+      });
+    },
+    /** Figure 4: the web process's CPU seconds over IDLE_S in the note, the editor focused or blurred. */
+    async idle(path, { focused = true, rounds = ROUNDS } = {}) {
+      return pairs(
+        async (view) => {
+          if (!(await show(view, path))) return unfilled();
+          await placeCursor(0.5);
+          if (!focused) await page(`document.activeElement?.blur()`);
+          await quiet(session.app.pid);
+          const scrolled = await page(SCROLL_TOPS);
+          const before = webProcessSeconds(session.app.pid);
+          await sleep(IDLE_S * 1000);
+          const cpu = webProcessSeconds(session.app.pid) - before;
+          const kept = await page(`return document.hasFocus() && document.activeElement?.classList.contains("cm-content")`);
+          // Panes that scroll by themselves repaint all the time.
+          const drift = (await page(SCROLL_TOPS)).map((top, pane) => Math.round(top - scrolled[pane]));
+          return { cpu, focusLost: focused && !kept, drift };
+        },
+        { rounds },
+      );
+    },
+    /** Figure 5: typing in a 1 MB note in conflict (the line diff open) against the same note without one, in the edit view. */
+    async conflict() {
+      return pairs(
+        async (view, index) => {
+          await show("edit", NOTES.conflict.path);
+          if (view === "conflict") {
+            // Another program changes the note; the next save finds it.
+            const file = join(prepared.vault, NOTES.conflict.path);
+            writeFileSync(file, `changed outside ${index}\n\n${readFileSync(file, "utf8")}`);
+            const later = new Date(Date.now() + 120_000 * (index + 1));
+            utimesSync(file, later, later);
+            await placeCursor(0.3);
+            await typeKeys(session.app, PACE_MS, "y");
+            await waitUntil("the line diff", () => page(`return document.querySelector(".conflict-banner + .diff-panel") !== null`), 60_000);
+          }
+          const placed = await placeCursor(0.5 + index * 0.01);
+          await quiet(session.app.pid);
+          const result = await typeAndRecord(placed, typedText(OPENING_KEYS), PACE_MS, { afterMs: 1000 });
+          if (view === "conflict" && !result.timedOut) {
+            // Keep this text, so the next round starts without a conflict.
+            await page(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "保留并覆盖").click();`);
+            await waitUntil("the confirmation", () => page(`return document.querySelector(".confirm-danger") !== null`));
+            await page(`document.querySelector(".confirm-danger").click();`);
+            await waitUntil("the conflict to close", async () => !(await page(`return document.querySelector(".conflict-banner") !== null`)), 60_000);
+          }
+          return result;
+        },
+        { views: ["edit", "conflict"] },
+      );
+    },
+    /** Checks that keys reach the page and that its clock is the tool's; prints what it found. */
+    async clocks() {
+      await show("edit", NOTES.small.path);
+      const before = Date.now();
+      const [pageNow, origin] = await page(`return [Date.now(), performance.timeOrigin + performance.now()]`);
+      const after = Date.now();
+      const placed = await placeCursor(0);
+      const result = await typeAndRecord(placed, "abc", PACE_MS, { afterMs: 200 });
+      if (result.timedOut || result.keydown === null) throw new Error("typed keys did not reach the editor: does the window have the keyboard?");
+      const inside = pageNow >= before - 1 && pageNow <= after + 1;
+      const agree = inside && Math.abs(origin - pageNow) <= 2 && result.keydown >= -1;
+      console.log(
+        `clocks: the page's Date.now() fell ${inside ? "inside" : "OUTSIDE"} the bench's ${after - before} ms round trip; ` +
+          `its timeOrigin + now() was ${(origin - pageNow).toFixed(1)} ms from its Date.now(); ` +
+          `every keydown came ${result.keydown.toFixed(1)} ms or more after the helper sent its key: ${agree ? "the clocks agree" : "THE CLOCKS DISAGREE"}`,
+      );
+    },
+  };
+}
+
+async function waitUntil(what, check, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// ---------------------------------------------------------------- report
+
+const ms = (value) => (value >= 10_000 ? `${(value / 1000).toFixed(1)} s` : `${value.toFixed(0)} ms`);
+const seconds = (value) => `${value.toFixed(2)} s`;
+
+/** The median of the rounds' values with their spread, or why there is none. */
+function summary(results, key, format = ms) {
+  // A round that timed out counts as beyond every other.
+  const values = results.map((result) => result[key] ?? (result.timedOut ? Infinity : undefined)).filter((value) => value !== undefined);
+  if (values.length === 0) return { value: NaN, text: "—" };
+  const value = median(values);
+  const finite = values.filter(Number.isFinite);
+  const why = results.find((result) => result.timedOut)?.timedOut ?? "";
+  if (!Number.isFinite(value)) return { value, text: why || "timed out" };
+  const top = Math.max(...values);
+  const spread = `${format(Math.min(...finite))}–${Number.isFinite(top) ? format(top) : "timed out"}`;
+  return { value, text: values.length === 1 ? `${format(value)} (1 round)` : `${format(value)} (${spread}, ${values.length} rounds)` };
+}
+
+/** One round's figures on a line, as they come. */
+function roundLine(result) {
+  if (result.timedOut) return result.timedOut;
+  const parts = [];
+  if (result.cpu !== undefined) {
+    parts.push(`web process CPU ${seconds(result.cpu)}${result.focusLost ? " (the page had no focus)" : ""}`);
+    const [editor, preview] = result.drift;
+    if (editor || preview) parts.push(`the panes scrolled by themselves meanwhile: editor ${editor} px, preview ${preview} px`);
+  }
+  if (result.latency !== undefined) parts.push(`key press to frame ${ms(result.latency)}, p90 ${ms(result.p90)}`, `keydown up to ${ms(result.keydownLate)} late`);
+  if (result.gap !== undefined) parts.push(`frame gaps ${ms(result.typingGap)} typing, ${ms(result.afterGap)} after`);
+  if (Number.isFinite(result.preview)) parts.push(`preview ${ms(result.preview)} after the last key`);
+  return parts.join("; ");
+}
+
+const loads = () => loadavg().map((load) => load.toFixed(1)).join(" ");
+
+function table(heading, rows) {
+  console.log(`\n${heading}   [load average ${loads()}]`);
+  const widths = rows[0].map((_, column) => Math.max(...rows.map((row) => row[column]?.length ?? 0)));
+  for (const row of rows) console.log(`  ${row.map((cell, column) => cell.padEnd(widths[column])).join("   ")}`.trimEnd());
+}
+
+const goals = [];
+/** A goal: `measured` against `limit` (computed from the baseline); `ratio` prints the measured / baseline ratio beside it. */
+function goal(name, measured, baseline, limit, limitText) {
+  const met = Number.isFinite(measured.value) && Number.isFinite(limit) && measured.value <= limit;
+  const ratio = Number.isFinite(measured.value) && baseline && baseline.value > 0 ? ` ${(measured.value / baseline.value).toFixed(2)}x` : "";
+  goals.push({ name, text: `${measured.text}${baseline ? `   against ${baseline.text}` : ""}`, ratio, met, limitText });
+}
+
+function printGoals() {
+  if (goals.length === 0) return;
+  console.log("\ngoals (each against its baseline of the same run)");
+  const width = Math.max(...goals.map(({ name }) => name.length));
+  for (const { name, text, ratio, met, limitText } of goals) {
+    console.log(`  ${name.padEnd(width)}   ${met ? "met" : "MISSED"} (${limitText})${ratio}   ${text}`);
+  }
+  console.log(goals.every(({ met }) => met) ? "every goal met" : `${goals.filter(({ met }) => !met).length} of ${goals.length} goals missed`);
+}
+
+// ---------------------------------------------------------------- the run
 
 const windows = await startVaultWindows();
-let app;
+let session;
 try {
-  const long = noteText(64 * 1024);
-  const huge = noteText(1024 * 1024);
-  const prepared = await windows.prepare({ "Start.md": "# Start\n\nA short note.\n", "Long.md": `# Long\n\n${long}\n`, "Huge.md": `# Huge\n\n${huge}\n` });
+  const files = Object.fromEntries(Object.values(NOTES).map(({ path, bytes }) => [path, chapterText(bytes, title(path))]));
+  const opened = FIGURES.has(3) ? 2 * ROUNDS : 0;
+  for (let i = 0; i < opened; i++) files[openedPath(i)] = chapterText(NOTES.mb1.bytes, title(openedPath(i)));
+  const prepared = await windows.prepare(files);
+  // Older than the start, so the note opened at start is the small one (the explorer lists the newest first).
   const earlier = new Date(Date.now() - 3_600_000);
-  for (const path of ["Long.md", "Huge.md"]) utimesSync(join(prepared.vault, path), earlier, earlier);
-  app = await windows.open(prepared.dataHome, "Start.md");
-  await app.driver.manage().setTimeouts({ script: 600000 });
-  console.log(`${KEYS} keys per figure, ${OPENINGS} openings; notes of ${(long.length / 1024).toFixed(0)} KB and ${(huge.length / 1024 / 1024).toFixed(2)} MB`);
+  for (const path of Object.keys(files)) if (path !== NOTES.small.path) utimesSync(join(prepared.vault, path), earlier, earlier);
+  session = windowSession(windows, prepared);
+  const run = bench(session, prepared);
+  const size = (path) => `${(files[path].length / 1024).toFixed(0)} KB`;
+  console.log(
+    `chapters of ${["kb256", "mb1", "mb4"].map((key) => size(NOTES[key].path)).join(", ")}; ${ROUNDS} pairs per figure, ` +
+      `split view then edit view in turns; load average ${loads()}`,
+  );
+  await run.clocks();
 
-  const openNote = async (name) => {
-    await page(app, `[...document.querySelectorAll(".tree-note")].find((row) => row.querySelector(".tree-open")?.textContent.startsWith(arguments[0]))?.click();`, name);
-    await waitForNote(app, `${name}.md`);
-  };
-  /** Waits until the preview (when there is one) has rendered the whole note. */
-  const settled = async () => {
-    let last = -1;
-    let same = 0;
-    await waitFor("the preview to settle", async () => {
-      const size = await page(app, `return document.querySelector("article.markdown-preview")?.childNodes.length ?? 0`);
-      same = size === last ? same + 1 : 0;
-      last = size;
-      return same >= 3;
-    }, { timeout: 120000, interval: 200 });
-  };
-  const keysIn = async (name, mode) => {
-    await setViewMode(app, mode);
-    await openNote(name);
-    await settled();
-    await cursorToStart(app);
-    return median(await timeKeys(app));
-  };
-  /** From the click on the note's row until a key typed into the note has been painted, in `mode`. */
-  const openAndType = async (mode) => {
-    await setViewMode(app, mode);
-    await openNote("Start");
-    // A real click on the note's row, as the user opens it.
-    const row = await app.driver.findElement(By.xpath("//*[contains(@class, 'tree-note')]//*[contains(@class, 'tree-open')][starts-with(., 'Huge')]"));
-    const start = performance.now();
-    await row.click();
-    await waitForNote(app, "Huge.md");
-    const length = await page(app, LENGTH);
-    await (await app.driver.findElement(By.css(".cm-content"))).click();
-    await app.driver.actions().sendKeys("x").perform();
-    await app.driver.executeAsyncScript(SHOWN, length + 1);
-    return performance.now() - start;
-  };
-  /** The median opening in each view; the two views take turns, so a busy moment of the machine falls on both. */
-  const openings = async () => {
-    const times = { edit: [], split: [] };
-    for (let round = 0; round < OPENINGS; round++) {
-      for (const mode of ["edit", "split"]) times[mode].push(await openAndType(mode));
+  if (FIGURES.has(1)) {
+    const { split, edit } = await run.burst();
+    const figure = (key) => [summary(split, key), summary(edit, key)];
+    const [latency, p90, typingGap, afterGap, preview] = ["latency", "p90", "typingGap", "afterGap", "preview"].map(figure);
+    table(`1. ${size(NOTES.mb1.path)} chapter, ${KEYS} keys at one every ${PACE_MS} ms       split view / edit view`, [
+      ["key press to its frame, median", latency[0].text, latency[1].text],
+      ["key press to its frame, p90", p90[0].text, p90[1].text],
+      ["longest frame gap while typing", typingGap[0].text, typingGap[1].text],
+      ["longest frame gap, 5 s after the last key", afterGap[0].text, afterGap[1].text],
+      ["the preview shows the typed text, after the last key", preview[0].text],
+    ]);
+    goal("1 MB chapter, a key every 120 ms: key press to frame median", latency[0], latency[1], 1.5 * latency[1].value, "<= 1.5x");
+    goal("1 MB chapter, a key every 120 ms: key press to frame p90", p90[0], p90[1], 2 * p90[1].value, "<= 2x");
+    goal("1 MB chapter, a key every 120 ms: longest frame gap while typing", typingGap[0], typingGap[1], 2 * typingGap[1].value + 50, "<= 2x + 50 ms");
+    goal("1 MB chapter, a key every 120 ms: longest frame gap after the last key", afterGap[0], afterGap[1], 2 * afterGap[1].value + 50, "<= 2x + 50 ms");
+  }
+  if (FIGURES.has(2)) {
+    for (const key of ["kb256", "mb4"]) {
+      const { split, edit } = await run.singleKeys(NOTES[key].path);
+      const [latency, gap] = ["latency", "gap"].map((name) => [summary(split, name), summary(edit, name)]);
+      table(`2. ${size(NOTES[key].path)} chapter, one key every ${PAUSE_MS} ms, ${SINGLE_KEYS} keys       split view / edit view`, [
+        ["key press to its frame, median", latency[0].text, latency[1].text],
+        ["longest frame gap", gap[0].text, gap[1].text],
+      ]);
+      goal(`${key === "kb256" ? "256 KB" : "4 MB"} chapter, one key at a time: longest frame gap`, gap[0], gap[1], 2 * gap[1].value + 50, "<= 2x + 50 ms");
     }
-    return { edit: median(times.edit), split: median(times.split) };
-  };
+  }
+  if (FIGURES.has(3)) {
+    const { split, edit } = await run.opening();
+    const latency = [summary(split, "latency"), summary(edit, "latency")];
+    const preview = summary(split, "preview");
+    table(`3. a ${size(NOTES.mb1.path)} chapter opened by a click, ${OPENING_KEYS} keys at once       split view / edit view`, [
+      ["key press to its frame, median", latency[0].text, latency[1].text],
+      ["the visible preview shows the typed text, after the last key", preview.text],
+    ]);
+    goal("1 MB chapter opened by a click: keys typed at once, key press to frame median", latency[0], latency[1], 1.5 * latency[1].value, "<= 1.5x");
+    goal("1 MB chapter opened by a click: the visible preview current after the last key", preview, null, 1000, "<= 1 s");
+  }
+  if (FIGURES.has(4)) {
+    const rows = [];
+    for (const [label, path, options] of [
+      ["1 MB chapter, the editor focused", NOTES.mb1.path, {}],
+      ["1 MB chapter, the editor blurred", NOTES.mb1.path, { focused: false, rounds: CONTEXT_ROUNDS }],
+      ["a small note, the editor focused", NOTES.small.path, { rounds: CONTEXT_ROUNDS }],
+    ]) {
+      const { split, edit } = await run.idle(path, options);
+      const cpu = [summary(split, "cpu", seconds), summary(edit, "cpu", seconds)];
+      const lost = [...split, ...edit].some((result) => result.focusLost) ? " (the page had no focus)" : "";
+      rows.push([`${label}${lost}`, cpu[0].text, cpu[1].text]);
+      if (rows.length === 1) goal("idle, the cursor in a 1 MB chapter: web process CPU", cpu[0], cpu[1], 1.2 * cpu[1].value, "<= 1.2x");
+    }
+    table(`4. idle for ${IDLE_S} s, the web process's CPU time       split view / edit view`, rows);
+  }
+  if (FIGURES.has(5)) {
+    const { conflict, edit } = await run.conflict();
+    const latency = [summary(conflict, "latency"), summary(edit, "latency")];
+    table(`5. a 1 MB note, ${OPENING_KEYS} keys at one every ${PACE_MS} ms, edit view       in conflict (line diff) / no conflict`, [
+      ["key press to its frame, median", latency[0].text, latency[1].text],
+    ]);
+    goal("a 1 MB note in conflict, the line diff open: key press to frame median", latency[0], latency[1], 2 * latency[1].value, "<= 2x");
+  }
 
-  const rows = [];
-  // Edit view and split view take turns, so a busy moment of the machine falls on both.
-  const long64 = { edit: await keysIn("Long", "edit"), split: await keysIn("Long", "split") };
-  rows.push({ name: "a key in a 64 KB note, split view", baseline: long64.edit, measured: long64.split, goal: 1.5 });
-  const mb = { edit: await keysIn("Huge", "edit"), split: await keysIn("Huge", "split") };
-  rows.push({ name: "a key in a 1 MB note, split view", baseline: mb.edit, measured: mb.split, goal: 2 });
-  const opening = await openings();
-  rows.push({ name: "a 1 MB note editable, split view", baseline: opening.edit, measured: opening.split, goal: 1.5 });
-
-  // A conflict: another program changes the note, and the next save finds it.
-  await setViewMode(app, "edit");
-  await openNote("Huge");
-  const baseline = median(await timeKeys(app));
-  writeFileSync(join(prepared.vault, "Huge.md"), `# Huge\n\nchanged outside\n\n${huge}\n`);
-  const later = new Date(Date.now() + 120_000);
-  utimesSync(join(prepared.vault, "Huge.md"), later, later);
-  await cursorToStart(app);
-  await app.driver.actions().sendKeys("y").perform();
-  await waitFor("the line diff", hasElement(app, ".conflict-banner + .diff-panel"), { timeout: 60000 });
-  await cursorToStart(app);
-  const conflict = median(await timeKeys(app));
-  rows.push({ name: "a key in a 1 MB note in conflict, edit view", baseline, measured: conflict, goal: 2 });
-  report(rows);
+  printGoals();
 } finally {
-  await app?.stop();
+  await session?.stop();
   await windows.stop();
 }

@@ -12,17 +12,31 @@
 //                                   clipboard; prints "ready" once it owns the
 //                                   clipboard and serves it until another
 //                                   program takes it or standard input closes
-// Exit code 0 when the drop was taken, the mouse moved or the clipboard was
-// served, 1 otherwise.
+//   xdesktop type PID INTERVAL_MS TEXT
+//                                   presses and releases the key of each
+//                                   character of TEXT (printable ASCII and line
+//                                   feeds), one every INTERVAL_MS, as a
+//                                   keyboard sends them, never waiting for
+//                                   the window to take one; the keys go where
+//                                   the keyboard focus is (the window of PID
+//                                   must exist; nothing is focused). Prints
+//                                   each press's send time, milliseconds on
+//                                   the system's real-time clock, one a line
+// Exit code 0 when the drop was taken, the mouse moved, the clipboard was
+// served or the keys were sent, 1 otherwise (2 for a wrong call).
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +289,70 @@ int clip(const char* type, const char* path) {
   }
 }
 
+// A character's key and whether it needs Shift, as the keyboard map has it.
+struct Stroke {
+  KeyCode key;
+  bool shift;
+};
+
+bool stroke_of(char c, Stroke& stroke) {
+  // Printable ASCII characters are their own Latin-1 keysyms.
+  KeySym symbol = c == '\n' ? XK_Return : KeySym(static_cast<unsigned char>(c));
+  if (c != '\n' && (c < 0x20 || c > 0x7e)) return false;
+  stroke.key = XKeysymToKeycode(display, symbol);
+  if (stroke.key == 0) return false;
+  stroke.shift = XkbKeycodeToKeysym(display, stroke.key, 0, 0) != symbol;
+  return !stroke.shift || XkbKeycodeToKeysym(display, stroke.key, 0, 1) == symbol;
+}
+
+double realtime_ms() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Sleeps until `start` plus `offset_ms` on the monotonic clock, so a late
+// wake-up does not push back the keys after it.
+void sleep_until(const timespec& start, double offset_ms) {
+  long long ns = (long long)start.tv_sec * 1000000000LL + start.tv_nsec + (long long)(offset_ms * 1e6);
+  timespec at{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+void send_key(KeyCode key, bool press) {
+  XTestFakeKeyEvent(display, key, press ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+// Each key is held a short while, as a finger does, and the presses keep a
+// fixed pace whatever the window does with them.
+int type(long pid, double interval_ms, const std::string& text) {
+  if (!window_of(pid)) return 1;
+  std::vector<Stroke> strokes(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!stroke_of(text[i], strokes[i])) {
+      std::fprintf(stderr, "xdesktop: no key types character %zu of the text\n", i);
+      return 2;
+    }
+  }
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  const double hold_ms = std::min(50.0, interval_ms / 2);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    sleep_until(start, double(i) * interval_ms);
+    if (strokes[i].shift) send_key(shift, true);
+    std::printf("%.3f\n", realtime_ms());
+    send_key(strokes[i].key, true);
+    sleep_until(start, double(i) * interval_ms + hold_ms);
+    send_key(strokes[i].key, false);
+    if (strokes[i].shift) send_key(shift, false);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,8 +360,11 @@ int main(int argc, char** argv) {
   bool is_clip = argc == 4 && std::strcmp(argv[1], "clip") == 0;
   bool is_press_drag = argc == 7 && std::strcmp(argv[1], "press-drag") == 0;
   bool is_point = argc == 5 && std::strcmp(argv[1], "point") == 0;
-  if (!is_drop && !is_clip && !is_press_drag && !is_point) {
-    std::fprintf(stderr, "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | point PID X Y | clip TYPE FILE\n");
+  bool is_type = argc == 5 && std::strcmp(argv[1], "type") == 0 && std::atof(argv[3]) > 0;
+  if (!is_drop && !is_clip && !is_press_drag && !is_point && !is_type) {
+    std::fprintf(stderr,
+                 "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | point PID X Y | clip TYPE FILE"
+                 " | type PID INTERVAL_MS TEXT\n");
     return 2;
   }
   display = XOpenDisplay(nullptr);
@@ -298,6 +379,8 @@ int main(int argc, char** argv) {
     code = press_drag(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
   } else if (is_point) {
     code = point(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (is_type) {
+    code = type(std::atol(argv[2]), std::atof(argv[3]), argv[4]);
   } else {
     code = clip(argv[2], argv[3]);
   }
