@@ -79,20 +79,21 @@ const title = (path) => path.replace(/\.md$/, "");
 
 // ---------------------------------------------------------------- the page
 
-/** Page script prefix: the editor's view, found from its content element. */
-const EDITOR = `
+/**
+ * Page script: puts the cursor at the end of the first paragraph at or after
+ * `fraction` of the text that nothing was typed into (its line matches
+ * `ending`), and focuses the editor once it has drawn that line (a focus
+ * given while the cursor's line is not drawn yet does not hold); answers the
+ * paragraph's line and its last words. The editor's view is found from its
+ * content element.
+ */
+const PLACE_CURSOR = `
+  const [fraction, ending] = arguments;
+  const done = arguments[arguments.length - 1];
   const content = document.querySelector(".cm-content");
   const tile = content?.cmTile ?? content?.cmView;
   const view = tile?.root?.view ?? tile?.rootView?.view;
-  if (!view) throw new Error("no editor view");`;
-
-/**
- * Page script: puts the cursor at the end of the first paragraph at or after
- * `fraction` of the text that nothing was typed into, and focuses the
- * editor; answers the paragraph's line and its last words.
- */
-const PLACE_CURSOR = `${EDITOR}
-  const [fraction, ending] = arguments;
+  if (!view) throw new Error("no editor view");
   const doc = view.state.doc;
   const end = new RegExp(ending);
   for (let number = doc.lineAt(Math.floor(doc.length * fraction)).number; number <= doc.lines; number++) {
@@ -100,8 +101,11 @@ const PLACE_CURSOR = `${EDITOR}
     const found = end.exec(line.text);
     if (!found) continue;
     view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
-    view.focus();
-    return { line: line.text, tail: found[0] };
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      view.focus();
+      done({ line: line.text, tail: found[0], focused: document.activeElement === view.contentDOM && document.hasFocus() });
+    }));
+    return;
   }
   throw new Error("no paragraph to type into");`;
 
@@ -204,6 +208,9 @@ const FINISH_RECORDING = `
     }
   })();`;
 
+/** Page script: the scroll offsets of the editor and the preview (0 without one). */
+const SCROLL_TOPS = `return [".cm-scroller", "article.markdown-preview"].map((pane) => document.querySelector(pane)?.scrollTop ?? 0);`;
+
 /** Page script: the preview's text length once it holds the chapter's last line, 0 before, -1 without a preview. */
 const PREVIEW_FILLED = `
   const article = document.querySelector("article.markdown-preview");
@@ -249,11 +256,11 @@ function webProcessSeconds(pid) {
 
 /**
  * Waits until the window's web process is quiet, two seconds in a row under
- * 0.3 s of CPU each (at most 30 s): a note just opened or a preview just
- * filled in keeps the page busy a while after it shows.
+ * 0.3 s of CPU each (at most 15 s): a note just opened, a preview just filled
+ * in or just closed keep the page busy a while after the screen shows them.
  */
 async function quiet(pid) {
-  const end = Date.now() + 30_000;
+  const end = Date.now() + 15_000;
   let calm = 0;
   let last = webProcessSeconds(pid);
   while (calm < 2 && Date.now() < end) {
@@ -366,7 +373,11 @@ const timedOut = (why) => ({ timedOut: why });
 
 function bench(session, prepared) {
   const page = (...args) => session.page(...args);
-  const placeCursor = (fraction) => page(PLACE_CURSOR, fraction, PARAGRAPH_END.source);
+  const placeCursor = async (fraction) => {
+    const placed = await session.drive("the cursor", (driver) => driver.executeAsyncScript(PLACE_CURSOR, fraction, PARAGRAPH_END.source));
+    if (!placed.focused) throw new Error("the editor did not take the focus");
+    return placed;
+  };
 
   let mode = null;
   const setViewMode = async (wanted) => {
@@ -415,9 +426,7 @@ function bench(session, prepared) {
       await openNote(path);
     }
     await setViewMode(view);
-    if (!(await filledIn())) return false;
-    await quiet(session.app.pid);
-    return true;
+    return filledIn();
   };
 
   /** Types `text` at `interval` after the cursor was placed, recording as above; the figures of one round. */
@@ -490,7 +499,7 @@ function bench(session, prepared) {
       return pairs(async (view, index) => {
         if (!(await show(view, NOTES.mb1.path))) return unfilled();
         const placed = await placeCursor(0.5 + index * 0.01);
-        await quiet(session.app.pid, PARAGRAPH_END.source);
+        await quiet(session.app.pid);
         const text = typedText(KEYS);
         return typeAndRecord(placed, text, PACE_MS, { needle: view === "split" ? placed.tail + text : null, afterMs: 5000 });
       });
@@ -500,7 +509,7 @@ function bench(session, prepared) {
       return pairs(async (view, index) => {
         if (!(await show(view, path))) return unfilled();
         const placed = await placeCursor(0.5 + index * 0.01);
-        await quiet(session.app.pid, PARAGRAPH_END.source);
+        await quiet(session.app.pid);
         return typeAndRecord(placed, typedText(SINGLE_KEYS), PAUSE_MS, { afterMs: PAUSE_MS });
       });
     },
@@ -516,7 +525,7 @@ function bench(session, prepared) {
         const first = By.xpath(`//*[contains(@class, 'cm-line')][contains(., '${paragraphEnd(0, 1)}')]`);
         await session.drive("the click into the note", async (driver) => (await driver.findElement(first)).click());
         const placed = await placeCursor(0);
-        const text = typedText(OPENING_KEYS, PARAGRAPH_END.source);
+        const text = typedText(OPENING_KEYS);
         return typeAndRecord(placed, text, PACE_MS, { needle: view === "split" ? placed.tail + text : null, visibleOnly: true, afterMs: 1000 });
       });
     },
@@ -526,12 +535,16 @@ function bench(session, prepared) {
         async (view) => {
           if (!(await show(view, path))) return unfilled();
           await placeCursor(0.5);
-          if (!focused, PARAGRAPH_END.source) await page(`document.activeElement?.blur()`);
-          const hasFocus = await page(`return document.hasFocus() && document.activeElement?.classList.contains("cm-content")`);
+          if (!focused) await page(`document.activeElement?.blur()`);
           await quiet(session.app.pid);
+          const scrolled = await page(SCROLL_TOPS);
           const before = webProcessSeconds(session.app.pid);
           await sleep(IDLE_S * 1000);
-          return { cpu: webProcessSeconds(session.app.pid) - before, focusLost: focused && !hasFocus };
+          const cpu = webProcessSeconds(session.app.pid) - before;
+          const kept = await page(`return document.hasFocus() && document.activeElement?.classList.contains("cm-content")`);
+          // Panes that scroll by themselves repaint all the time.
+          const drift = (await page(SCROLL_TOPS)).map((top, pane) => Math.round(top - scrolled[pane]));
+          return { cpu, focusLost: focused && !kept, drift };
         },
         { rounds },
       );
@@ -548,11 +561,11 @@ function bench(session, prepared) {
             const later = new Date(Date.now() + 120_000 * (index + 1));
             utimesSync(file, later, later);
             await placeCursor(0.3);
-            await typeKeys(session.app, PACE_MS, "y", PARAGRAPH_END.source);
+            await typeKeys(session.app, PACE_MS, "y");
             await waitUntil("the line diff", () => page(`return document.querySelector(".conflict-banner + .diff-panel") !== null`), 60_000);
           }
           const placed = await placeCursor(0.5 + index * 0.01);
-          await quiet(session.app.pid, PARAGRAPH_END.source);
+          await quiet(session.app.pid);
           const result = await typeAndRecord(placed, typedText(OPENING_KEYS), PACE_MS, { afterMs: 1000 });
           if (view === "conflict" && !result.timedOut) {
             // Keep this text, so the next round starts without a conflict.
@@ -573,7 +586,7 @@ function bench(session, prepared) {
       const [pageNow, origin] = await page(`return [Date.now(), performance.timeOrigin + performance.now()]`);
       const after = Date.now();
       const placed = await placeCursor(0);
-      const result = await typeAndRecord(placed, "abc", PACE_MS, { afterMs: 200 }, PARAGRAPH_END.source);
+      const result = await typeAndRecord(placed, "abc", PACE_MS, { afterMs: 200 });
       if (result.timedOut || result.keydown === null) throw new Error("typed keys did not reach the editor: does the window have the keyboard?");
       const inside = pageNow >= before - 1 && pageNow <= after + 1;
       const agree = inside && Math.abs(origin - pageNow) <= 2 && result.keydown >= -1;
@@ -617,7 +630,11 @@ function summary(results, key, format = ms) {
 function roundLine(result) {
   if (result.timedOut) return result.timedOut;
   const parts = [];
-  if (result.cpu !== undefined) parts.push(`web process CPU ${seconds(result.cpu)}${result.focusLost ? " (the page had no focus)" : ""}`);
+  if (result.cpu !== undefined) {
+    parts.push(`web process CPU ${seconds(result.cpu)}${result.focusLost ? " (the page had no focus)" : ""}`);
+    const [editor, preview] = result.drift;
+    if (editor || preview) parts.push(`the panes scrolled by themselves meanwhile: editor ${editor} px, preview ${preview} px`);
+  }
   if (result.latency !== undefined) parts.push(`key press to frame ${ms(result.latency)}, p90 ${ms(result.p90)}`, `keydown up to ${ms(result.keydownLate)} late`);
   if (result.gap !== undefined) parts.push(`frame gaps ${ms(result.typingGap)} typing, ${ms(result.afterGap)} after`);
   if (Number.isFinite(result.preview)) parts.push(`preview ${ms(result.preview)} after the last key`);
@@ -638,6 +655,16 @@ function goal(name, measured, baseline, limit, limitText) {
   const met = Number.isFinite(measured.value) && Number.isFinite(limit) && measured.value <= limit;
   const ratio = Number.isFinite(measured.value) && baseline && baseline.value > 0 ? ` ${(measured.value / baseline.value).toFixed(2)}x` : "";
   goals.push({ name, text: `${measured.text}${baseline ? `   against ${baseline.text}` : ""}`, ratio, met, limitText });
+}
+
+function printGoals() {
+  if (goals.length === 0) return;
+  console.log("\ngoals (each against its baseline of the same run)");
+  const width = Math.max(...goals.map(({ name }) => name.length));
+  for (const { name, text, ratio, met, limitText } of goals) {
+    console.log(`  ${name.padEnd(width)}   ${met ? "met" : "MISSED"} (${limitText})${ratio}   ${text}`);
+  }
+  console.log(goals.every(({ met }) => met) ? "every goal met" : `${goals.filter(({ met }) => !met).length} of ${goals.length} goals missed`);
 }
 
 // ---------------------------------------------------------------- the run
@@ -723,12 +750,7 @@ try {
     goal("a 1 MB note in conflict, the line diff open: key press to frame median", latency[0], latency[1], 2 * latency[1].value, "<= 2x");
   }
 
-  console.log("\ngoals (each against its baseline of the same run)");
-  const width = Math.max(...goals.map(({ name }) => name.length));
-  for (const { name, text, ratio, met, limitText } of goals) {
-    console.log(`  ${name.padEnd(width)}   ${met ? "met" : "MISSED"} (${limitText})${ratio}   ${text}`);
-  }
-  console.log(goals.every(({ met }) => met) ? "every goal met" : `${goals.filter(({ met }) => !met).length} of ${goals.length} goals missed`);
+  printGoals();
 } finally {
   await session?.stop();
   await windows.stop();

@@ -1,9 +1,11 @@
-// Tag reading on any note text (the listing reads tags only from valid
-// UTF-8): every tag is non-empty valid UTF-8, the tags are in name order, and
-// no tag equals the one before it ignoring ASCII case.
+// Tag reading on any note text: every tag is non-empty valid UTF-8, the tags
+// are in name order, no tag equals the one before it ignoring ASCII case, and
+// the tags read a piece at a time (split at line ends chosen by the input's
+// first byte) are those the plain reading of the whole text gives.
 #include <cstdint>
 #include <string>
 
+#include "../core/support/plain_reading.h"
 #include "fuzz_check.h"
 #include "text/text.h"
 #include "vault/note_tags.h"
@@ -25,8 +27,20 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text = larkpen::lossy_utf8(larkpen::fuzz::as_text(data, size));
+  if (size == 0) return 0;
+  std::string text = larkpen::lossy_utf8(larkpen::fuzz::as_text(data + 1, size - 1));
   auto tags = larkpen::note_tags(text);
+  require(tags == larkpen::testing::plain_note_tags(text), "the tags are those of the plain reading");
+  // Every line end whose count matches the first byte's bits ends a piece.
+  larkpen::NoteTagReader reader;
+  size_t start = 0, line = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' || !(data[0] >> (line++ % 8) & 1)) continue;
+    reader.read(std::string_view(text).substr(start, i + 1 - start));
+    start = i + 1;
+  }
+  reader.read(std::string_view(text).substr(start));
+  require(std::move(reader).tags() == tags, "tags read in pieces are those of the whole text");
   for (size_t i = 0; i < tags.size(); ++i) {
     require(!tags[i].empty(), "a tag is never empty");
     require(larkpen::is_valid_utf8(tags[i]), "a tag is valid UTF-8");

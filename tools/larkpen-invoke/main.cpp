@@ -13,9 +13,11 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/app.h"
@@ -44,7 +46,7 @@ class Console {
     });
     m_app.set_channel_sink([this](uint32_t channel, std::string message) -> Result<void> {
       m_app.runtime().main_queue().post([channel, message = std::move(message)] {
-        print("{\"channel\":" + std::to_string(channel) + ",\"message\":" + message + "}");
+        print({"{\"channel\":", std::to_string(channel), ",\"message\":", message, "}"});
       });
       return {};
     });
@@ -106,8 +108,10 @@ class Console {
   bool any_failed() const { return m_any_failed; }
 
  private:
-  static void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  // The line's pieces go out one after the other, so a long answer is never
+  // copied into a line of its own first.
+  static void print(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
@@ -123,11 +127,11 @@ class Console {
 
   void finish(const Answer& answer) {
     if (answer.ok) {
-      print("{\"ok\":" + answer.text + "}");
+      print({"{\"ok\":", answer.text, "}"});
     } else {
-      std::string line = "{\"error\":";
-      json::append_quoted(line, answer.text);
-      print(line + "}");
+      std::string quoted;
+      json::append_quoted(quoted, answer.text);
+      print({"{\"error\":", quoted, "}"});
       m_any_failed = true;
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,5 +1,6 @@
 // The asynchronous runtime: a pool for command tasks, a pool for blocking
-// work (the note search scan), and the one queue onto the main thread.
+// work (the vault walks and the reading of notes), and the one queue onto
+// the main thread.
 #pragma once
 
 #include <functional>
@@ -45,6 +46,9 @@ class Runtime {
     m_blocking.spawn([task] { (*task)(); });
     return future.get();
   }
+
+  // Thread-safe: starts task on the blocking pool without waiting for it.
+  void spawn_blocking(std::function<void()> task) { m_blocking.spawn(std::move(task)); }
 
   MainQueue& main_queue() { return m_main_queue; }
 

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -19,11 +20,6 @@
 namespace larkpen {
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 std::atomic<int> g_listing_failure{0};
 std::atomic<size_t> g_listing_failure_after{0};
@@ -117,18 +113,20 @@ Result<FileContent> read_file_with_metadata(const std::filesystem::path& path) {
   return read_file_with_metadata(fd.get());
 }
 
-Result<FileContent> read_file_with_metadata(int fd) {
+Result<FileContent> read_file_with_metadata(int fd, uint64_t limit) {
   FileContent content;
   if (fstat(fd, &content.metadata) != 0) return io_error(errno);
   if (!S_ISREG(content.metadata.st_mode) && !S_ISDIR(content.metadata.st_mode)) return io_error(EINVAL);
+  uint64_t expected = content.metadata.st_size > 0 ? static_cast<uint64_t>(content.metadata.st_size) : 0;
+  if (expected > limit) return content;
   std::string& bytes = content.bytes;
   // Read straight into the text: its size is known, and a file that grows
-  // meanwhile is read on until its end.
-  size_t expected = content.metadata.st_size > 0 ? static_cast<size_t>(content.metadata.st_size) : 0;
-  bytes.resize(expected + 1);
+  // meanwhile is read on until its end or one byte past the limit.
+  uint64_t cap = limit + 1;
+  bytes.resize(static_cast<size_t>(expected + 1));
   size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+  while (used < cap) {
+    if (used == bytes.size()) bytes.resize(static_cast<size_t>(std::min<uint64_t>(bytes.size() * 2 + 4096, cap)));
     ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -277,30 +275,26 @@ Result<Directory> Directory::open_child(int parent_fd, const std::string& name) 
 }
 
 Result<std::vector<DirectoryEntry>> Directory::entries() const {
-  // The listing reads through a copy of the descriptor, which closing the
-  // listing closes; the folder's own descriptor stays open for *at calls.
-  int listing_fd = fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0);
-  if (listing_fd < 0) return io_error(errno);
-  DirHandle dir(fdopendir(listing_fd));
-  if (!dir) {
-    int err = errno;
-    close(listing_fd);
-    return io_error(err);
-  }
-  rewinddir(dir.get());
+  // Read straight from the folder's own descriptor, from its start, many
+  // entries a call: no listing stream to open and close for every folder.
+  if (lseek(m_fd.get(), 0, SEEK_SET) < 0) return io_error(errno);
+  alignas(dirent64) char buffer[32 * 1024];
   std::vector<DirectoryEntry> entries;
   const int injected = g_listing_failure.load();
+  auto failing = [&] { return injected != 0 && entries.size() >= g_listing_failure_after.load(); };
   for (;;) {
-    if (injected != 0 && entries.size() >= g_listing_failure_after.load()) return io_error(injected);
-    errno = 0;
-    dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return io_error(errno);
-      return entries;
+    ssize_t got = getdents64(m_fd.get(), buffer, sizeof buffer);
+    if (got < 0) return io_error(errno);
+    if (failing()) return io_error(injected);
+    if (got == 0) return entries;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (failing()) return io_error(injected);
+      entries.push_back(DirectoryEntry{std::string(name), entry->d_type});
     }
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back(DirectoryEntry{std::string(name), entry->d_type});
   }
 }
 

@@ -49,8 +49,10 @@ struct FileContent {
 };
 Result<FileContent> read_file_with_metadata(const std::filesystem::path& path);
 // The same for a file the caller opened (O_NONBLOCK, so a pipe cannot hold
-// the read); the descriptor stays the caller's.
-Result<FileContent> read_file_with_metadata(int fd);
+// the read); the descriptor stays the caller's. At most limit + 1 bytes are
+// read, so a file that grew past the limit shows more than limit bytes, and
+// a file already larger than the limit is not read at all.
+Result<FileContent> read_file_with_metadata(int fd, uint64_t limit = UINT64_MAX - 1);
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes all bytes; no flush.

@@ -3,12 +3,11 @@
 // piece by piece, and be woken by an abort from another thread.
 #include "net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 
+#include "net/curl_library.h"
 #include "net/url.h"
 #include "text/text.h"
 
@@ -17,13 +16,13 @@ namespace larkpen::net {
 namespace {
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
@@ -48,11 +47,6 @@ std::string proxy_for(const Url& url) {
   else if (url.scheme() == "http") proxy = environment("http_proxy", "HTTP_PROXY");
   if (proxy == nullptr) proxy = environment("all_proxy", "ALL_PROXY");
   return proxy == nullptr ? "" : proxy;
-}
-
-void global_init() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
 }
 
 }  // namespace
@@ -139,7 +133,7 @@ AbortHandle::AbortHandle() : m_state(std::make_shared<State>()) {}
 void AbortHandle::abort() const {
   m_state->aborted = true;
   std::lock_guard<std::mutex> lock(m_state->mutex);
-  if (m_state->multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(m_state->multi));
+  if (m_state->multi != nullptr) curl().multi_wakeup(static_cast<CURLM*>(m_state->multi));
 }
 
 bool AbortHandle::aborted() const { return m_state->aborted.load(); }
@@ -157,7 +151,7 @@ class Transfer {
       std::lock_guard<std::mutex> lock(m_abort->mutex);
       m_abort->multi = nullptr;
     }
-    if (m_multi && m_easy) curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    if (m_multi && m_easy) curl().multi_remove_handle(m_multi.get(), m_easy.get());
   }
 
   Result<void> start(const Request& request, std::chrono::milliseconds timeout, const AbortHandle* abort) {
@@ -171,42 +165,42 @@ class Transfer {
     if (!url.ok()) return make_error("invalid URL: " + request.url);
     if (url->scheme() != "http" && url->scheme() != "https") return make_error("unsupported URL scheme");
 
-    m_easy.reset(curl_easy_init());
-    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl().easy_init());
+    m_multi.reset(curl().multi_init());
     if (!m_easy || !m_multi) return make_error("cannot create an HTTP transfer");
     CURL* e = m_easy.get();
     m_body = request.body;
     m_url = url->href();
 
-    curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_URL, m_url.c_str());
+    curl().easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
+    curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // An HTTP/1.1 client: the TLS handshake offers no HTTP/2.
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // a bearer token must never follow a redirect
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // a bearer token must never follow a redirect
+    curl().easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     m_proxy = proxy_for(*url);
-    curl_easy_setopt(e, CURLOPT_PROXY, m_proxy.c_str());
+    curl().easy_setopt(e, CURLOPT_PROXY, m_proxy.c_str());
     const char* no_proxy = environment("no_proxy", "NO_PROXY");
     m_no_proxy = no_proxy == nullptr ? "" : no_proxy;
-    curl_easy_setopt(e, CURLOPT_NOPROXY, m_no_proxy.c_str());
+    curl().easy_setopt(e, CURLOPT_NOPROXY, m_no_proxy.c_str());
 
     if (request.method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
-      if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+      if (request.method != "POST") curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl().easy_setopt(e, CURLOPT_POSTFIELDS, m_body.data());
+      curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
     }
 
     curl_slist* list = nullptr;
     auto append = [&](const std::string& line) {
-      curl_slist* next = curl_slist_append(list, line.c_str());
+      curl_slist* next = curl().slist_append(list, line.c_str());
       if (next != nullptr) list = next;
       return next != nullptr;
     };
@@ -220,14 +214,14 @@ class Transfer {
     if (request.method != "GET" && !typed) appended = appended && append("Content-Type:");
     m_headers.reset(list);
     if (!appended) return make_error("cannot build the request headers");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers.get());
+    curl().easy_setopt(e, CURLOPT_HTTPHEADER, m_headers.get());
 
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_data);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_data);
+    curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
 
-    if (curl_multi_add_handle(m_multi.get(), e) != CURLM_OK) return make_error("cannot start the HTTP transfer");
+    if (curl().multi_add_handle(m_multi.get(), e) != CURLM_OK) return make_error("cannot start the HTTP transfer");
     if (abort != nullptr) {
       m_abort = abort->m_state;
       std::lock_guard<std::mutex> lock(m_abort->mutex);
@@ -249,9 +243,9 @@ class Transfer {
     while (true) {
       if (m_abort && m_abort->aborted) return make_error(std::string(kAbortedText));
       int running = 0;
-      if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) return make_error("HTTP transfer failed");
+      if (curl().multi_perform(m_multi.get(), &running) != CURLM_OK) return make_error("HTTP transfer failed");
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
+      while (CURLMsg* message = curl().multi_info_read(m_multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE) {
           m_finished = true;
           m_result = message->data.result;
@@ -259,7 +253,7 @@ class Transfer {
       }
       if (m_abort && m_abort->aborted) return make_error(std::string(kAbortedText));
       if (done() || m_finished) return {};
-      if (curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      if (curl().multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
         return make_error("HTTP transfer failed");
       }
     }
@@ -269,7 +263,7 @@ class Transfer {
     if (m_too_large) return "the reply body is larger than " + std::to_string(m_limit / (1024 * 1024)) + " MiB";
     if (m_callback_failed) return m_callback_error;
     if (m_error[0] != '\0') return m_error;
-    return curl_easy_strerror(m_result);
+    return curl().easy_strerror(m_result);
   }
 
   Result<std::string> read_body(size_t limit) {
@@ -427,8 +421,9 @@ Result<BodyStart> Response::read_body_start(size_t limit) {
 // ---- Client ----
 
 Result<HttpClient> HttpClient::create(ClientOptions options) {
-  global_init();
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const auto& library = load_curl();
+  if (!library.ok()) return library.error();
+  const curl_version_info_data* info = (*library)->version_info(CURLVERSION_NOW);
   if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) return make_error("TLS support is missing");
   return HttpClient(options);
 }

@@ -130,18 +130,44 @@ std::string_view trim_white_space(std::string_view text) { return trim_white_spa
 bool is_blank(std::string_view text) { return trim_white_space_start(text).empty(); }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII, most of a note's text, are passed over eight bytes at a time.
-    uint64_t word;
-    if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ULL) == 0)) {
-      i += 8;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  while (p < end) {
+    // Runs of ASCII, most of a note's text, are passed over sixteen bytes at a time.
+    uint64_t words[2];
+    while (end - p >= 16 && (std::memcpy(words, p, 16), ((words[0] | words[1]) & 0x8080808080808080ULL) == 0)) {
+      p += 16;
+    }
+    // Runs of three-byte characters (most CJK text) one word load each: a
+    // lead of 1110xxxx but neither E0 nor ED, then two continuation bytes.
+    uint32_t word;
+    while (end - p >= 4 && (std::memcpy(&word, p, 4), (word & 0xC0C0F0) == 0x8080E0) && (word & 0x0F) != 0 &&
+           (word & 0x0F) != 0x0D) {
+      p += 3;
+    }
+    if (p == end) break;
+    unsigned char b0 = *p;
+    if (b0 < 0x80) {
+      ++p;
       continue;
     }
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
+    // The shortest form only, no surrogates, nothing above U+10FFFF.
+    size_t left = static_cast<size_t>(end - p);
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      if (left < 2 || !continuation(p[1])) return false;
+      p += 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
+      if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] > 0x9F)) return false;
+      p += 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
+      if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] > 0x8F)) return false;
+      p += 4;
+    } else {
+      return false;
     }
-    if (decode_utf8_next(bytes, i) == kInvalidCodePoint) return false;
   }
   return true;
 }

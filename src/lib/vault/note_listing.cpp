@@ -3,9 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include "fs/file_system.h"
 #include "vault/name_sort.h"
+#include "vault/note_operations.h"
+#include "vault/note_query.h"
+#include "vault/entry_scan.h"
 #include "vault/note_tags.h"
 #include "vault/vault_paths.h"
 #include "vault/vault_selection.h"
@@ -25,60 +31,173 @@ bool link_leads_to_note(const std::filesystem::path& root, std::string_view rela
   return info.ok() && S_ISREG(info->st_mode);
 }
 
+// The blocking pool, where a walk run from a command starts its helpers.
+HelperSpawner blocking_helpers(App& app) {
+  return [&app](std::function<void()> task) { app.runtime().spawn_blocking(std::move(task)); };
+}
+
 }  // namespace
 
-Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root,
+Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, const HelperSpawner& helpers,
                                                       const std::function<void(std::string_view)>& observer) {
-  std::vector<VaultEntry> entries;
-  TRY_VOID(walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
-    if (observer) observer(entry.relative());
-    bool directory = entry.kind() == EntryKind::Directory;
-    bool note = is_markdown_name(entry.name()) &&
-                (entry.kind() == EntryKind::File ||
-                 (entry.kind() == EntryKind::Link && link_leads_to_note(root.path, entry.relative())));
-    if (!directory && !note) return true;
+  EntryScan<VaultEntry> scan(helpers, [&root](const HeldEntry& held, ReadBuffer&) -> std::optional<VaultEntry> {
+    std::string relative = held.relative();
+    if (held.kind() == EntryKind::Link && !link_leads_to_note(root.path, relative)) return std::nullopt;
     // An entry replaced or removed since the folder was listed is left out
     // rather than failing the whole listing.
-    auto metadata = entry.metadata();
-    if (!metadata) return true;
-    entries.push_back(VaultEntry{wire_path(entry.relative()), std::string(entry.name()), directory,
-                                 listing_time_ms(*metadata)});
+    auto metadata = held.metadata();
+    if (!metadata) return std::nullopt;
+    return VaultEntry{wire_path(std::move(relative)), std::string(held.name()), held.kind() == EntryKind::Directory,
+                      listing_time_ms(*metadata)};
+  });
+  auto walked = walk_vault(root, WalkFilter::Entries, [&](const WalkEntry& entry) {
+    if (observer) observer(entry.relative());
+    bool note = is_markdown_name(entry.name()) && (entry.kind() == EntryKind::File || entry.kind() == EntryKind::Link);
+    if (entry.kind() == EntryKind::Directory || note) scan.push(entry);
     return true;
-  }));
+  });
+  auto entries = scan.finish();
+  TRY_VOID(std::move(walked));
   stable_sort_names_ci(entries, [](const VaultEntry& e) -> const std::string& { return e.path; });
   return entries;
 }
 
 Result<std::vector<VaultEntry>> list_entries(App& app, VaultState& state) {
   auto vault = TRY(selected_vault(state));
-  return app.runtime().run_blocking([vault = std::move(vault)] { return collect_vault_entries(vault); });
+  return app.runtime().run_blocking(
+      [&app, vault = std::move(vault)] { return collect_vault_entries(vault, blocking_helpers(app)); });
 }
 
-Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root,
-                                                        const std::function<void(std::string_view)>& observer) {
-  std::vector<NoteSummary> notes;
-  TRY_VOID(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
-    if (observer) observer(entry.relative());
-    if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
-    // The open file's own metadata saves a second look-up by name; a note
-    // that cannot be opened is still listed, with no tags.
-    FileDescriptor fd(entry.open_for_reading());
-    struct stat st;
-    bool opened = fd.valid() && fstat(fd.get(), &st) == 0;
-    if (!opened) {
-      auto metadata = entry.metadata();
-      if (!metadata) return true;  // vanished since the folder was listed
-      st = *metadata;
+namespace {
+
+// Reads up to `want` bytes, fewer only at the end of the file; none on an error.
+std::optional<size_t> read_up_to(int fd, char* out, size_t want) {
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = read(fd, out + got, want - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) return true;
-    NoteSummary note{wire_path(entry.relative()), note_title(entry.name()), listing_time_ms(st), {}};
-    if (opened) {
-      auto text = read_open_file(fd.get(), UINT64_MAX - 1, static_cast<uint64_t>(st.st_size));
-      if (text && is_valid_utf8(*text)) note.tags = note_tags(*text);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+// Small enough that the buffers of a scan's threads stay a few pages each.
+constexpr size_t kReadPiece = 64 * 1024;
+
+// Reads an open note of the given size (as large as it was when it was
+// opened) as pieces of whole lines, the last one maybe without its line end,
+// and hands each to `take`, which answers false to stop. So a long note is
+// never held whole: a piece is at most one read and the longest line. False
+// when a read fails.
+bool read_line_pieces(int fd, uint64_t size, ReadBuffer& buffer, const std::function<bool(std::string_view)>& take) {
+  size_t held = 0;  // the start of a line whose end is not read yet
+  uint64_t left = size;
+  for (;;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, left));
+    char* data = buffer.hold(held + want, held);
+    auto got = read_up_to(fd, data + held, want);
+    if (!got) return false;
+    left -= *got;
+    size_t end = held + *got;
+    if (*got < want || left == 0) {
+      take(std::string_view(data, end));
+      return true;
     }
-    notes.push_back(std::move(note));
+    const void* last = memrchr(data + held, '\n', *got);
+    held = end;
+    if (last == nullptr) continue;
+    size_t lines = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+    if (!take(std::string_view(data, lines))) return true;
+    held = end - lines;
+    std::memmove(data, data + lines, held);
+  }
+}
+
+// The tags of an open note; none when a read fails, the text is not valid
+// UTF-8, or the note is larger than a note may be (it cannot be opened either).
+std::vector<std::string> read_tags(int fd, uint64_t size, ReadBuffer& buffer) {
+  if (size > kMaxNoteBytes) return {};
+  NoteTagReader reader;
+  if (!read_line_pieces(fd, size, buffer, [&](std::string_view piece) { return reader.read(piece); })) return {};
+  return std::move(reader).tags();
+}
+
+// The summary of a note, or none when it vanished or is no longer a regular
+// file. A note that cannot be opened is still listed, with no tags.
+std::optional<NoteSummary> summarize_note(const HeldEntry& note, ReadBuffer& buffer) {
+  FileDescriptor fd(note.open_for_reading());
+  struct stat st;
+  bool opened = fd.valid() && fstat(fd.get(), &st) == 0;
+  if (!opened) {
+    auto metadata = note.metadata();
+    if (!metadata) return std::nullopt;
+    st = *metadata;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  NoteSummary summary{wire_path(note.relative()), note_title(note.name()), listing_time_ms(st), {}};
+  if (opened) summary.tags = read_tags(fd.get(), static_cast<uint64_t>(st.st_size), buffer);
+  return summary;
+}
+
+// The hit a note gives, if any. Its lines are searched a piece at a time
+// until the first hit; the rest is still read, since a note that is not valid
+// UTF-8 anywhere gives no hit.
+std::optional<SearchHit> search_note(const HeldEntry& note, const NoteQuery& query, ReadBuffer& buffer) {
+  FileDescriptor fd(note.open_for_reading());
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > kMaxSearchedFileSize) {
+    return std::nullopt;
+  }
+  std::optional<NoteMatch> match;
+  uint64_t lines_before = 0;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t seen = 0;
+  bool valid = true;
+  bool read = read_line_pieces(fd.get(), size, buffer, [&](std::string_view piece) {
+    valid = is_valid_utf8(piece);
+    if (!valid) return false;
+    seen += piece.size();
+    if (!match) {
+      match = query.match(piece);
+      if (match) {
+        match->line_number += lines_before;
+      } else if (seen < size) {
+        // Only a later piece needs the lines before it (most notes are one).
+        lines_before += static_cast<uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+      }
+    }
     return true;
-  }));
+  });
+  if (!read || !valid) return std::nullopt;
+  std::string title = note_title(note.name());
+  if (match) return SearchHit{wire_path(note.relative()), std::move(title), std::move(match->excerpt), match->line_number};
+  if (query.matches_title(title)) {
+    return SearchHit{wire_path(note.relative()), std::move(title), std::string(kTitleMatchExcerpt), 1};
+  }
+  return std::nullopt;
+}
+
+bool is_note_entry(const WalkEntry& entry) {
+  return entry.kind() == EntryKind::File && is_markdown_name(entry.name());
+}
+
+}  // namespace
+
+Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root, const HelperSpawner& helpers,
+                                                        const std::function<void(std::string_view)>& observer) {
+  EntryScan<NoteSummary> scan(helpers, summarize_note);
+  auto walked = walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+    if (observer) observer(entry.relative());
+    if (is_note_entry(entry)) scan.push(entry);
+    return true;
+  });
+  auto notes = scan.finish();
+  TRY_VOID(std::move(walked));
   std::stable_sort(notes.begin(), notes.end(),
                    [](const NoteSummary& a, const NoteSummary& b) { return a.updated_at > b.updated_at; });
   return notes;
@@ -86,58 +205,39 @@ Result<std::vector<NoteSummary>> collect_note_summaries(const WalkRoot& root,
 
 Result<std::vector<NoteSummary>> list_notes(App& app, VaultState& state) {
   auto vault = TRY(selected_vault(state));
-  return app.runtime().run_blocking([vault = std::move(vault)] { return collect_note_summaries(vault); });
+  return app.runtime().run_blocking(
+      [&app, vault = std::move(vault)] { return collect_note_summaries(vault, blocking_helpers(app)); });
 }
 
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query) {
   auto vault = TRY(selected_vault(state));
-  return app.runtime().run_blocking([vault = std::move(vault), query = std::move(query)] {
-    return search_vault(vault, query);
+  return app.runtime().run_blocking([&app, vault = std::move(vault), query = std::move(query)] {
+    return search_vault(vault, query, blocking_helpers(app));
   });
 }
 
-std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view lowered_query) {
-  // A line never holds "\n", so such a query matches no line.
-  if (lowered_query.find('\n') != std::string_view::npos) return std::nullopt;
-  // Lower-casing never adds or removes a line break and line ends are word
-  // boundaries, so lowering the whole text at once gives every line's
-  // lowered form, and the first occurrence lies in the first matching line.
-  std::string lowered = to_lower_full(text);
-  size_t at = lowered.find(lowered_query);
-  if (at == std::string::npos) return std::nullopt;
-  uint64_t line_number = 1 + static_cast<uint64_t>(std::count(lowered.begin(), lowered.begin() + at, '\n'));
-  size_t start = 0;
-  for (uint64_t n = 1; n < line_number; ++n) start = text.find('\n', start) + 1;
-  size_t end = text.find('\n', start);
-  std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  return NoteMatch{truncate_chars(trim_white_space(line), kExcerptChars), line_number};
-}
-
-Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query) {
-  std::vector<SearchHit> hits;
-  std::string q = to_lower_full(trim_white_space(query));
-  if (q.empty()) return hits;
-  TRY_VOID(walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
-    if (hits.size() >= kMaxSearchHits) return false;
-    if (entry.kind() != EntryKind::File || !is_markdown_name(entry.name())) return true;
-    FileDescriptor fd(entry.open_for_reading());
-    if (!fd.valid()) return true;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxSearchedFileSize) {
-      return true;
-    }
-    // Read no more than the limit allows, even if the file grew since.
-    auto text = read_open_file(fd.get(), kMaxSearchedFileSize, static_cast<uint64_t>(st.st_size));
-    if (!text || text->size() > kMaxSearchedFileSize || !is_valid_utf8(*text)) return true;
-    std::string title = note_title(entry.name());
-    if (auto match = match_note_text(*text, q)) {
-      hits.push_back(SearchHit{wire_path(entry.relative()), std::move(title), std::move(match->excerpt),
-                               match->line_number});
-    } else if (to_lower_full(title).find(q) != std::string::npos) {
-      hits.push_back(SearchHit{wire_path(entry.relative()), std::move(title), std::string(kTitleMatchExcerpt), 1});
-    }
+Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query_text,
+                                            const HelperSpawner& helpers) {
+  NoteQuery query(query_text);
+  if (query.empty()) return std::vector<SearchHit>{};
+  std::atomic<size_t> found{0};
+  EntryScan<SearchHit> scan(helpers, [&](const HeldEntry& note, ReadBuffer& buffer) {
+    auto hit = search_note(note, query, buffer);
+    if (hit && ++found >= kMaxSearchHits) scan.stop();
+    return hit;
+  });
+  // Notes are read in walk order, so once 100 hits are in, every note before
+  // the 100th in walk order has been read or is being read: the rest can go.
+  auto walked = walk_vault(root, WalkFilter::Vault, [&](const WalkEntry& entry) {
+    if (scan.stopped()) return false;
+    if (is_note_entry(entry)) scan.push(entry);
     return true;
-  }));
+  });
+  auto hits = scan.finish();
+  if (hits.size() > kMaxSearchHits) hits.resize(kMaxSearchHits);
+  // A folder that failed to list before 100 hits were in fails the search,
+  // as it would have in a walk that read each note as it went.
+  if (hits.size() < kMaxSearchHits) TRY_VOID(std::move(walked));
   return hits;
 }
 

@@ -13,6 +13,7 @@
 #include "app/states.h"
 #include "base/result.h"
 #include "json/record.h"
+#include "vault/entry_scan.h"
 #include "vault/vault_walk.h"
 
 namespace larkpen {
@@ -40,7 +41,6 @@ struct SearchHit {
 
 inline constexpr size_t kMaxSearchHits = 100;
 inline constexpr uint64_t kMaxSearchedFileSize = 2097152;
-inline constexpr size_t kExcerptChars = 180;
 inline constexpr std::string_view kTitleMatchExcerpt = "文件名匹配";
 
 // The three commands take the selected root at once and run their walk on
@@ -54,21 +54,17 @@ Result<std::vector<NoteSummary>> list_notes(App& app, VaultState& state);
 Result<std::vector<SearchHit>> search_notes(App& app, VaultState& state, std::string query);
 
 // The walks behind the commands, over a given root; they fail only with the
-// walk error of a folder listing that broke part-way. The observer, when
-// given, sees each kept entry first (tests use it to change the disk in the
-// middle of a walk). Safe on any thread.
-Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root,
+// walk error of a folder listing that broke part-way. Given a spawner, they
+// read the entries on helper threads too, answering the same as without. The
+// observer, when given, sees each kept entry first (tests use it to change
+// the disk in the middle of a walk). Safe on any thread.
+Result<std::vector<VaultEntry>> collect_vault_entries(const WalkRoot& root, const HelperSpawner& helpers = nullptr,
                                                       const std::function<void(std::string_view)>& observer = nullptr);
 Result<std::vector<NoteSummary>> collect_note_summaries(
-    const WalkRoot& root, const std::function<void(std::string_view)>& observer = nullptr);
-Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query);
-
-// The hit that one note's text gives for a lower-cased, trimmed query, if any.
-struct NoteMatch {
-  std::string excerpt;
-  uint64_t line_number = 0;
-};
-std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view lowered_query);
+    const WalkRoot& root, const HelperSpawner& helpers = nullptr,
+    const std::function<void(std::string_view)>& observer = nullptr);
+Result<std::vector<SearchHit>> search_vault(const WalkRoot& root, std::string_view query,
+                                            const HelperSpawner& helpers = nullptr);
 
 }  // namespace larkpen
 

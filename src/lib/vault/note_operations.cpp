@@ -101,9 +101,14 @@ Result<fs::path> resolve_entry_itself(const fs::path& root, std::string_view rel
 
 // The checked note's text, read from the file that was opened through the
 // vault, so a folder swapped for a link since the check is never read through.
+// A note larger than a note may be is refused before any of it is read,
+// and one that grew past that while it was read is refused too.
 Result<FileContent> read_note_file(const VaultFolder& vault, const fs::path& canonical) {
   auto fd = TRY(open_vault_file(vault, canonical));
-  auto content = TRY(read_file_with_metadata(fd.get()));
+  auto content = TRY(read_file_with_metadata(fd.get(), kMaxNoteBytes));
+  if (content.bytes.size() > kMaxNoteBytes || static_cast<uint64_t>(content.metadata.st_size) > kMaxNoteBytes) {
+    return error_text(kNoteTooLarge);
+  }
   if (!is_valid_utf8(content.bytes)) return make_error(std::string(kInvalidUtf8Text));
   return content;
 }

@@ -23,6 +23,11 @@ struct WriteNoteResult {
   uint64_t modifiedAt = 0;
 };
 
+// The largest note that is read: a larger one would not fit the page's
+// editor, and reading it could exhaust the memory; it answers kNoteTooLarge.
+inline constexpr uint64_t kMaxNoteBytes = 64 * 1024 * 1024;
+inline constexpr std::string_view kNoteTooLarge = "笔记超过 64 MB 限制，无法打开";
+
 // The temporary sibling a note is written through: Week.md -> Week.md.larkpen.tmp.
 inline constexpr std::string_view kNoteTempSuffix = ".larkpen.tmp";
 

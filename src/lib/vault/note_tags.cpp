@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "vault/name_sort.h"
 #include "vault/vault_paths.h"
@@ -46,19 +47,6 @@ std::vector<std::string_view> split_at(std::string_view s, auto is_break) {
   return pieces;
 }
 
-// Lines of the front-matter block: split at "\n", no empty line after a final "\n".
-std::vector<std::string_view> block_lines(std::string_view block) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < block.size()) {
-    size_t end = block.find('\n', start);
-    if (end == std::string_view::npos) end = block.size();
-    lines.push_back(block.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 bool starts_with_tags_key(std::string_view line) {
   // None of t, a, g, s and ":" is the lower case of a non-ASCII letter, so an
   // ASCII comparison equals lower-casing the whole line first.
@@ -70,36 +58,17 @@ bool starts_with_tags_key(std::string_view line) {
   return true;
 }
 
-void front_matter_tags(std::string_view text, std::vector<std::string>& tags) {
-  if (!text.starts_with("---\n")) return;
-  std::string_view rest = text.substr(4);
-  size_t end = rest.find("\n---\n");
-  if (end == std::string_view::npos) return;
-  auto lines = block_lines(rest.substr(0, end));
-  size_t key_line = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (starts_with_tags_key(trim_white_space_start(lines[i]))) {
-      key_line = i;
-      break;
-    }
-  }
-  if (key_line == lines.size()) return;
-  std::string_view line = lines[key_line];
-  std::string_view value = trim_white_space(line.substr(line.find(':') + 1));
-  auto add = [&](std::string_view piece) {
-    piece = clean_tag(piece);
-    if (!piece.empty()) tags.emplace_back(piece);
-  };
-  if (value.empty()) {
-    for (size_t i = key_line + 1; i < lines.size(); ++i) {
-      std::string_view item = trim_white_space(lines[i]);
-      if (item.empty() || item.front() != '-') break;
-      add(item.substr(1));
-    }
-  } else if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
-    for (auto piece : split_tag_list(value.substr(1, value.size() - 2))) add(piece);
+void add_tag(std::string_view piece, std::vector<std::string>& tags) {
+  piece = clean_tag(piece);
+  if (!piece.empty()) tags.emplace_back(piece);
+}
+
+// The tags of a "tags:" line's value that is not empty.
+void add_value_tags(std::string_view value, std::vector<std::string>& tags) {
+  if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+    for (auto piece : split_tag_list(value.substr(1, value.size() - 2))) add_tag(piece, tags);
   } else {
-    for (auto piece : split_tag_words(value)) add(piece);
+    for (auto piece : split_tag_words(value)) add_tag(piece, tags);
   }
 }
 
@@ -123,36 +92,66 @@ std::string_view word_hashtag(std::string_view word) {
   return tag;
 }
 
-void inline_hashtags(std::string_view text, std::vector<std::string>& tags) {
-  size_t i = 0;
-  size_t word_start = 0;
-  bool in_word = false;
-  while (i < text.size()) {
-    size_t at = i;
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    bool white;
-    // The ASCII white space is tab to carriage return and the blank; only
-    // other characters need the property table.
+// The ASCII white space is tab to carriage return and the blank; only other
+// characters need the property table.
+bool is_ascii_white(unsigned char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+// Where the word holding text[at] ends: at the next white space or the end.
+size_t word_end(std::string_view text, size_t at) {
+  while (at < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    size_t next = at;
     if (byte < 0x80) {
-      ++i;
-      white = byte == ' ' || (byte >= '\t' && byte <= '\r');
-    } else {
-      white = is_white_space(next_char(text, i));
+      if (is_ascii_white(byte)) return at;
+      ++next;
+    } else if (is_white_space(next_char(text, next))) {
+      return at;
     }
-    if (white) {
-      if (in_word) {
-        auto tag = word_hashtag(text.substr(word_start, at - word_start));
-        if (!tag.empty()) tags.emplace_back(tag);
-        in_word = false;
-      }
-    } else if (!in_word) {
-      in_word = true;
-      word_start = at;
-    }
+    at = next;
   }
-  if (in_word) {
-    auto tag = word_hashtag(text.substr(word_start));
-    if (!tag.empty()) tags.emplace_back(tag);
+  return at;
+}
+
+// Whether text[at] starts its word once the word's leading edge punctuation
+// is trimmed: nothing but such punctuation lies between it and the white
+// space (or the start of the text) before it. The word begins at `start`.
+bool starts_word(std::string_view text, size_t at, size_t& start) {
+  start = at;
+  while (start > 0) {
+    unsigned char before = static_cast<unsigned char>(text[start - 1]);
+    if (before < 0x80) {
+      if (is_ascii_white(before)) return true;
+      if (!is_tag_edge_punctuation(before)) return false;
+      --start;
+      continue;
+    }
+    // The text is valid UTF-8: the character before begins at its lead byte.
+    size_t lead = start - 1;
+    while ((static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+    size_t next = lead;
+    return is_white_space(next_char(text, next));
+  }
+  return true;
+}
+
+// The hashtags of the text in order. Only a word with a "#" can be one, so
+// the scan jumps from one "#" to the next and looks only at its word, which
+// is the same as testing every word of the text.
+void add_hashtags(std::string_view text, std::vector<std::string>& tags) {
+  size_t from = 0;
+  while (from < text.size()) {
+    const void* found = std::memchr(text.data() + from, '#', text.size() - from);
+    if (found == nullptr) return;
+    size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    size_t start;
+    bool first = starts_word(text, at, start);
+    size_t end = word_end(text, at);
+    if (first) {
+      auto tag = word_hashtag(text.substr(start, end - start));
+      if (!tag.empty()) tags.emplace_back(tag);
+    }
+    // A later "#" of the same word never starts it.
+    from = end;
   }
 }
 
@@ -176,21 +175,64 @@ bool is_tag_edge_punctuation(char32_t c) {
   }
 }
 
-std::vector<std::string> note_tags(std::string_view raw) {
-  std::string normalized;
-  std::string_view text = raw;
-  if (raw.find("\r\n") != std::string_view::npos) {
-    normalized.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-      normalized.push_back(raw[i]);
-    }
-    text = normalized;
+bool NoteTagReader::read(std::string_view piece) {
+  if (!m_valid) return false;
+  if (!is_valid_utf8(piece)) {
+    m_valid = false;
+    return false;
   }
+  // Line ends are read as the whole text would be after every "\r\n"
+  // became "\n": a "\r" right before a "\n" is left out.
+  for (size_t at = 0; at < piece.size() && (m_fence == Fence::Opening || m_fence == Fence::Block);) {
+    size_t end = piece.find('\n', at);
+    bool ended = end != std::string_view::npos;
+    std::string_view line = piece.substr(at, (ended ? end : piece.size()) - at);
+    if (ended && line.ends_with('\r')) line.remove_suffix(1);
+    read_front_matter_line(line, ended);
+    at = ended ? end + 1 : piece.size();
+  }
+  add_hashtags(piece, m_tags);
+  return true;
+}
+
+// The front matter is the lines after an opening "---" line up to the first
+// later "---" line that a line end follows; the line right after the opening
+// never closes it (the whole text's "\n---\n" needs a line end of its own
+// before the fence). Its tags count only once it is closed.
+void NoteTagReader::read_front_matter_line(std::string_view line, bool ended) {
+  size_t number = m_line++;
+  if (m_fence == Fence::Opening) {
+    m_fence = ended && line == "---" ? Fence::Block : Fence::None;
+    return;
+  }
+  if (number >= 2 && ended && line == "---") {
+    m_fence = Fence::Closed;
+    return;
+  }
+  if (m_key == Key::Looking) {
+    if (!starts_with_tags_key(trim_white_space_start(line))) return;
+    std::string_view value = trim_white_space(line.substr(line.find(':') + 1));
+    if (value.empty()) {
+      m_key = Key::List;
+    } else {
+      add_value_tags(value, m_front_matter);
+      m_key = Key::Found;
+    }
+  } else if (m_key == Key::List) {
+    std::string_view item = trim_white_space(line);
+    if (item.empty() || item.front() != '-') {
+      m_key = Key::Found;
+    } else {
+      add_tag(item.substr(1), m_front_matter);
+    }
+  }
+}
+
+std::vector<std::string> NoteTagReader::tags() && {
+  if (!m_valid) return {};
   std::vector<std::string> tags;
-  front_matter_tags(text, tags);
-  // Most notes hold no "#" at all; skip the word scan for them.
-  if (text.find('#') != std::string_view::npos) inline_hashtags(text, tags);
+  if (m_fence == Fence::Closed) tags = std::move(m_front_matter);
+  tags.insert(tags.end(), std::make_move_iterator(m_tags.begin()), std::make_move_iterator(m_tags.end()));
   stable_sort_names_ci(tags, [](const std::string& tag) -> const std::string& { return tag; });
   std::vector<std::string> kept;
   for (auto& tag : tags) {
@@ -198,6 +240,12 @@ std::vector<std::string> note_tags(std::string_view raw) {
     kept.push_back(std::move(tag));
   }
   return kept;
+}
+
+std::vector<std::string> note_tags(std::string_view text) {
+  NoteTagReader reader;
+  reader.read(text);
+  return std::move(reader).tags();
 }
 
 }  // namespace larkpen

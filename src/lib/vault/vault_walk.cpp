@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -18,11 +19,10 @@ namespace {
 
 // One open folder on the walk's stack: the folder, the names it listed and
 // how far the walk has got through them. Only the folder's descriptor stays
-// open while its entries are visited, one per level.
+// open while its entries are visited, one per level, and a folder left
+// behind stays open only while an entry of it is held.
 struct Frame {
-  Directory dir;
-  std::string relative;  // "" for the root
-  std::vector<DirectoryEntry> children;
+  std::shared_ptr<const WalkFolder> folder;
   size_t next = 0;
 };
 
@@ -46,6 +46,16 @@ std::optional<EntryKind> kind_of(int parent_fd, const DirectoryEntry& child) {
   return kind_of_mode(st.st_mode);
 }
 
+std::optional<struct stat> entry_metadata(int folder_fd, const char* name) {
+  struct stat st;
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return st;
+}
+
+int open_entry_for_reading(int folder_fd, const char* name) {
+  return openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
 bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level) {
@@ -56,14 +66,20 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
   return name != "node_modules" && is_addressable_name(name, top_level);
 }
 
-std::optional<struct stat> WalkEntry::metadata() const {
-  struct stat st;
-  if (fstatat(m_parent_fd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return st;
+std::optional<struct stat> WalkEntry::metadata() const { return entry_metadata(m_folder->dir.fd(), m_name.c_str()); }
+int WalkEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), m_name.c_str()); }
+std::optional<struct stat> HeldEntry::metadata() const {
+  return entry_metadata(m_folder->dir.fd(), listed_name().c_str());
 }
+int HeldEntry::open_for_reading() const { return open_entry_for_reading(m_folder->dir.fd(), listed_name().c_str()); }
 
-int WalkEntry::open_for_reading() const {
-  return openat(m_parent_fd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::string HeldEntry::relative() const {
+  const std::string& own = listed_name();
+  if (m_folder->relative.empty()) return own;
+  std::string out;
+  out.reserve(m_folder->relative.size() + 1 + own.size());
+  out.append(m_folder->relative).append(1, '/').append(own);
+  return out;
 }
 
 Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const WalkVisitor& visit) {
@@ -79,7 +95,8 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
     if (!children.ok()) {
       return make_error(walk_error_text(relative.empty() ? root : root / relative, children.error()));
     }
-    stack.push_back(Frame{std::move(dir), std::move(relative), std::move(children).value()});
+    stack.push_back(
+        Frame{std::make_shared<const WalkFolder>(WalkFolder{std::move(dir), std::move(relative), std::move(children).value()})});
     return {};
   };
   TRY_VOID(enter(std::move(root_dir).value(), std::string()));
@@ -88,21 +105,23 @@ Result<void> walk_vault(const WalkRoot& walk_root, WalkFilter filter, const Walk
   std::string relative;
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.children.size()) {
+    const WalkFolder& folder = *frame.folder;
+    if (frame.next == folder.children.size()) {
       stack.pop_back();
       continue;
     }
-    const DirectoryEntry& child = frame.children[frame.next++];
-    if (!walk_filter_keeps(filter, child.name, frame.relative.empty())) continue;
-    auto kind = kind_of(frame.dir.fd(), child);
+    size_t index = frame.next++;
+    const DirectoryEntry& child = folder.children[index];
+    if (!walk_filter_keeps(filter, child.name, folder.relative.empty())) continue;
+    auto kind = kind_of(folder.dir.fd(), child);
     if (!kind) continue;  // vanished between the listing and now
-    relative.assign(frame.relative);
+    relative.assign(folder.relative);
     if (!relative.empty()) relative += '/';
     relative += child.name;
-    WalkEntry entry(frame.dir.fd(), relative, child.name, *kind);
+    WalkEntry entry(frame.folder, relative, index, *kind);
     if (!visit(entry)) return {};
     if (*kind != EntryKind::Directory) continue;
-    auto sub = Directory::open_child(frame.dir.fd(), child.name);
+    auto sub = Directory::open_child(folder.dir.fd(), child.name);
     if (!sub.ok()) continue;  // reported itself, but its contents cannot be seen
     TRY_VOID(enter(std::move(sub).value(), relative));  // invalidates `frame`, which is not used again
   }
@@ -114,11 +133,10 @@ uint64_t listing_time_ms(const struct stat& st) {
   return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000000;
 }
 
-std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<uint64_t> known_size) {
-  if (!known_size) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
-  }
+std::optional<std::string> read_open_file(int fd, uint64_t limit) {
+  std::optional<uint64_t> known_size;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) known_size = static_cast<uint64_t>(st.st_size);
   // Reads straight into the answer; one byte beyond the known size finds the
   // end (or a file that grew) without a second buffer.
   uint64_t cap = limit + 1;
@@ -138,12 +156,9 @@ std::optional<std::string> read_open_file(int fd, uint64_t limit, std::optional<
   return out;
 }
 
-std::string wire_path(std::string_view relative) {
-  std::string out(relative);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
+std::string wire_path(std::string relative) {
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return relative;
 }
 
 namespace {

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/states.h"
 #include "base/result.h"
+#include "fs/file_system.h"
 
 namespace larkpen {
 
@@ -31,10 +34,41 @@ bool walk_filter_keeps(WalkFilter filter, std::string_view name, bool top_level)
 // kinds (devices, pipes, sockets) are never read: opening a pipe would block.
 enum class EntryKind { Directory, File, Link, Other };
 
+// A folder the walk opened, with its path below the root ("" for the root)
+// and its listing, where the entries held from it find their names.
+struct WalkFolder {
+  Directory dir;
+  std::string relative;
+  std::vector<DirectoryEntry> children;
+};
+
+// An entry kept beyond its step of the walk, for work done later, maybe on
+// another thread: it holds its folder open, so it is still reached through
+// the folder the walk opened, never through a path.
+class HeldEntry {
+ public:
+  HeldEntry(std::shared_ptr<const WalkFolder> folder, size_t index, EntryKind kind)
+      : m_folder(std::move(folder)), m_index(index), m_kind(kind) {}
+
+  std::string relative() const;
+  std::string_view name() const { return listed_name(); }
+  EntryKind kind() const { return m_kind; }
+  // As WalkEntry's.
+  std::optional<struct stat> metadata() const;
+  int open_for_reading() const;
+
+ private:
+  const std::string& listed_name() const { return m_folder->children[m_index].name; }
+
+  std::shared_ptr<const WalkFolder> m_folder;
+  size_t m_index;  // in the folder's listing
+  EntryKind m_kind;
+};
+
 class WalkEntry {
  public:
-  WalkEntry(int parent_fd, std::string_view relative, const std::string& name, EntryKind kind)
-      : m_parent_fd(parent_fd), m_relative(relative), m_name(name), m_kind(kind) {}
+  WalkEntry(const std::shared_ptr<const WalkFolder>& folder, std::string_view relative, size_t index, EntryKind kind)
+      : m_folder(folder), m_relative(relative), m_index(index), m_name(folder->children[index].name), m_kind(kind) {}
 
   // The path below the root, components joined by "/".
   std::string_view relative() const { return m_relative; }
@@ -46,10 +80,12 @@ class WalkEntry {
   std::optional<struct stat> metadata() const;
   // Opens the entry for reading without following a link; -1 on failure.
   int open_for_reading() const;
+  HeldEntry hold() const { return HeldEntry(m_folder, m_index, m_kind); }
 
  private:
-  int m_parent_fd;
+  const std::shared_ptr<const WalkFolder>& m_folder;
   std::string_view m_relative;
+  size_t m_index;
   const std::string& m_name;  // the listing's own name, handed to the *at calls as it is
   EntryKind m_kind;
 };
@@ -77,13 +113,11 @@ uint64_t listing_time_ms(const struct stat& st);
 
 // Reads an open file to its end, at most limit + 1 bytes, so a caller can
 // tell a file over its limit without reading all of it. None on a read error.
-// The size from an earlier fstat, when known, saves asking again.
-std::optional<std::string> read_open_file(int fd, uint64_t limit = UINT64_MAX - 1,
-                                          std::optional<uint64_t> known_size = std::nullopt);
+std::optional<std::string> read_open_file(int fd, uint64_t limit = UINT64_MAX - 1);
 
 // The wire form of a vault-relative path: "\" becomes "/" (names are valid
 // UTF-8 already, the filters refused the rest).
-std::string wire_path(std::string_view relative);
+std::string wire_path(std::string relative);
 
 // The file stem of a note's name, or "Untitled" when it has none.
 std::string note_title(std::string_view file_name);

@@ -95,6 +95,25 @@ TEST(FileSystem, ADirectoryListsEveryEntryOrFailsWhole) {
   EXPECT_FALSE(Directory::open_child(parent->fd(), "via").ok());
 }
 
+TEST(FileSystem, AFolderOfManyEntriesListsWholeEachTime) {
+  testing::TempDir dir;
+  // More than one read of the listing holds, with names up to the longest.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1500; ++i) {
+    std::string name = std::to_string(i) + std::string(static_cast<size_t>(i % 240), 'n');
+    write_text(dir.path() / name, "");
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  auto folder = Directory::open(dir.path());
+  ASSERT_TRUE(folder.ok());
+  for (int pass = 0; pass < 2; ++pass) {
+    auto listed = folder->entries();
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(names(*listed), expected) << "pass " << pass;
+  }
+}
+
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
   stat(path.c_str(), &info);

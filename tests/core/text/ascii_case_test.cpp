@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "net/curl_library.h"
 #include "net/http_client.h"
 #include "skyfolio/cloud_commands.h"
 #include "standin.h"
@@ -18,6 +19,10 @@ namespace larkpen {
 namespace {
 
 TEST(AsciiCase, HoldsUnderATurkishLocale) {
+  // libcurl loads with its first client; one of the libraries under it makes
+  // itself a locale then and keeps it for good. Loaded before the locale
+  // changes, that costs no memory the leak check would count.
+  ASSERT_TRUE(net::load_curl().ok());
   testing::ScopedLocale turkish("tr_TR", "UTF-8");
   if (turkish.failure()) GTEST_SKIP() << *turkish.failure();
   // The locale is in force: this is what the C library's case does there.

@@ -4,13 +4,19 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 #include <thread>
 
+#include "app/thread_pool.h"
 #include "json/reader.h"
+#include "json/record.h"
 #include "vault/note_listing.h"
+#include "vault/note_operations.h"
+#include "vault/note_query.h"
 #include "vault/note_tags.h"
 #include "text/text.h"
 #include "vault/vault_walk.h"
+#include "support/plain_reading.h"
 #include "support/vault_fixture.h"
 
 namespace larkpen {
@@ -108,13 +114,13 @@ TEST(Listing, EntriesVanishingMidWalkAreSkipped) {
     }
   };
   bool done = false;
-  auto entries = collect_vault_entries(v.root(), [&](std::string_view path) {
+  auto entries = collect_vault_entries(v.root(), nullptr, [&](std::string_view path) {
     if (!std::exchange(done, true)) remove_others(path);
   });
   EXPECT_EQ(entries->size(), 1u);
   for (int i = 0; i < 20; ++i) v.write("n" + std::to_string(i) + ".md", "text");
   done = false;
-  auto notes = collect_note_summaries(v.root(), [&](std::string_view path) {
+  auto notes = collect_note_summaries(v.root(), nullptr, [&](std::string_view path) {
     if (!std::exchange(done, true)) remove_others(path);
   });
   EXPECT_EQ(notes->size(), 1u);
@@ -161,10 +167,79 @@ TEST(Listing, SummaryRecordShape) {
 TEST(Listing, NoteThatIsNotUtf8HasNoTagsAndIsNeverFound) {
   VaultFixture v;
   v.write("latin.md", "#tag caf\xe9 findme");
+  // The search reads on past its hit: a byte further on still hides the note.
+  v.write("late.md", "findme first\n#tag\ncaf\xe9");
   auto notes = read_list<NoteSummary>(v.run("list_notes"));
-  ASSERT_EQ(notes.size(), 1u);
+  ASSERT_EQ(notes.size(), 2u);
   EXPECT_TRUE(notes[0].tags.empty());
+  EXPECT_TRUE(notes[1].tags.empty());
   EXPECT_EQ(v.run("search_notes", args({{"query", "findme"}})).text, "[]");
+}
+
+// Notes longer than one read of the listing (64 KiB): their tags are those
+// of the whole text, wherever a fence, a tag or a line end falls.
+TEST(Listing, TagsOfLongNotesAreThoseOfTheWholeText) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "key" + std::to_string(i) + ": a value\n";
+  ASSERT_GT(lines.size(), 4u * 64 * 1024);
+  // A closing fence whose "\r" ends the first read and whose "\n" begins the next.
+  std::string split_fence = "---\r\ntags: [split]\r\n";
+  while (split_fence.size() < 64 * 1024 - 3 - 20) split_fence += "k: v\r\n";
+  split_fence += "p: " + std::string(64 * 1024 - 9 - split_fence.size(), 'x') + "\r\n";
+  split_fence += "---\r\nbody #after\r\n";
+  ASSERT_EQ(split_fence.find("---\r\nbody"), 64u * 1024 - 3 - 1);
+  struct LongNote {
+    std::string name;
+    std::string text;
+    std::vector<std::string> tags;
+  };
+  const LongNote notes[] = {
+      {"long-front-matter.md", "---\n" + lines + "tags: [deep, Nested]\n---\nbody #tail\n", {"deep", "Nested", "tail"}},
+      {"list-after-long-front-matter.md", "---\n" + lines + "tags:\n- one\n- two\n" + lines + "---\n", {"one", "two"}},
+      {"unclosed-long-front-matter.md", "---\ntags: [never]\n" + lines + "#body", {"body"}},
+      {"long-line-then-tags.md", std::string(300 * 1024, 'x') + " #end\n#next", {"end", "next"}},
+      {"split-fence.md", split_fence, {"after", "split"}},
+      {"late-invalid-byte.md", "---\ntags: [a]\n---\n" + lines + "\xff\n", {}},
+  };
+  VaultFixture v;
+  for (const auto& note : notes) v.write(note.name, note.text);
+  auto listed = read_list<NoteSummary>(v.run("list_notes"));
+  ASSERT_EQ(listed.size(), std::size(notes));
+  for (const auto& note : notes) {
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& s) { return s.path == note.name; });
+    ASSERT_NE(found, listed.end()) << note.name;
+    EXPECT_EQ(found->tags, note.tags) << note.name;
+    EXPECT_EQ(testing::plain_note_tags(note.text), note.tags) << note.name;
+  }
+}
+
+// A note larger than a note may be (sparse files, so they cost no disk):
+// listed at once with no tags, never read, and opening it answers why.
+TEST(HugeNotes, AreListedWithoutTagsAndRefusedInWords) {
+  VaultFixture v;
+  const std::string front_matter = "---\ntags: [kept]\n---\n";
+  v.write("small.md", front_matter);
+  for (auto [name, size] : {std::pair{"huge.md", uint64_t{4} << 30}, std::pair{"limit.md", kMaxNoteBytes},
+                            std::pair{"over.md", kMaxNoteBytes + 1}}) {
+    v.write(name, front_matter);
+    std::filesystem::resize_file(v.root() / name, size);
+  }
+  auto listed = read_list<NoteSummary>(v.run("list_notes"));
+  std::map<std::string, std::vector<std::string>> tags;
+  for (const auto& note : listed) tags[note.path] = note.tags;
+  using Tags = std::vector<std::string>;
+  EXPECT_EQ(tags, (std::map<std::string, Tags>{
+                      {"huge.md", {}}, {"limit.md", {"kept"}}, {"over.md", {}}, {"small.md", {"kept"}}}));
+  for (auto name : {"huge.md", "over.md"}) {
+    for (auto command : {"read_note", "read_note_snapshot"}) {
+      auto answer = v.run(command, args({{"path", name}}));
+      EXPECT_FALSE(answer.ok) << command << " " << name;
+      EXPECT_EQ(answer.text, "笔记超过 64 MB 限制，无法打开") << command << " " << name;
+    }
+  }
+  EXPECT_EQ(paths(read_list<SearchHit>(v.run("search_notes", args({{"query", "kept"}})))),
+            std::vector<std::string>{"small.md"});
+  EXPECT_TRUE(v.run("read_note", args({{"path", "small.md"}})).ok);
 }
 
 TEST(Listing, DeletedVaultFolderGivesEmptyArrays) {
@@ -218,7 +293,20 @@ struct TagCase {
 
 class Tags : public ::testing::TestWithParam<TagCase> {};
 
-TEST_P(Tags, FromFrontMatterAndHashtags) { EXPECT_EQ(note_tags(GetParam().text), GetParam().tags); }
+// The listing reads a note a piece at a time; read a line at a time, or as
+// the plain reading of the whole text does, each case gives the same tags.
+TEST_P(Tags, FromFrontMatterAndHashtags) {
+  const std::string& text = GetParam().text;
+  EXPECT_EQ(note_tags(text), GetParam().tags);
+  EXPECT_EQ(testing::plain_note_tags(text), GetParam().tags);
+  NoteTagReader by_lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+    by_lines.read(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
+  EXPECT_EQ(std::move(by_lines).tags(), GetParam().tags);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tags,
@@ -242,7 +330,20 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"hashtag_at_end_of_text_and_after_ideographic_space", "word\u3000#end", {"end"}},
         TagCase{"ascii_case_duplicates_first_form_wins", "#Todo #todo #TODO", {"Todo"}},
         TagCase{"non_ascii_case_variants_both_stay", "#Über #über", {"Über", "über"}},
-        TagCase{"front_matter_tags_count_as_hashtag_text_too", "---\ntags: #Alpha\n---\n#alpha", {"Alpha"}}),
+        TagCase{"front_matter_tags_count_as_hashtag_text_too", "---\ntags: #Alpha\n---\n#alpha", {"Alpha"}},
+        TagCase{"line_after_opening_never_closes", "---\n---\ntags: [a]\n---\n", {"a"}},
+        TagCase{"fence_right_after_opening_only", "---\n---\ntags: [a]\n", {}},
+        TagCase{"closing_fence_needs_its_line_end", "---\ntags: [a]\n---", {}},
+        TagCase{"crlf_closing_fence", "---\r\ntags:\r\n - a\r\n---\r\nbody", {"a"}},
+        TagCase{"fence_with_two_carriage_returns_is_text", "---\r\r\ntags: [a]\n---\n", {}},
+        TagCase{"list_ends_at_closing_fence", "---\ntags:\n- a\n---\n- b\n", {"a"}},
+        TagCase{"tags_key_after_front_matter_is_body", "---\ntitle: x\n---\ntags: [a]\n", {}},
+        TagCase{"empty_front_matter", "---\n\n---\n#x", {"x"}},
+        TagCase{"hashtag_after_other_white_space", "a\u00A0#nbsp b\u2003#em\tc\v#vt", {"em", "nbsp", "vt"}},
+        TagCase{"hashtag_must_start_its_word", "x(#a \u00E9#b (#c ((#d \"'#e", {"c", "d", "e"}},
+        TagCase{"later_hash_of_a_word_is_not_a_start", "(x#a #b#c #d", {"d"}},
+        TagCase{"hashtag_ends_at_non_ascii_white_space", "#a\u3000b #c\u2028", {"a", "c"}},
+        TagCase{"text_that_is_not_utf8", "#a \xff", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Search ----
@@ -286,6 +387,10 @@ TEST(Search, UnicodeCaseAndCharacterCut) {
   EXPECT_TRUE(hits[0].excerpt.starts_with("ΣΟΦΊΑ 字"));
 }
 
+std::optional<NoteMatch> match_note_text(std::string_view text, std::string_view query) {
+  return NoteQuery(query).match(text);
+}
+
 TEST(Search, FinalSigmaIsLoweredByItsContext) {
   // Lowered line by line or as a whole text, a word-final capital sigma is ς.
   EXPECT_EQ(match_note_text("x\nΟΔΟΣ\nΣΑΣ ok", "σας")->line_number, 3u);
@@ -306,6 +411,61 @@ TEST(Search, StopsAtOneHundredHitsInWalkOrder) {
   auto order = walk_order(v.root());
   order.resize(100);
   EXPECT_EQ(paths(hits), order);
+}
+
+// Read on helper threads or by the walk alone, each search answers the same
+// hits, excerpts and line numbers in the same order, up to the cap.
+TEST(Search, HelpersChangeNoAnswer) {
+  VaultFixture v;
+  for (int i = 0; i < 360; ++i) {
+    std::string text = "line one\n";
+    if (i % 3 == 0) text += "a Needle in line two\n";
+    if (i % 5 == 0) text += "字 needle 字\n";
+    if (i % 7 == 0) text += "caf\xe9";  // not UTF-8: never found
+    if (i % 11 == 0) text += "ΟΔΟΣ\n";
+    v.write("f" + std::to_string(i % 9) + "/n" + std::to_string(i) + (i % 13 == 0 ? " needle.md" : ".md"), text);
+  }
+  v.write("big.md", "needle\n" + std::string(kMaxSearchedFileSize, 'x'));
+  ThreadPool pool(16);
+  HelperSpawner helpers = [&](std::function<void()> task) { pool.spawn(std::move(task)); };
+  for (auto query : {"needle", "NEEDLE in", "字 needle", "line", "οδος", "absent"}) {
+    auto alone = search_vault(v.root(), query);
+    auto helped = search_vault(v.root(), query, helpers);
+    ASSERT_TRUE(alone.ok() && helped.ok()) << query;
+    EXPECT_EQ(json::to_json(*helped), json::to_json(*alone)) << query;
+    EXPECT_EQ(v.run("search_notes", args({{"query", query}})).text, json::to_json(*alone)) << query;
+  }
+  EXPECT_EQ(search_vault(v.root(), "line", helpers)->size(), kMaxSearchHits);
+  EXPECT_EQ(json::to_json(*collect_note_summaries(v.root(), helpers)), json::to_json(*collect_note_summaries(v.root())));
+  EXPECT_EQ(json::to_json(*collect_vault_entries(v.root(), helpers)), json::to_json(*collect_vault_entries(v.root())));
+}
+
+// Notes longer than one read of the search (64 KiB): the hit's line number
+// and excerpt are those of the whole text, wherever the hit falls.
+TEST(Search, LongNotesAnswerTheLineOfTheWholeText) {
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "line " + std::to_string(i) + " of plain prose\r\n";
+  ASSERT_GT(lines.size(), 12u * 64 * 1024);
+  const std::pair<std::string, std::string> notes[] = {
+      {"late.md", lines + "the Needle at last\n"},
+      {"middle.md", lines.substr(0, 400 * 1024) + "\nNEEDLE here\n" + lines},
+      {"long-line.md", std::string(300 * 1024, 'x') + " needle in a long line\nneedle"},
+      {"invalid-after.md", "needle first\n" + lines + "\xff"},
+  };
+  VaultFixture v;
+  for (const auto& [name, text] : notes) v.write(name, text);
+  auto hits = read_list<SearchHit>(v.run("search_notes", args({{"query", "needle"}})));
+  std::map<std::string, std::string> found;
+  for (const auto& hit : hits) found[hit.path] = std::to_string(hit.line_number) + ":" + hit.excerpt.substr(0, 20);
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, text] : notes) {
+    if (auto match = testing::plain_first_match(text, "needle"); match && is_valid_utf8(text)) {
+      expected[name] = std::to_string(match->line_number) + ":" + match->excerpt.substr(0, 20);
+    }
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(expected.count("invalid-after.md"), 0u);
+  EXPECT_EQ(expected["late.md"], "30001:the Needle at last");
 }
 
 TEST(Search, FilesOverTwoMebibytesAreSkipped) {

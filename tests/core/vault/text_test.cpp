@@ -31,6 +31,38 @@ TEST(Text, LossyUtf8ReplacesEachBrokenSequence) {
   EXPECT_TRUE(is_valid_utf8("中文 😀"));
 }
 
+// Sequences of up to three bytes (every two-byte one, a sample of the rest),
+// each once and twice over, and four-byte ones from every lead, alone and
+// after fifteen ASCII bytes: valid exactly when decoding finds no broken
+// character.
+TEST(Text, ValidUtf8IsWhatDecodingAccepts) {
+  auto decodes = [](std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+      if (decode_utf8_next(s, i) == kInvalidCodePoint) return false;
+    }
+    return true;
+  };
+  for (const std::string prefix : {"", "abcdefghijklmno"}) {
+    std::string s;
+    for (uint32_t n = 0; n < (1u << 24); n += (n < (1u << 16) ? 1 : 37)) {
+      s.assign(prefix);
+      for (int shift : {16, 8, 0}) s += static_cast<char>(n >> shift);
+      // Twice over, for the runs of three-byte characters.
+      s += s.substr(prefix.size());
+      for (size_t cut = prefix.size() + 1; cut <= s.size(); ++cut) {
+        std::string_view part = std::string_view(s).substr(0, cut);
+        ASSERT_EQ(is_valid_utf8(part), decodes(part)) << ::testing::PrintToString(std::string(part));
+      }
+    }
+    for (int lead = 0xF0; lead <= 0xF7; ++lead) {
+      for (int second = 0x80; second <= 0xC0; second += 4) {
+        s = prefix + std::string{static_cast<char>(lead), static_cast<char>(second), '\x80', '\xBF'};
+        ASSERT_EQ(is_valid_utf8(s), decodes(s)) << lead << " " << second;
+      }
+    }
+  }
+}
+
 TEST(Text, Utf16RoundTrip) {
   std::string text = "Key 密钥 😀";
   EXPECT_EQ(utf8_to_utf16(text), u"Key 密钥 😀");

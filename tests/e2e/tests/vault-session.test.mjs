@@ -5,7 +5,7 @@
 // text, and a restore never overwrites a newer disk text unseen.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, statSync, truncateSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { sleep, waitFor } from "../support/app.mjs";
@@ -307,6 +307,34 @@ describe("the vault session in the window", () => {
       assert.equal(await editorText(app), "first line");
       await typeAtEnd(app, " typed");
       await waitFor("the typed text on disk", () => disk("Notes/A.md") === "# A\n\nfirst line typed\n");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a vault holding a 4 GiB note opens and lists it; opening that note says it is too large", async () => {
+    const { dataHome, vault } = await prepare({ "A.md": "# A\n\nfirst line\n", "Huge.md": "" });
+    // Sparse, so it costs no disk; older than A, which the window opens.
+    truncateSync(join(vault, "Huge.md"), 4 * 1024 ** 3);
+    const earlier = new Date(Date.now() - 120_000);
+    utimesSync(join(vault, "Huge.md"), earlier, earlier);
+    const app = await open(dataHome, "A.md");
+    try {
+      const notes = await app.invoke("list_notes", {});
+      assert.equal(notes.ok, true);
+      assert.deepEqual(notes.value.find((note) => note.path === "Huge.md")?.tags, []);
+      const row = await waitFor("the row of the huge note", () =>
+        app.driver.executeScript(
+          "return [...document.querySelectorAll('.native-tree [role=treeitem]')].find((row) => row.querySelector('.tree-open').textContent === 'Huge') ?? null",
+        ),
+      );
+      await row.click();
+      await waitFor("the size error", async () =>
+        (await app.driver.executeScript("return document.querySelector('.vault-error')?.textContent ?? ''")).includes(
+          "笔记超过 64 MB 限制，无法打开",
+        ),
+      );
+      assert.equal(await editorText(app), "first line");
     } finally {
       await app.stop();
     }

@@ -28,10 +28,10 @@ export function AccountBootError({ error, onRetry, onClearLocal }: AccountBootEr
         <p>暂时无法连接账号服务</p>
         <small>{error}</small>
         <div className="account-boot-actions">
-          <button type="button" onClick={onRetry}>
+          <button type="button" className="primary-button" onClick={onRetry}>
             重试
           </button>
-          <button type="button" onClick={onClearLocal}>
+          <button type="button" className="secondary" onClick={onClearLocal}>
             清除本地登录
           </button>
         </div>

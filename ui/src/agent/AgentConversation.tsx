@@ -30,13 +30,13 @@ export function AgentConversation(props: AgentConversationProps) {
           <div className="agent-message-text">{message.text}</div>
           {message.role === "assistant" && (
             <div className="agent-message-actions">
-              <button type="button" onClick={() => props.onCopy(message.text)}>
+              <button type="button" className="primary-button" onClick={() => props.onCopy(message.text)}>
                 复制回答
               </button>
-              <button type="button" onClick={() => props.onAppend(message.text)}>
+              <button type="button" className="secondary" onClick={() => props.onAppend(message.text)}>
                 追加到当前笔记
               </button>
-              <button type="button" onClick={() => props.onReplace(message.text)}>
+              <button type="button" className="secondary" onClick={() => props.onReplace(message.text)}>
                 替换当前笔记正文
               </button>
             </div>

@@ -33,7 +33,7 @@ export function AgentSessionList({ sessions, selectedId, onSelect, onCreate, onR
             <RowButton className="desktop-agent-session-rename" label="重命名对话" onClick={() => onRename(session)}>
               <Pencil aria-hidden="true" />
             </RowButton>
-            <RowButton className="desktop-agent-session-delete" label="删除对话" onClick={() => onDelete(session)}>
+            <RowButton className="danger desktop-agent-session-delete" label="删除对话" onClick={() => onDelete(session)}>
               <Trash2 aria-hidden="true" />
             </RowButton>
           </li>
@@ -53,7 +53,7 @@ interface RowButtonProps {
 /** An icon button of a session row; its label is also its tooltip. */
 function RowButton({ className, label, onClick, children }: RowButtonProps) {
   return (
-    <button type="button" className={className} title={label} aria-label={label} onClick={onClick}>
+    <button type="button" className={`icon-button ${className}`} title={label} aria-label={label} onClick={onClick}>
       {children}
     </button>
   );

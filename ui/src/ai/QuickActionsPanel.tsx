@@ -118,13 +118,14 @@ export function QuickActionsPanel(props: QuickActionsPanelProps) {
         )}
       </div>
       <div className="quick-action-panel-actions">
-        <button type="button" disabled={running} onClick={() => void run()}>
+        <button type="button" className="primary-button" disabled={running} onClick={() => void run()}>
           {runLabel}
         </button>
         {state.status === "success" && (
           <>
             <button
               type="button"
+              className="primary-button"
               disabled={applyHint !== undefined}
               title={applyHint}
               aria-describedby={applyHint ? "quick-action-apply-hint" : undefined}

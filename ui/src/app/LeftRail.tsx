@@ -45,7 +45,7 @@ export const LeftRail = memo(function LeftRail() {
         <>
           <ResizeHandle side="left" width={leftWidth} bounds={leftBounds} onResize={(width) => layout.set({ leftWidth: width })} />
           <div className="sidebar-top">
-            <button type="button" className="new-note" title={t("newNote")} onClick={() => run("newNote")}>
+            <button type="button" className="new-note primary-button" title={t("newNote")} onClick={() => run("newNote")}>
               <Plus aria-hidden="true" />
               <span>{t("newNote")}</span>
             </button>

@@ -66,7 +66,7 @@ export const RecentSection = memo(function RecentSection() {
             {row.kind !== "daily" && (
               <button
                 type="button"
-                className="icon-button recent-note-delete"
+                className="icon-button danger recent-note-delete"
                 title={`删除 ${row.title}`}
                 aria-label={`删除 ${row.title}`}
                 onClick={() => void actions.deleteVaultItem(row.path)}

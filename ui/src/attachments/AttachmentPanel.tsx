@@ -37,7 +37,7 @@ export function AttachmentPanel({ items, onUpload, onInsert, onDelete }: Attachm
                 <strong>{item.name}</strong>
                 <small>{formatFileSize(item.size)}</small>
               </button>
-              <button type="button" className="attachment-delete" title="删除附件" onClick={() => onDelete(item)}>
+              <button type="button" className="icon-button danger attachment-delete" title="删除附件" onClick={() => onDelete(item)}>
                 <Trash2 aria-hidden="true" />
               </button>
             </li>

@@ -58,8 +58,8 @@ describe("useConfirmDialog", () => {
     expect(dialog.querySelector("pre")?.textContent).toBe("line 1\nline 2");
     const buttons = [...dialog.querySelectorAll("footer button")];
     expect(buttons.map((b) => [b.className, b.textContent])).toEqual([
-      ["confirm-cancel", "取消"],
-      ["confirm-primary", "确认"],
+      ["confirm-cancel secondary", "取消"],
+      ["confirm-primary primary-button", "确认"],
     ]);
     await waitFor(() => expect(buttons[1]).toHaveFocus());
   });

@@ -72,13 +72,13 @@ export function useConfirmDialog(): ConfirmDialog {
           {request.detail !== undefined && <pre>{request.detail}</pre>}
         </div>
         <footer>
-          <button type="button" className="confirm-cancel" onClick={() => settle(false)}>
+          <button type="button" className="confirm-cancel secondary" onClick={() => settle(false)}>
             {request.cancelLabel ?? "取消"}
           </button>
           <button
             type="button"
             ref={confirmButton}
-            className={request.danger ? "confirm-danger" : "confirm-primary"}
+            className={request.danger ? "confirm-danger danger-button" : "confirm-primary primary-button"}
             onClick={() => settle(true)}
           >
             {request.confirmLabel ?? "确认"}

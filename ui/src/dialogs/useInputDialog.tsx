@@ -115,10 +115,10 @@ export function useInputDialog(): InputDialog {
             )}
           </div>
           <footer>
-            <button type="button" className="confirm-cancel" onClick={() => settle(null)}>
+            <button type="button" className="confirm-cancel secondary" onClick={() => settle(null)}>
               {request.cancelLabel ?? "取消"}
             </button>
-            <button type="submit" className="confirm-primary" disabled={!canSubmit}>
+            <button type="submit" className="confirm-primary primary-button" disabled={!canSubmit}>
               {request.confirmLabel ?? "确认"}
             </button>
           </footer>

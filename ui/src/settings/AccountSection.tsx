@@ -71,10 +71,10 @@ export function AccountSection({ account, usageStale, onRefreshUsage, onLogout, 
       </div>
       <div className="settings-account-actions">
         {usageStale && <small>{own.quotaStale}</small>}
-        <button type="button" disabled={refreshing} onClick={refresh}>
+        <button type="button" className="secondary" disabled={refreshing} onClick={refresh}>
           {refreshing ? own.refreshing : own.refreshQuota}
         </button>
-        <button type="button" onClick={onLogout}>
+        <button type="button" className="secondary" onClick={onLogout}>
           {own.signOut}
         </button>
       </div>

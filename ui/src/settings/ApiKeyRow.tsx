@@ -79,11 +79,11 @@ function ApiKeyControl({ apiKey, confirm, texts }: ApiKeyRowProps) {
         placeholder={apiKey.status === "saved" ? "••••••••" : ""}
         onChange={(event) => setBlank(event.target.value.trim() === "")}
       />
-      <button type="button" disabled={blank || apiKey.status === "saving"} onClick={save}>
+      <button type="button" className="secondary" disabled={blank || apiKey.status === "saving"} onClick={save}>
         {own.saveKey}
       </button>
       {apiKey.status === "saved" && (
-        <button type="button" onClick={remove}>
+        <button type="button" className="secondary" onClick={remove}>
           {own.deleteKey}
         </button>
       )}

@@ -108,7 +108,7 @@ export function SettingsModal(props: SettingsModalProps) {
       >
         <div className="settings-modal" role="dialog" aria-modal="true" aria-label={texts.table.title} lang={texts.language}>
           <header className="settings-page-header">
-            <button type="button" className="settings-header-back" disabled={invalid} onClick={save}>
+            <button type="button" className="settings-header-back primary-button" disabled={invalid} onClick={save}>
               {texts.table.save}
             </button>
             <img className="settings-brand-mark" src="/larkpen-icon.png" alt="" />

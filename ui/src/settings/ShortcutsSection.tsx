@@ -13,7 +13,7 @@ export function ShortcutsSection({ draft, change, errors, texts }: SectionProps)
     <SettingsPage section="shortcuts" texts={texts}>
       <p className="settings-section-hint">
         {table.shortcutHint}
-        <button type="button" onClick={() => change({ shortcuts: { ...defaultShortcuts } as ShortcutMap })}>
+        <button type="button" className="secondary" onClick={() => change({ shortcuts: { ...defaultShortcuts } as ShortcutMap })}>
           {table.reset}
         </button>
       </p>

@@ -26,7 +26,7 @@ export function VaultSection({ vault, onChooseVault, ...fields }: VaultSectionPr
         <span className={vault ? "settings-vault-state authorized" : "settings-vault-state disconnected"}>
           {vault ? own.authorized : own.disconnected}
         </span>
-        <button type="button" className="settings-secondary" onClick={onChooseVault}>
+        <button type="button" className="settings-secondary secondary" onClick={onChooseVault}>
           {vault ? table.switchVault : table.chooseVault}
         </button>
       </div>

@@ -39,13 +39,13 @@ export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite, on
           <strong>检测到外部修改</strong>
           Obsidian 中的版本比当前编辑版本更新，尚未覆盖。
         </span>
-        <button type="button" onClick={onReload}>
+        <button type="button" className="secondary" onClick={onReload}>
           重新加载磁盘版本
         </button>
-        <button type="button" onClick={onKeepCopy}>
+        <button type="button" className="secondary" onClick={onKeepCopy}>
           另存为副本
         </button>
-        <button type="button" className="danger" onClick={onOverwrite} disabled={unreadable}>
+        <button type="button" className="danger danger-button" onClick={onOverwrite} disabled={unreadable}>
           保留并覆盖
         </button>
       </div>
@@ -80,10 +80,10 @@ export function RecoveryBanner({ backup, onDiscard, onRestore }: RecoveryBannerP
         <strong>发现未完成的编辑</strong>
         {backup.path}
       </span>
-      <button type="button" onClick={onDiscard}>
+      <button type="button" className="secondary" onClick={onDiscard}>
         忽略
       </button>
-      <button type="button" onClick={onRestore}>
+      <button type="button" className="secondary" onClick={onRestore}>
         恢复内容
       </button>
     </div>
@@ -99,7 +99,7 @@ export function FailedSaveBanner({ copied, onRetry }: { copied: boolean; onRetry
         <strong>内容尚未写入 Vault</strong>
         {copied ? FAILED_SAVE_COPIED : FAILED_SAVE_ONLY_HERE}
       </span>
-      <button type="button" onClick={onRetry}>
+      <button type="button" className="secondary" onClick={onRetry}>
         重试保存
       </button>
     </div>

@@ -41,10 +41,8 @@ export class ConflictResolver {
       host.pipeline.dropUnsaved(path);
       host.editable.markRead(path);
       const now = host.now();
-      const { notes, failedSave } = host.state();
       return {
-        notes: notes.map((note) => (note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note)),
-        ...(failedSave?.path === path ? { failedSave: null, failedSaveCopied: false } : {}),
+        notes: host.state().notes.map((note) => (note.path === path ? { ...readInto(note, snapshot.content), updatedAt: now } : note)),
       };
     });
   };
@@ -64,6 +62,7 @@ export class ConflictResolver {
         copyPath = await host.api().createNote(folder, name, serializeNote(local));
         await host.copies.clear(path);
         host.conflicts.settle(path);
+        host.pipeline.retryNow();
         return {};
       }),
     );
@@ -93,6 +92,7 @@ export class ConflictResolver {
       host.pipeline.times.set(path, result.modifiedAt);
       await host.copies.clear(path, undefined, text);
       host.conflicts.settle(path);
+      host.pipeline.retryNow();
       host.acceptEntries(await api.listEntries());
       return {};
     });
@@ -131,13 +131,15 @@ export class ConflictResolver {
     try {
       const patch = await host.pipeline.chain.exclusive(job);
       if (!patch) return;
-      const offered = host.state().offeredRecovery;
+      const { offeredRecovery: offered, failedSave } = host.state();
       host.update({
         ...patch,
         activeConflict: null,
         saveState: "saved",
         // The resolution removed the note's copy, and its offer goes with it, unless it holds a text the user has not seen.
         offeredRecovery: offered?.path === path && !host.copies.unshown(path) ? null : offered,
+        // The failed version the conflict took in is settled with it: no retry may write it over the resolution.
+        ...(failedSave?.path === path && !host.pipeline.unsaved(path) ? { failedSave: null, failedSaveCopied: false } : {}),
       });
     } catch (error) {
       host.showError(errorText(error));

@@ -3,7 +3,8 @@
 // chain; edits of a moved note follow it, edits of a removed one are dropped,
 // so no write re-creates a path the page moved away. Recovery copies follow
 // too: a moved note's copy is stored under its new path before the old one
-// is cleared, and a deleted note's copy goes with it.
+// is cleared, and a deleted note's copy goes with it, unless the user has
+// not seen its text.
 
 import type { RecoveryBackup } from "../api/types";
 import type { SessionHost } from "./sessionHost";
@@ -40,11 +41,14 @@ export class EntryChanges {
     this.host.ownChange(async () => {
       const { pipeline } = this.host;
       await pipeline.flushAll();
-      return pipeline.chain.exclusive(async () => {
-        const result = await operation();
-        for (const change of changes(result)) await this.follow(change);
-        return result;
+      const result = await pipeline.chain.exclusive(async () => {
+        const answer = await operation();
+        for (const change of changes(answer)) await this.follow(change);
+        return answer;
       });
+      // The vault took a change: there may be room for what failed before.
+      pipeline.retryNow();
+      return result;
     });
 
   /**

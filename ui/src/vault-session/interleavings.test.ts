@@ -65,6 +65,19 @@ function leftCopies(page: Page, a = "# A\n\nalpha one\n"): void {
   page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9 });
 }
 
+/** Opens a second vault with room on its disk, holding a note at A's path, with that note current. */
+async function openOtherVault(page: Page): Promise<MemoryVault> {
+  const other = new MemoryVault();
+  other.vault = { name: "other", path: "/home/u/other" };
+  // Times of its own, as files of another folder have.
+  other.clock = 50_000;
+  other.put("A.md", "# A\n\nother\n");
+  page.session.setDeps({ api: other.api });
+  await page.session.loadVault(other.vault, "A.md");
+  await idle();
+  return other;
+}
+
 /** Waits out a pause before failed writes are tried again, and lets the tries run. */
 async function retryPause(pause = RETRY_FIRST_MS): Promise<void> {
   await vi.advanceTimersByTimeAsync(pause);
@@ -538,12 +551,107 @@ const interleavings: Interleaving[] = [
     name: "a failed text stays with its vault: another vault's note at the same path shows its own text",
     async run(page) {
       await failedSaveOfA(page);
-      const other = new MemoryVault({ "A.md": "# A\n\nother\n" });
-      other.vault = { name: "other", path: "/home/u/other" };
-      page.session.setDeps({ api: other.api });
-      await page.session.loadVault(other.vault, "A.md");
-      await idle();
+      await openOtherVault(page);
       expect(page.session.currentNote()!.content).toBe("other");
+    },
+  },
+  ...(
+    [
+      [
+        "an overwrite",
+        async (page: Page) => {
+          page.typeAtEnd(" more");
+          await page.pause();
+          await page.session.overwriteDisk();
+        },
+        "# A\n\nalpha one more\n",
+      ],
+      ["keeping a copy", (page: Page) => page.session.keepLocalCopy(), "# A\n\noutside\n"],
+    ] as const
+  ).map(
+    ([name, resolve, onDisk]): Interleaving => ({
+      fault: "retry",
+      name: `a failed version a retry took into a conflict goes with ${name}: the retry button writes no older text`,
+      async run(page) {
+        await failedSaveOfA(page);
+        page.vault.put("A.md", "# A\n\noutside\n");
+        page.vault.failing.clear();
+        await retryPause();
+        expect(page.state().activeConflict).not.toBeNull();
+        await resolve(page);
+        await idle();
+        expect(page.state()).toMatchObject({ activeConflict: null, failedSave: null });
+        page.session.retryFailedSave();
+        await page.pause();
+        await retryPause(RETRY_LONGEST_MS);
+        expect(page.vault.text("A.md")).toBe(onDisk);
+        expect(page.state().activeConflict).toBeNull();
+      },
+    }),
+  ),
+  {
+    fault: "other vault",
+    name: "the retry button in another vault never writes the failed text of the first one there",
+    async run(page) {
+      await failedSaveOfA(page);
+      const other = await openOtherVault(page);
+      page.session.retryFailedSave();
+      await page.pause();
+      expect(other.text("A.md")).toBe("# A\n\nother\n");
+      expect(other.backups.size).toBe(0);
+      // Back in its own vault with room, the failed text reaches its own note by itself.
+      page.vault.failing.clear();
+      page.session.setDeps({ api: page.vault.api });
+      await page.open("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha one");
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.vault.backups.size).toBe(0);
+    },
+  },
+  {
+    fault: "other vault",
+    name: "a failed text stored nowhere is tried again once its vault is open again, after a while in another",
+    async run(page) {
+      await nothingStoredOfA(page);
+      await openOtherVault(page);
+      await retryPause(RETRY_LONGEST_MS * 3);
+      page.vault.failing.clear();
+      page.session.setDeps({ api: page.vault.api });
+      await page.open("B.md");
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+    },
+  },
+  {
+    fault: "other vault",
+    name: "a failed text outlives a save of the note at its path in another vault, and is written to its own note after",
+    async run(page) {
+      await nothingStoredOfA(page);
+      const other = await openOtherVault(page);
+      page.typeAtEnd(" more");
+      await page.pause();
+      expect(other.text("A.md")).toBe("# A\n\nother more\n");
+      page.vault.failing.clear();
+      page.session.setDeps({ api: page.vault.api });
+      await page.open("A.md");
+      expect(page.session.currentNote()!.content).toBe("alpha one");
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state().activeConflict).toBeNull();
+    },
+  },
+  {
+    fault: "other vault",
+    name: "closing in another vault asks when a text of the first one is stored nowhere, naming its vault",
+    async run(page) {
+      page.session.start();
+      await nothingStoredOfA(page);
+      await openOtherVault(page);
+      page.confirm.mockResolvedValueOnce(false);
+      expect(await page.close()).toBe(false);
+      expect(page.confirm).toHaveBeenCalledWith(expect.objectContaining({ detail: "/home/u/notes/A.md" }));
+      page.session.stop();
     },
   },
   {
@@ -612,21 +720,43 @@ const interleavings: Interleaving[] = [
       expect(pauses).toEqual([2000, 4000, 8000, 16000, 32000, RETRY_LONGEST_MS, RETRY_LONGEST_MS]);
     },
   },
-  {
-    fault: "retry",
-    name: "another note's save brings the failed version's write forward",
-    async run(page) {
-      await failedSaveOfA(page);
-      await page.session.openNote("B.md");
-      page.vault.failing.clear();
-      page.typeAtEnd(" b");
-      await page.pause();
-      expect(page.vault.trace(["writeChecked"]).slice(-2)).toEqual(["writeChecked B.md", "writeChecked A.md"]);
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
-      expect(page.vault.backups.size).toBe(0);
-      expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
-    },
-  },
+  ...(
+    [
+      [
+        "another note's save",
+        async (page: Page) => {
+          page.typeAtEnd(" b");
+          await page.pause();
+        },
+      ],
+      ["a note created", (page: Page) => page.session.createNote("", "C", "# C\n").then(() => undefined)],
+      [
+        "overwriting another note's conflict",
+        async (page: Page) => {
+          page.vault.put("B.md", "# B\n\noutside\n");
+          page.typeAtEnd(" b");
+          await page.pause();
+          await page.session.overwriteDisk();
+        },
+      ],
+    ] as const
+  ).map(
+    ([name, write]): Interleaving => ({
+      fault: "retry",
+      name: `${name} brings the failed version's write forward`,
+      async run(page) {
+        await failedSaveOfA(page);
+        await page.session.openNote("B.md");
+        page.vault.failing.clear();
+        await write(page);
+        await idle();
+        expect(page.vault.callsOf("writeChecked").at(-1)?.args[0]).toBe("A.md");
+        expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+        expect(page.vault.backups.size).toBe(0);
+        expect(page.state()).toMatchObject({ failedSave: null, saveState: "saved" });
+      },
+    }),
+  ),
   {
     fault: "retry",
     name: "a retry that meets an outside change becomes a conflict, never an overwrite",
@@ -834,6 +964,23 @@ const interleavings: Interleaving[] = [
       const restarted = setup(undefined, page.vault);
       await restarted.open("B.md");
       expect(restarted.state().offeredRecovery).toBeNull();
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a deleted note's copy the user has not seen stays, and is offered until restored or discarded",
+    async run(page) {
+      leftCopies(page);
+      await page.open("B.md");
+      await page.session.discardRecovery();
+      await deleteNote(page, "A.md");
+      // As the explorer does after a delete.
+      await page.session.reloadVault();
+      await idle();
+      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      await page.session.discardRecovery();
+      expect(page.vault.backups.size).toBe(0);
+      expect(page.vault.text("A.md")).toBeUndefined();
     },
   },
   {

@@ -103,12 +103,18 @@ export class NoteEdits {
     this.setTags([...note.tags, answer]);
   };
 
-  /** Schedules the failed note again; an edit made since the failure is newer and goes instead. */
+  /**
+   * Schedules the failed note again; an edit made since the failure is newer
+   * and goes instead. Only a version that is still failed in the open vault
+   * goes: a later write may have taken its place, and a note of another
+   * vault is written once its vault is open again.
+   */
   retryFailedSave = (): void => {
     const { host } = this;
     const failed = host.state().failedSave;
-    if (!failed || !host.state().vault) return;
-    host.pipeline.schedule(host.pipeline.waiting(failed.path) ?? failed);
+    const unsaved = failed && host.state().vault ? host.pipeline.unsaved(failed.path) : undefined;
+    if (!failed || !unsaved) return;
+    host.pipeline.schedule(host.pipeline.waiting(failed.path) ?? unsaved);
   };
 
   private shownNote(path: string): NoteDocument | undefined {

@@ -7,7 +7,8 @@
 // A listed copy that this page did not store holds a text the user has not
 // seen: nothing stores over it or clears it until the user restores or
 // discards it, or the note's disk text is that text. A copy follows its
-// note when the page moves it, and goes when the user deletes the note.
+// note when the page moves it, and goes when the user deletes the note,
+// unless the user has not seen its text.
 
 import type { RecoveryBackup } from "../api/types";
 import { movedPath } from "./noteTexts";
@@ -87,9 +88,9 @@ export class RecoveryCopies {
     return this.remove(this.copies(), path);
   }
 
-  /** Whether a copy of this version of the note, or of a newer one, is on disk. */
-  holds(path: string, version: number): boolean {
-    return (this.copies().held.get(path)?.version ?? -1) >= version;
+  /** Whether a copy of this version of the note, or of a newer one, is on disk; in the open vault unless another is named. */
+  holds(path: string, version: number, vault = this.vaultPath()): boolean {
+    return (this.copies(vault).held.get(path)?.version ?? -1) >= version;
   }
 
   /** The disk time the note's copy was based on, when this page stored it and remembers it. */
@@ -156,11 +157,15 @@ export class RecoveryCopies {
     return carried;
   }
 
-  /** The user deleted a note or folder: the copies at or below it go with it. */
+  /**
+   * The user deleted a note or folder: the copies at or below it go with it,
+   * but for one whose text the user has not seen, which stays to be offered.
+   */
   async removed(path: string): Promise<void> {
     const copies = this.copies();
     for (const known of copies.paths()) {
-      if (movedPath(known, path, path) !== undefined) await this.remove(copies, known).catch(() => undefined);
+      if (copies.unshown.has(known) || movedPath(known, path, path) === undefined) continue;
+      await this.remove(copies, known).catch(() => undefined);
     }
   }
 
@@ -204,12 +209,12 @@ export class RecoveryCopies {
     if (typeof base === "number") this.writeBase(key, to, base);
   }
 
-  private copies(): VaultCopies {
-    const vault = this.vaultPath() ?? "";
-    let copies = this.vaults.get(vault);
+  private copies(vault = this.vaultPath()): VaultCopies {
+    const key = vault ?? "";
+    let copies = this.vaults.get(key);
     if (!copies) {
       copies = new VaultCopies();
-      this.vaults.set(vault, copies);
+      this.vaults.set(key, copies);
     }
     return copies;
   }

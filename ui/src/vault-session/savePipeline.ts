@@ -70,6 +70,16 @@ export interface PipelineDeps {
   hooks: PipelineHooks;
 }
 
+/** The map kept for one vault, made at its first use. */
+function ofVault<T>(byVault: Map<string | undefined, Map<string, T>>, vault: string | undefined): Map<string, T> {
+  let map = byVault.get(vault);
+  if (!map) {
+    map = new Map();
+    byVault.set(vault, map);
+  }
+  return map;
+}
+
 /** Re-keys the entries at or below `from` to `to`, or drops them when `to` is null. */
 function movePaths<T>(map: Map<string, T>, from: string, to: string | null, retarget = (value: T, _path: string) => value): void {
   for (const [path, value] of [...map]) {
@@ -82,12 +92,15 @@ function movePaths<T>(map: Map<string, T>, from: string, to: string | null, reta
 
 export class SavePipeline {
   readonly chain = new WriteChain();
-  /** The modification time the page last saw per note: from a read or from its own save. */
-  readonly times = new Map<string, number>();
+  private readonly timesByVault = new Map<string | undefined, Map<string, number>>();
   private readonly versions = new Map<string, number>();
   private lastVersion = 0;
-  /** The newest version of each note whose write failed, until a later version is saved or meets a conflict. */
-  private readonly failedEdits = new Map<string, { edit: Edit; vault: string | undefined }>();
+  /**
+   * The newest version of each note whose write failed, until a later version
+   * is saved or meets a conflict, per vault: a note of another vault at the
+   * same path is another note.
+   */
+  private readonly failedByVault = new Map<string | undefined, Map<string, Edit>>();
   private readonly saves = new SaveScheduler<Edit>((edit) => void this.queueWrite(edit));
   /** During a conflict the copies of a note's edits wait for a pause too, like saves. */
   private readonly conflictCopies = new SaveScheduler<Edit>((edit) => void this.queueCopy(edit));
@@ -97,6 +110,11 @@ export class SavePipeline {
   private readonly retries = new SaveRetries(() => this.retryFailed());
 
   constructor(private readonly deps: PipelineDeps) {}
+
+  /** The modification time the page last saw per note of the open vault: from a read or from its own save. */
+  get times(): Map<string, number> {
+    return ofVault(this.timesByVault, this.deps.vault());
+  }
 
   /** Starts or restarts the note's pause. */
   schedule(doc: NoteDocument): void {
@@ -139,15 +157,15 @@ export class SavePipeline {
 
   /** The user discarded the recovery copy holding `text`: the failed version it kept goes with it; answers whether it did. */
   discardUnsaved(path: string, text: string): boolean {
-    const failed = this.failedEdits.get(path);
-    if (!failed || textOf(failed.edit) !== text) return false;
+    const failed = this.failedHere(path);
+    if (!failed || textOf(failed) !== text) return false;
     this.dropUnsaved(path);
     return true;
   }
 
   /** The note's failed version is given up: the user took another text for the note, and it is not written again. */
   dropUnsaved(path: string): void {
-    this.failedEdits.delete(path);
+    this.failed().delete(path);
   }
 
   /** The note's newest version that still waits for its pause. */
@@ -179,17 +197,28 @@ export class SavePipeline {
     await Promise.all(this.unsavedEdits().map((edit) => this.storeCopy(edit, textOf(edit)).catch(() => undefined)));
   }
 
-  /** Writes every failed version again now, as the window closes. */
+  /** Writes every failed version again now: the window closes, or another write of the vault succeeded. */
   retryNow(): void {
     this.retries.now();
   }
 
-  /** The notes of the open vault with an edit that is neither on disk nor in a recovery copy. */
+  /**
+   * The notes with an edit that is neither on disk nor in a recovery copy:
+   * those of the open vault by their paths, a failed version of another
+   * vault by its vault's path and its own.
+   */
   unkept(): string[] {
+    const vault = this.deps.vault();
     const conflicts = this.deps.conflicts.locals().map(({ doc, version }) => ({ doc, version, mark: this.mark() }));
     const paths = new Set<string>();
     for (const edit of [...this.unsavedEdits(), ...conflicts]) {
       if (!this.deps.copies.holds(edit.doc.path, edit.version)) paths.add(edit.doc.path);
+    }
+    for (const [owner, failed] of this.failedByVault) {
+      if (owner === vault) continue;
+      for (const edit of failed.values()) {
+        if (!this.deps.copies.holds(edit.doc.path, edit.version, owner)) paths.add(`${owner}/${edit.doc.path}`);
+      }
     }
     return [...paths];
   }
@@ -228,10 +257,7 @@ export class SavePipeline {
     movePaths(this.times, from, to);
     movePaths(this.versions, from, to);
     const mark = this.mark();
-    movePaths(this.failedEdits, from, to, (failed, path) => ({
-      ...failed,
-      edit: { ...failed.edit, doc: { ...failed.edit.doc, path }, mark },
-    }));
+    movePaths(this.failed(), from, to, (edit, path) => ({ ...edit, doc: { ...edit.doc, path }, mark }));
   }
 
   private edit(doc: NoteDocument): Edit {
@@ -308,17 +334,13 @@ export class SavePipeline {
     return { status: "saved", path: doc.path };
   }
 
-  /** Writes each failed version of the open vault again, unless a newer one is on its way; answers whether there was any. */
+  /** Writes each failed version of the open vault again, unless a newer one is on its way; answers whether any is left, in any vault. */
   private retryFailed(): boolean {
-    const vault = this.deps.vault();
-    let any = false;
-    for (const [path, failed] of this.failedEdits) {
-      if (failed.vault !== vault) continue;
-      any = true;
+    for (const [path, edit] of this.failed()) {
       if (this.saves.peek(path) || this.queued.has(path) || this.deps.conflicts.routes(path)) continue;
-      void this.queueWrite(failed.edit);
+      void this.queueWrite(edit);
     }
-    return any;
+    return [...this.failedByVault.values()].some((failed) => failed.size > 0);
   }
 
   /** The write was refused: the note's edits go to the conflict from now on, the newest one as its local version. */
@@ -366,33 +388,35 @@ export class SavePipeline {
   private async storeCopy(edit: Edit, text: string): Promise<void> {
     const { path } = edit.doc;
     await this.deps.copies.store(path, text, edit.version, this.times.get(path) ?? null);
-    const failed = this.failedEdits.get(path);
-    if (failed && this.deps.copies.holds(path, failed.edit.version)) this.deps.hooks.copied(path);
+    const failed = this.failedHere(path);
+    if (failed && this.deps.copies.holds(path, failed.version)) this.deps.hooks.copied(path);
   }
 
   /** Every edit of the open vault not yet on disk, at its note's path of now. */
   private unsavedEdits(): Edit[] {
-    const vault = this.deps.vault();
-    const failed = [...this.failedEdits.values()].filter((entry) => entry.vault === vault).map((entry) => entry.edit);
-    return [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values(), ...failed].flatMap(
+    return [...this.saves.waiting(), ...this.conflictCopies.waiting(), ...this.queued.values(), ...this.failed().values()].flatMap(
       (edit) => this.current(edit) ?? [],
     );
   }
 
+  /** The failed versions of the open vault's notes. */
+  private failed(): Map<string, Edit> {
+    return ofVault(this.failedByVault, this.deps.vault());
+  }
+
   private failedHere(path: string): Edit | undefined {
-    const failed = this.failedEdits.get(path);
-    return failed && failed.vault === this.deps.vault() ? failed.edit : undefined;
+    return this.failed().get(path);
   }
 
   private keepFailed(edit: Edit): void {
-    const known = this.failedEdits.get(edit.doc.path);
-    if (!known || known.edit.version < edit.version) this.failedEdits.set(edit.doc.path, { edit, vault: this.deps.vault() });
+    const known = this.failedHere(edit.doc.path);
+    if (!known || known.version < edit.version) this.failed().set(edit.doc.path, edit);
   }
 
   /** A write of this version ended on disk or in a conflict: an older failed version is part of it. */
   private settled(edit: Edit): void {
-    const known = this.failedEdits.get(edit.doc.path);
-    if (known && known.edit.version <= edit.version) this.failedEdits.delete(edit.doc.path);
+    const known = this.failedHere(edit.doc.path);
+    if (known && known.version <= edit.version) this.failed().delete(edit.doc.path);
   }
 
   private unqueue(edit: Edit): void {

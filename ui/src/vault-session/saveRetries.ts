@@ -12,7 +12,11 @@ export class SaveRetries {
   private timer: ReturnType<typeof setTimeout> | undefined;
   private pause = RETRY_FIRST_MS;
 
-  /** `retry` writes every failed version again and answers whether there was any. */
+  /**
+   * `retry` writes every failed version of the open vault again and answers
+   * whether any failed version is left, in any vault: one of another vault
+   * is tried once its vault is open again.
+   */
   constructor(private readonly retry: () => boolean) {}
 
   /** A write failed: the next try comes after the pause, and the pause after it is longer. */
@@ -26,10 +30,11 @@ export class SaveRetries {
     }, pause);
   }
 
-  /** Tries the failed versions at once: a write just succeeded, or the window is closing. */
+  /** Tries the failed versions at once (a write just succeeded, or the window is closing), and again after the pause while any is left. */
   now(): void {
     this.cancel();
-    if (!this.retry()) this.pause = RETRY_FIRST_MS;
+    if (this.retry()) this.failed();
+    else this.pause = RETRY_FIRST_MS;
   }
 
   private cancel(): void {
