@@ -129,6 +129,7 @@ export class PreviewDocument {
   private readonly callsOf: PieceCalls<Slot> = {
     uses: (slot) => this.usesOf(slot),
     calls: (slot) => (slot.shown && slot.shown.text === slot.text ? slot.shown.render.calls : null),
+    mayDefine: (key) => this.definers().footnotes.has(key),
   };
 
   constructor(

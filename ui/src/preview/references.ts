@@ -20,6 +20,13 @@ export interface PieceCalls<P> {
   uses(piece: P): Pick<LabelUses, "calls" | "callLabels">;
   /** The calls of its render, when that render is of its current text. */
   calls(piece: P): ReadonlyMap<string, number> | null;
+  /**
+   * Whether a footnote of this key may be defined in a piece not rendered
+   * yet, by the look of its lines: a guess that counts such calls stays
+   * right when the definition renders, so the pieces after it keep their
+   * numbers instead of rendering again for every definition found.
+   */
+  mayDefine(key: string): boolean;
 }
 
 /** The numbering before a piece: how many footnotes were called, and how often each that the piece may call. */
@@ -32,9 +39,9 @@ const nothingCalled: ReadonlyMap<string, number> = new Map();
 const noNumbering: NumberingBefore = { length: 0, counts: nothingCalled };
 
 /** Calls a text may make, counted, in the order of their first call, of the footnotes that exist. */
-export function guessedCalls(keys: readonly string[], defined: ReadonlyMap<string, unknown>): ReadonlyMap<string, number> {
+export function guessedCalls(keys: readonly string[], defined: (key: string) => boolean): ReadonlyMap<string, number> {
   let calls: Map<string, number> | null = null;
-  for (const key of keys) if (defined.has(key)) (calls ??= new Map()).set(key, (calls.get(key) ?? 0) + 1);
+  for (const key of keys) if (defined(key)) (calls ??= new Map()).set(key, (calls.get(key) ?? 0) + 1);
   return calls ?? nothingCalled;
 }
 
@@ -210,6 +217,7 @@ export class References<P> {
     const agree = () => {
       while (same < order.length && same < oldOrder.length && order[same] === oldOrder[same]) same++;
     };
+    const defined = (key: string) => footnotes.has(key) || source.mayDefine(key);
     if (footnotes.size > 0) {
       for (const piece of pieces) {
         const uses = source.uses(piece);
@@ -225,7 +233,7 @@ export class References<P> {
         agree();
         const old = oldNumbering.get(piece);
         if (!old || old.length !== before.length || before.length > same || !sameCounts(old.counts, before.counts)) renumbered.add(piece);
-        const made = source.calls(piece) ?? guessedCalls(uses.calls, footnotes);
+        const made = source.calls(piece) ?? guessedCalls(uses.calls, defined);
         if (made.size > 0) taken.set(piece, made);
         for (const [key, count] of made) {
           const was = counts.get(key);
