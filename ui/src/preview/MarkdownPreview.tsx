@@ -9,13 +9,6 @@
 // and between two boxes stands the line break that the renderer puts
 // between two blocks, so with the boxes taken away the markup is the whole
 // body's. A piece not rendered yet keeps the room of about its height.
-//
-// A rendered box is laid out and painted on its own, and skipped while it is
-// far from view (content-visibility), so a change in one piece costs the
-// page's layout and paint nothing for the others. Its blocks' outer margins
-// then stay inside it instead of collapsing with the next box's, so each box
-// is moved up by what collapsing would have saved: measured once per render,
-// the spacing is the whole body's.
 
 import {
   Fragment,
@@ -95,154 +88,23 @@ function boxesInView(article: HTMLElement | null, boxes: ReadonlyMap<number, HTM
   return { first, last: low };
 }
 
-/** The room a box's blocks keep inside it above their first and below their last border, in pixels. */
-interface Edges {
-  top: number;
-  bottom: number;
-}
-
-/** The margin two edges make when they collapse, less what they make apart. */
-function collapseSaving(above: number, below: number): number {
-  const collapsed = Math.max(above, below, 0) + Math.min(above, below, 0);
-  return above + below - collapsed;
-}
-
-/** A rendered box that renders nothing (a piece of definitions): margins collapse through it as through nothing. */
-function rendersNothing(element: Element): boolean {
-  return !element.firstElementChild && !element.classList.contains("preview-pending");
-}
-
-/** How far around the view a box counts as near it, for its edges to be measured. */
-const NEAR_MARGIN = "100% 0px";
-
-/**
- * The edges of the boxes, and the margins that make up for them. A box is
- * measured when it renders near the view, or when it comes near it: measured
- * far from view, it would be laid out only to be measured.
- */
-class BoxEdges {
-  private readonly edges = new WeakMap<Element, Edges>();
-  /** Boxes near the view, as the observer last told. */
-  private readonly near = new WeakSet<Element>();
-  private observer: IntersectionObserver | null = null;
-
-  /** Watches the boxes of `article`, those there already among them (null: stops). Without an observer at hand, every box is near. */
-  watch(article: HTMLElement | null, boxes: Iterable<HTMLElement>): void {
-    this.observer?.disconnect();
-    this.observer = null;
-    if (!article || typeof IntersectionObserver === "undefined") return;
-    this.observer = new IntersectionObserver((entries) => this.seen(entries), { root: article, rootMargin: NEAR_MARGIN });
-    for (const box of boxes) this.observer.observe(box);
-  }
-
-  observe(box: HTMLElement): void {
-    this.observer?.observe(box);
-  }
-
-  unobserve(box: HTMLElement): void {
-    this.observer?.unobserve(box);
-  }
-
-  private seen(entries: IntersectionObserverEntry[]): void {
-    for (const { target, isIntersecting } of entries) {
-      if (!isIntersecting) {
-        this.near.delete(target);
-        continue;
-      }
-      this.near.add(target);
-      if (!this.edges.has(target) && target.firstElementChild) this.settle(target as HTMLElement);
-    }
-  }
-
-  private isNear(box: Element): boolean {
-    return this.observer === null || this.near.has(box);
-  }
-
-  /** Measures a box laid out with its content, then lets the page skip it while it is far from view, at the height it has now. */
-  private measure(box: HTMLElement): void {
-    const first = box.firstElementChild;
-    const last = box.lastElementChild;
-    box.style.contentVisibility = "visible";
-    const outer = box.getBoundingClientRect();
-    this.edges.set(box, { top: first!.getBoundingClientRect().top - outer.top, bottom: outer.bottom - last!.getBoundingClientRect().bottom });
-    box.style.contentVisibility = "auto";
-    box.style.containIntrinsicSize = `auto ${outer.height}px`;
-  }
-
-  /** Measures a box and moves it and the box after it as their edges say. */
-  private settle(box: HTMLElement): void {
-    this.measure(box);
-    this.place(box);
-    this.place(showing(box, "next"));
-  }
-
-  /** Moves a box up by the margin its top edge and the edge of the box before it would have shared. */
-  place(box: Element | null): void {
-    if (!(box instanceof HTMLElement) || !box.classList.contains("preview-piece")) return;
-    const mine = this.edges.get(box);
-    const before = showing(box, "previous");
-    const theirs = before && this.edges.get(before);
-    // Not measured yet: it keeps its margin until it is.
-    if (!mine || (before && !theirs)) return;
-    const saving = theirs ? collapseSaving(theirs.bottom, mine.top) : 0;
-    const margin = saving !== 0 ? `${-saving}px` : "";
-    if (box.style.marginTop !== margin) box.style.marginTop = margin;
-  }
-
-  /** A box rendered anew, with `pending` characters' room kept if it is skipped before it was ever measured. */
-  rendered(box: HTMLElement, pending: number): void {
-    if (!box.firstElementChild) {
-      this.edges.delete(box);
-      box.style.contentVisibility = "";
-      box.style.containIntrinsicSize = "";
-      box.style.marginTop = "";
-      this.place(showing(box, "next"));
-      return;
-    }
-    if (this.isNear(box)) return this.settle(box);
-    // Far from view: measured once it comes near.
-    const measured = this.edges.has(box);
-    this.edges.delete(box);
-    box.style.contentVisibility = "auto";
-    if (!measured) box.style.containIntrinsicSize = `auto calc(${pending} * var(--pending-height-per-char))`;
-  }
-}
-
-/** The box before or after `box` that shows something, across the groups of boxes. */
-function showing(box: Element, direction: "previous" | "next"): Element | null {
-  const step = (element: Element) => (direction === "previous" ? element.previousElementSibling : element.nextElementSibling);
-  for (let element = step(box); element; element = step(element)) if (!rendersNothing(element)) return element;
-  return null;
-}
-
 interface BoxProps {
   document: PreviewDocument;
   id: number;
   boxes: Map<number, HTMLElement>;
-  edges: BoxEdges;
 }
 
 /** One piece's box: its rendered elements, or the room they will take. */
-const PieceBox = memo(function PieceBox({ document, id, boxes, edges }: BoxProps) {
+const PieceBox = memo(function PieceBox({ document, id, boxes }: BoxProps) {
   const subscribe = useCallback((listener: () => void) => document.subscribeSlot(id, listener), [document, id]);
   const view = useSyncExternalStore(subscribe, () => document.slotView(id));
-  const element = useRef<HTMLDivElement | null>(null);
   const register = useCallback(
-    (box: HTMLDivElement | null) => {
-      if (element.current) edges.unobserve(element.current);
-      element.current = box;
-      if (box) {
-        boxes.set(id, box);
-        edges.observe(box);
-      } else {
-        boxes.delete(id);
-      }
+    (element: HTMLDivElement | null) => {
+      if (element) boxes.set(id, element);
+      else boxes.delete(id);
     },
-    [boxes, edges, id],
+    [boxes, id],
   );
-  useLayoutEffect(() => {
-    if (element.current && view.element !== null) edges.rendered(element.current, view.pending);
-  }, [edges, view.serial]);
   if (view.element === null) {
     return <div ref={register} className="preview-piece preview-pending" style={{ height: `calc(${view.pending} * var(--pending-height-per-char))` }} />;
   }
@@ -253,21 +115,8 @@ const PieceBox = memo(function PieceBox({ document, id, boxes, edges }: BoxProps
   );
 });
 
-const PieceList = memo(function PieceList({ document, boxes, edges }: { document: PreviewDocument; boxes: Map<number, HTMLElement>; edges: BoxEdges }) {
+const PieceList = memo(function PieceList({ document, boxes }: { document: PreviewDocument; boxes: Map<number, HTMLElement> }) {
   const structure = useSyncExternalStore(document.subscribeStructure, document.structure);
-  const footnotes = useRef<HTMLDivElement>(null);
-  // Boxes that came or went have other neighbours.
-  useLayoutEffect(() => {
-    for (const box of boxes.values()) edges.place(box);
-    edges.place(footnotes.current);
-  }, [boxes, edges, structure]);
-  useLayoutEffect(() => {
-    const box = footnotes.current;
-    if (!box) return;
-    edges.observe(box);
-    edges.rendered(box, 0);
-    return () => edges.unobserve(box);
-  }, [edges, structure.footnotesSerial]);
   let blocksBefore = false;
   return (
     <>
@@ -278,12 +127,12 @@ const PieceList = memo(function PieceList({ document, boxes, edges }: { document
         return (
           <Fragment key={id}>
             {apart && "\n"}
-            <PieceBox document={document} id={id} boxes={boxes} edges={edges} />
+            <PieceBox document={document} id={id} boxes={boxes} />
           </Fragment>
         );
       })}
       {structure.footnotes !== null && (
-        <div ref={footnotes} className="preview-piece">
+        <div className="preview-piece">
           <Fragment key={structure.footnotesSerial}>{structure.footnotes}</Fragment>
         </div>
       )}
@@ -296,11 +145,6 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
   const callbacks = useRef({ onOpenWiki, onToggleTask, onScroll });
   callbacks.current = { onOpenWiki, onToggleTask, onScroll };
   const [boxes] = useState(() => new Map<number, HTMLElement>());
-  const [edges] = useState(() => new BoxEdges());
-  useLayoutEffect(() => {
-    edges.watch(articleRef.current, [...boxes.values(), ...(articleRef.current?.querySelectorAll<HTMLElement>(":scope > .preview-piece") ?? [])]);
-    return () => edges.watch(null, []);
-  }, [boxes, edges]);
   const [{ document, loop }] = useState(() => {
     const host: PreviewHost = {
       inView: (ids) => boxesInView(articleRef.current, boxes, ids),
@@ -348,7 +192,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     <article ref={articleRef} className="markdown-preview" onScroll={reportScroll}>
       <PreviewContext.Provider value={scope}>
         <ImageCacheContext.Provider value={cache}>
-          <PieceList document={document} boxes={boxes} edges={edges} />
+          <PieceList document={document} boxes={boxes} />
         </ImageCacheContext.Provider>
       </PreviewContext.Provider>
     </article>

@@ -19,12 +19,8 @@ export interface Slices {
   stop(): void;
 }
 
-/**
- * While the user does nothing, slices follow one another, as tasks of their
- * own, for about this long before one waits for a paint, in milliseconds.
- * The page still paints between them when a frame is due.
- */
-export const IDLE_FRAME_MS = 200;
+/** While the user does nothing, slices follow one another for about this long before the page paints, in milliseconds. */
+export const IDLE_FRAME_MS = 48;
 
 /** Runs `step` as a task of its own, after what waits already (a key among it); answers a function that cancels it. */
 function nextTask(step: () => void): () => void {
