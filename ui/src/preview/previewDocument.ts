@@ -47,6 +47,8 @@ interface Slot {
   /** What its text may refer to before the pre-pass, once asked for: enough to guess its footnote calls. */
   calls: LabelUses | null;
   shown: ShownRender | null;
+  /** The render its box was last handed, which may be older than `shown`. */
+  onScreen: ShownRender | null;
   /** What it depends on changed since its render. */
   stale: boolean;
 }
@@ -81,6 +83,13 @@ const NEAR_VIEW = 2;
 
 /** How far `next` follows a piece to what defines its labels, and on to what defines theirs. */
 const DEFINER_DEPTH = 8;
+
+/**
+ * Pieces rendered away from the view are handed to their boxes together, at
+ * most this often while more are to come, in milliseconds: each hand-over
+ * costs the page a layout of the whole preview, which grows with the note.
+ */
+const FAR_PUBLISH_MS = 60;
 
 /** A note up to this long renders whole when it opens. */
 export const RENDER_AT_ONCE = 16 * 1024;
@@ -118,9 +127,10 @@ export class PreviewDocument {
   private readonly views = new Map<number, SlotView>();
   private readonly slotListeners = new Map<number, Set<() => void>>();
   private readonly structureListeners = new Set<() => void>();
-  /** Slots whose view changed in this slice. */
+  /** Slots whose view changed since the last hand-over to the boxes. */
   private readonly changed = new Set<Slot>();
   private structureChanged = false;
+  private publishedAt = 0;
   /** Render serials: a footnotes section depends on the renders of its definitions. */
   private readonly serials = new WeakMap<PieceRender, number>();
   private nextSerial = 0;
@@ -220,10 +230,11 @@ export class PreviewDocument {
     const settled = this.next(view, false) === null;
     const footnotesInView = view.last >= this.slots.length - 1;
     if (settled && (!busy || footnotesInView)) this.renderFootnotes();
-    this.publish();
     const footnotesLeft = settled && this.footnotesDue();
     const current = this.next(view, true) !== null || (footnotesLeft && footnotesInView);
-    return { current, later: current || footnotesLeft || this.next(view, false) !== null };
+    const later = current || footnotesLeft || this.next(view, false) !== null;
+    if (!later || this.structureChanged || this.changedNear(view) || performance.now() - this.publishedAt >= FAR_PUBLISH_MS) this.publish();
+    return { current, later };
   }
 
   /** A checkbox of the pieces on screen changed. */
@@ -231,12 +242,12 @@ export class PreviewDocument {
     let offset = 0;
     let found: number | null = null;
     for (const slot of this.slots) {
-      const text = slot.shown?.text ?? slot.text;
-      if (slot.shown?.render === item.render) found = offset + item.offset;
+      const text = slot.onScreen?.text ?? slot.text;
+      if (slot.onScreen?.render === item.render) found = offset + item.offset;
       offset += text.length;
     }
     if (found === null) return;
-    this.host.toggleTask(found, checked, this.slots.map((slot) => slot.shown?.text ?? slot.text).join(""));
+    this.host.toggleTask(found, checked, this.slots.map((slot) => slot.onScreen?.text ?? slot.text).join(""));
   }
 
   /** Splits the body near what changed and gives each piece its slot: one of the old ones where a piece only changed. */
@@ -254,7 +265,7 @@ export class PreviewDocument {
     while (tail < before.length - head && tail < pieces.length - head && before[before.length - 1 - tail]!.text === pieces[pieces.length - 1 - tail]!.text) tail++;
     const middle = this.slots.slice(head, this.slots.length - tail);
     const placed = pieces.slice(head, pieces.length - tail).map((piece, index) => {
-      const slot = middle[index] ?? { id: nextSlotId++, text: piece.text, start: 0, index: 0, facts: null, defines: null, calls: null, shown: null, stale: false };
+      const slot = middle[index] ?? { id: nextSlotId++, text: piece.text, start: 0, index: 0, facts: null, defines: null, calls: null, shown: null, onScreen: null, stale: false };
       if (slot.text !== piece.text) {
         slot.text = piece.text;
         slot.facts = null;
@@ -452,10 +463,18 @@ export class PreviewDocument {
     return { element: render?.element ?? null, serial: render ? this.serials.get(render)! : -1, pending: slot.text.length };
   }
 
-  /** Hands what changed in this slice to the boxes. */
+  /** Whether a slot in view (or near it) changed since the last hand-over. */
+  private changedNear(view: { first: number; last: number }): boolean {
+    for (const slot of this.changed) if (slot.index >= view.first && slot.index <= view.last && this.slots[slot.index] === slot) return true;
+    return false;
+  }
+
+  /** Hands what changed since the last hand-over to the boxes. */
   private publish(): void {
+    this.publishedAt = performance.now();
     const notify: (() => void)[] = [];
     for (const slot of this.changed) {
+      slot.onScreen = slot.shown;
       this.views.set(slot.id, this.viewOf(slot));
       for (const listener of this.slotListeners.get(slot.id) ?? []) notify.push(listener);
     }
@@ -463,7 +482,11 @@ export class PreviewDocument {
     if (this.structureChanged) {
       this.structureChanged = false;
       const ids = new Set(this.slots.map((slot) => slot.id));
-      for (const slot of this.slots) if (!this.views.has(slot.id)) this.views.set(slot.id, this.viewOf(slot));
+      for (const slot of this.slots) {
+        if (this.views.has(slot.id)) continue;
+        slot.onScreen = slot.shown;
+        this.views.set(slot.id, this.viewOf(slot));
+      }
       for (const id of this.views.keys()) if (!ids.has(id)) this.views.delete(id);
       this.structureSnapshot = {
         slots: this.slots.map((slot) => ({ id: slot.id, empty: slot.shown?.render.empty === true })),
