@@ -32,12 +32,12 @@
 //   OPENING_KEYS, CONTEXT_ROUNDS as above; SETTLE_S (default 45) bounds the
 //   wait for a preview to fill in, WAIT_S (default 30) the wait after the
 //   last key.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { build, sleep } from "../../tests/e2e/support/app.mjs";
+import { sleep } from "../../tests/e2e/support/app.mjs";
 import { startVaultWindows, statusPath } from "../../tests/e2e/support/vault.mjs";
 import { CHAPTER_END, PARAGRAPH_END, chapterText, paragraphEnd } from "./chapter.mjs";
 
@@ -58,7 +58,6 @@ const PACE_MS = 120;
 const PAUSE_MS = 1500;
 const IDLE_S = 10;
 const MODES = ["split", "edit"];
-const desktopTool = join(build, "tests", "e2e", "xdesktop");
 
 // What a writer types: words and spaces, ending in a letter (a preview drops a paragraph's trailing blank).
 const PROSE = " and then the rain came in over the hills where the old road ends at the sea and we";
@@ -283,21 +282,6 @@ function bounded(promise, ms, what) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
-/** Presses the keys of `text` one every `interval` ms through XTEST; answers each press's send time. */
-function typeKeys(app, interval, text) {
-  return new Promise((resolve, reject) => {
-    const tool = spawn(desktopTool, ["type", String(app.pid), String(interval), text], { stdio: ["ignore", "pipe", "inherit"] });
-    let out = "";
-    tool.stdout.on("data", (chunk) => (out += chunk));
-    tool.on("error", reject);
-    tool.on("exit", (code) => {
-      const times = out.split("\n").filter(Boolean).map(Number);
-      if (code === 0 && times.length === text.length) resolve(times);
-      else reject(new Error(`xdesktop type ended with ${code} after ${times.length} keys`));
-    });
-  });
-}
-
 /**
  * The one window of the run, replaced when its page stops answering. Each
  * window starts afresh on the small note, which is made the newest, without
@@ -326,7 +310,7 @@ function windowSession(windows, { dataHome, vault }) {
       const [x, y] = await session.page(
         `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`,
       );
-      execFileSync(desktopTool, ["point", String(app.pid), String(Math.round(x)), String(Math.round(y))]);
+      app.pointTo(x, y);
     },
     scriptTimeout: (ms) => app.driver.manage().setTimeouts({ script: Math.max(1000, Math.round(ms)) }),
     page: (script, ...args) => bounded(app.driver.executeScript(script, ...args), WAIT_S * 1000, "the page"),
@@ -432,7 +416,7 @@ function bench(session, prepared) {
   /** Types `text` at `interval` after the cursor was placed, recording as above; the figures of one round. */
   const typeAndRecord = async (placed, text, interval, { needle = null, visibleOnly = false, afterMs }) => {
     await page(START_RECORDING, placed.line, text, needle, visibleOnly);
-    const sent = await typeKeys(session.app, interval, text);
+    const sent = await session.app.typeKeys(interval, text);
     const lastPress = sent.at(-1);
     const deadline = lastPress + Math.max(afterMs, WAIT_S * 1000);
     let record;
@@ -561,7 +545,7 @@ function bench(session, prepared) {
             const later = new Date(Date.now() + 120_000 * (index + 1));
             utimesSync(file, later, later);
             await placeCursor(0.3);
-            await typeKeys(session.app, PACE_MS, "y");
+            await session.app.typeKeys(PACE_MS, "y");
             await waitUntil("the line diff", () => page(`return document.querySelector(".conflict-banner + .diff-panel") !== null`), 60_000);
           }
           const placed = await placeCursor(0.5 + index * 0.01);

@@ -112,6 +112,21 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
       execFileSync(desktopTool, ["press-drag", String(pid), ...[x1, y1, x2, y2].map((n) => String(Math.round(n)))], {
         stdio: ["ignore", "ignore", "pipe"],
       }),
+    // Presses the keys of `text` through XTEST, one every `interval` ms as a
+    // keyboard sends them, wherever the keyboard focus is; resolves to each
+    // press's send time (ms on the real-time clock).
+    typeKeys: (interval, text) =>
+      new Promise((resolve, reject) => {
+        const tool = spawn(desktopTool, ["type", String(pid), String(interval), text], { stdio: ["ignore", "pipe", "inherit"] });
+        let out = "";
+        tool.stdout.on("data", (chunk) => (out += chunk));
+        tool.on("error", reject);
+        tool.on("exit", (code) => {
+          const times = out.split("\n").filter(Boolean).map(Number);
+          if (code === 0 && times.length === text.length) resolve(times);
+          else reject(new Error(`xdesktop type ended with ${code} after ${times.length} keys`));
+        });
+      }),
     // Moves the mouse to x, y inside the window and leaves it there.
     pointTo: (x, y) =>
       execFileSync(desktopTool, ["point", String(pid), ...[x, y].map((n) => String(Math.round(n)))], {

@@ -56,19 +56,43 @@ const TASKS = [
 /** A note long enough that its preview fills in over many batches after it opens. */
 const LONG = `# Long\n\n${Array.from({ length: 1500 }, (_, i) => `## Part ${i + 1}\n\nA calm paragraph of part ${i + 1}, with **bold** and a [[link]].\n\n- [ ] task ${i + 1}`).join("\n\n")}\n\nthe last line of the long note\n`;
 
+/**
+ * A chapter as writers keep one: a footnote in every section, half defined
+ * right after it and half at the end, links by reference defined at the
+ * end (the first of two definitions of a label wins), and code holding
+ * `]:` inside list items.
+ */
+function chapter(sections) {
+  const parts = ["# Chapter"];
+  const late = [];
+  for (let n = 1; n <= sections; n++) {
+    parts.push(`## Section ${n}`, `A calm paragraph of section ${n}, with a note[^s${n}] and [the guide][Guide] for more words.`);
+    if (n % 10 === 0) parts.push("1. Check it:\n\n   ```py\n   if row[0]:\n       pass\n   ```\n\n2. Done.");
+    (n % 2 === 0 ? late : parts).push(`[^s${n}]: The note of section ${n}.`);
+  }
+  parts.push("## Notes", ...late, "[^late]: The late note, called by nothing yet.", "[guide]: https://example.com/guide", "[guide]: https://example.com/second");
+  return `${parts.join("\n\n")}\n`;
+}
+
+const CHAPTER_SECTIONS = 600;
+
+/** A note long enough that its preview is still filling in for a good while after it opens. */
+const FILLING = `# Filling\n\n- [ ] the first task\n\n[[Plans|the plan]] to read\n\n${Array.from({ length: 30000 }, (_, i) => `## Part ${i + 1}\n\nA calm paragraph of part ${i + 1}, with **bold** words in it.`).join("\n\n")}\n`;
+
 const windows = vaultWindows();
 
 /** A window on a vault whose newest note, shown first, is the task note. */
-async function openTasks(t, body) {
+async function openTasks(t, body, more = {}) {
   const { dataHome, vault, disk } = await windows.prepare({
     "Notes/Tasks.md": TASKS,
     "Notes/pixel.png": PIXEL,
     "Notes/Plans.md": "# Plans\n\nthe plans themselves\n",
     "Notes/Journal.md": `# Journal\n\n${filler}\n\nwe met at the harbour at dusk\n`,
     "Long.md": LONG,
+    ...more,
   });
   const earlier = new Date(Date.now() - 3_600_000);
-  for (const path of ["Notes/Plans.md", "Notes/Journal.md", "Long.md"]) utimesSync(join(vault, path), earlier, earlier);
+  for (const path of ["Notes/Plans.md", "Notes/Journal.md", "Long.md", ...Object.keys(more)]) utimesSync(join(vault, path), earlier, earlier);
   const app = await windows.open(dataHome, "Notes/Tasks.md");
   try {
     await waitFor("the preview", () => page(app, "return document.querySelector('article.markdown-preview h2') !== null"));
@@ -83,6 +107,12 @@ async function openTasks(t, body) {
 
 const page = (app, script, ...args) => app.driver.executeScript(script, ...args);
 const preview = (app, css) => app.driver.findElement(By.css(`article.markdown-preview ${css}`));
+
+/** Opens the note of this title from the tree and waits for the editor to show it. */
+async function openFromTree(app, title, text) {
+  await (await app.driver.findElement(By.xpath(`//*[contains(@class, 'tree-open')][. = '${title}']`))).click();
+  await waitFor(`the note ${title} in the editor`, () => page(app, "return document.querySelector('.cm-content')?.textContent.includes(arguments[0]) ?? false", text));
+}
 
 /** The editor line that holds the text cursor. */
 const cursorLine = (app) =>
@@ -246,6 +276,59 @@ describe("the preview in the window", () => {
         return { first: article.querySelector("p")?.textContent, parts: article.querySelectorAll("h2").length, boxes: article.querySelectorAll("input[type=checkbox]").length };`);
       assert.deepEqual(shown, { first: "Typed at once", parts: 1500, boxes: 1500 });
     }));
+
+  test("a long chapter typed into with real key presses ends with the footnotes numbered and the links resolved as one render makes them", (t) =>
+    openTasks(
+      t,
+      async (app, disk) => {
+        await openFromTree(app, "Chapter", "Section 1");
+        // The keyboard follows the pointer here (there is no window manager).
+        const [x, y] = await page(app, `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`);
+        app.pointTo(x, y);
+        await (await app.driver.findElement(By.css(".cm-content"))).click();
+        await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+        const typed = "First[^late] and [a guide][GUIDE] here.\n\n";
+        await app.typeKeys(40, typed);
+        await waitFor("the typing on disk", () => disk("Chapter.md").includes(`\n${typed}## Section 1\n`), { timeout: 30000 });
+        const shown = await waitFor(
+          "the preview to show the typed text",
+          () =>
+            page(app, `const article = document.querySelector("article.markdown-preview");
+                       if (article.querySelector(".preview-pending") || !article.querySelector("p")?.textContent.startsWith("First")) return null;
+                       const notes = [...article.querySelectorAll("section.footnotes li")];
+                       return {
+                         calls: [...article.querySelectorAll("sup a")].map((a) => [a.textContent, a.getAttribute("href")]),
+                         notes: notes.map((li) => li.id),
+                         firstNote: notes[0]?.textContent.trim(),
+                         guide: [...article.querySelectorAll("a")].filter((a) => a.textContent === "a guide").map((a) => a.getAttribute("href")),
+                       };`),
+          { timeout: 60000, interval: 200 },
+        );
+        // The typed call comes first, so every other footnote moves one number on.
+        const keys = ["late", ...Array.from({ length: CHAPTER_SECTIONS }, (_, i) => `s${i + 1}`)];
+        assert.deepEqual(shown.calls, keys.map((key, i) => [String(i + 1), `#user-content-fn-${key}`]));
+        assert.deepEqual(shown.notes, keys.map((key) => `user-content-fn-${key}`));
+        assert.match(shown.firstNote, /^The late note, called by nothing yet\./);
+        assert.deepEqual(shown.guide, ["https://example.com/guide"]);
+      },
+      { "Chapter.md": chapter(CHAPTER_SECTIONS) },
+    ));
+
+  test("on a long preview still filling in, a tick reaches the file and a note link opens its note", (t) =>
+    openTasks(
+      t,
+      async (app, disk) => {
+        await openFromTree(app, "Filling", "the first task");
+        const box = await waitFor("the first task's box", async () => (await app.driver.findElements(By.css("article.markdown-preview li input[type=checkbox]")))[0]);
+        assert.equal(await page(app, "return document.querySelector('article.markdown-preview .preview-pending') !== null"), true, "the preview is still filling in");
+        await box.click();
+        await waitFor("the tick on disk", () => disk("Filling.md").startsWith("# Filling\n\n- [x] the first task\n"), { timeout: 30000 });
+        assert.equal(disk("Filling.md"), FILLING.replace("- [ ] the first task", "- [x] the first task"));
+        await clickCurrent(app, By.linkText("the plan"));
+        await waitFor("the linked note", () => page(app, "return document.querySelector('.statusbar-path')?.textContent.trim() === 'Notes/Plans.md'"));
+      },
+      { "Filling.md": FILLING },
+    ));
 
   test("a tick right after fast typing changes the line of the box clicked, even while the preview is behind", (t) =>
     openTasks(t, async (app, disk) => {
