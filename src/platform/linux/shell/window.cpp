@@ -1,5 +1,6 @@
 #include "platform/linux/shell/window.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,17 +15,22 @@ void set_icon(GtkWidget* window, const WindowIcon& icon) {
   gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
 }
 
-// The microphone and a media recorder for the app page's voice input.
-void enable_recording(WebKitSettings* settings, platform::MockCapture capture) {
-  webkit_settings_set_enable_media_stream(settings, TRUE);
+// Turns on the web view's features of these identifiers.
+void enable_features(WebKitSettings* settings, std::initializer_list<std::string_view> identifiers) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (std::string_view(webkit_feature_get_identifier(feature)) == "MediaRecorder") {
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    std::string_view identifier(webkit_feature_get_identifier(feature));
+    for (std::string_view wanted : identifiers) {
+      if (identifier == wanted) webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
   }
   webkit_feature_list_unref(features);
+}
+
+// The microphone for the app page's voice input.
+void enable_recording(WebKitSettings* settings, platform::MockCapture capture) {
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   if (capture != platform::MockCapture::Off) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 }
 
@@ -48,6 +54,10 @@ GObjectPtr<WebKitSettings> page_settings(platform::MockCapture capture) {
   // The embedded pages carry no charset; they are UTF-8.
   webkit_settings_set_default_charset(settings.get(), "utf-8");
   enable_recording(settings.get(), capture);
+  // A media recorder for voice input; and a window that draws again only what
+  // changed, so a blinking caret costs the caret rather than a redraw of the
+  // whole window with a long note's preview in it.
+  enable_features(settings.get(), {"MediaRecorder", "UseDamagingInformationForCompositing"});
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   return settings;
 }
