@@ -254,15 +254,17 @@ function webProcessSeconds(pid) {
 }
 
 /**
- * Waits until the window's web process is quiet, two seconds in a row under
- * 0.3 s of CPU each (at most 15 s): a note just opened, a preview just filled
- * in or just closed keep the page busy a while after the screen shows them.
+ * Waits until the window's web process is quiet, five seconds in a row under
+ * 0.3 s of CPU each (at most 25 s): a note just opened, a preview just filled
+ * in or just closed keep the page busy a while after the screen shows them,
+ * and the web view paints around a view that moved a few seconds after it
+ * moved, after two quiet seconds or more.
  */
 async function quiet(pid) {
-  const end = Date.now() + 15_000;
+  const end = Date.now() + 25_000;
   let calm = 0;
   let last = webProcessSeconds(pid);
-  while (calm < 2 && Date.now() < end) {
+  while (calm < 5 && Date.now() < end) {
     await sleep(1000);
     const now = webProcessSeconds(pid);
     calm = now - last < 0.3 ? calm + 1 : 0;
