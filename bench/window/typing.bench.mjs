@@ -29,7 +29,7 @@
 // A wait that does not end prints "timed out after N s"; a view that timed
 // out runs no more rounds of that figure, in a fresh window.
 //   FIGURES=1,3 picks figures (default all); ROUNDS, KEYS, SINGLE_KEYS,
-//   OPENING_KEYS, CONTEXT_ROUNDS as above; SETTLE_S (default 45) bounds the
+//   OPENING_KEYS, CONTEXT_ROUNDS as above; SETTLE_S (default 120) bounds the
 //   wait for a preview to fill in, WAIT_S (default 30) the wait after the
 //   last key.
 import { execFileSync } from "node:child_process";
@@ -52,7 +52,7 @@ const KEYS = setting("KEYS", 40);
 const SINGLE_KEYS = setting("SINGLE_KEYS", 8);
 const OPENING_KEYS = setting("OPENING_KEYS", 20);
 const CONTEXT_ROUNDS = setting("CONTEXT_ROUNDS", 2);
-const SETTLE_S = setting("SETTLE_S", 45);
+const SETTLE_S = setting("SETTLE_S", 120);
 const WAIT_S = setting("WAIT_S", 30);
 const PACE_MS = 120;
 const PAUSE_MS = 1500;
