@@ -78,6 +78,16 @@ async function openOtherVault(page: Page): Promise<MemoryVault> {
   return other;
 }
 
+/** Opens the first vault again, now with room, at A, and waits for A's failed text to be written by itself. */
+async function backWithRoomAtA(page: Page): Promise<void> {
+  page.vault.failing.clear();
+  page.session.setDeps({ api: page.vault.api });
+  await page.open("A.md");
+  expect(page.session.currentNote()!.content).toBe("alpha one");
+  await retryPause(RETRY_LONGEST_MS);
+  expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+}
+
 /** Waits out a pause before failed writes are tried again, and lets the tries run. */
 async function retryPause(pause = RETRY_FIRST_MS): Promise<void> {
   await vi.advanceTimersByTimeAsync(pause);
@@ -600,12 +610,7 @@ const interleavings: Interleaving[] = [
       expect(other.text("A.md")).toBe("# A\n\nother\n");
       expect(other.backups.size).toBe(0);
       // Back in its own vault with room, the failed text reaches its own note by itself.
-      page.vault.failing.clear();
-      page.session.setDeps({ api: page.vault.api });
-      await page.open("A.md");
-      expect(page.session.currentNote()!.content).toBe("alpha one");
-      await retryPause(RETRY_LONGEST_MS);
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      await backWithRoomAtA(page);
       expect(page.vault.backups.size).toBe(0);
     },
   },
@@ -632,12 +637,7 @@ const interleavings: Interleaving[] = [
       page.typeAtEnd(" more");
       await page.pause();
       expect(other.text("A.md")).toBe("# A\n\nother more\n");
-      page.vault.failing.clear();
-      page.session.setDeps({ api: page.vault.api });
-      await page.open("A.md");
-      expect(page.session.currentNote()!.content).toBe("alpha one");
-      await retryPause(RETRY_LONGEST_MS);
-      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      await backWithRoomAtA(page);
       expect(page.state().activeConflict).toBeNull();
     },
   },
