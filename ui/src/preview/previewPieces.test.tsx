@@ -14,17 +14,22 @@ import { PieceContext, PreviewContext, previewComponents } from "./previewElemen
 import { rewriteVaultLinks } from "./prepass";
 
 const split = vi.hoisted(() => ({ everywhere: true }));
-vi.mock("./blocks", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./blocks")>();
-  const size = (given: import("./blocks").PieceSize | undefined) => (split.everywhere ? { min: 0, max: 0 } : given);
-  const splitBody: typeof real.splitBody = (body, given, previous, joined) => {
-    const pieces = real.splitBody(body, size(given), previous, joined);
-    // A split that starts from the last one must cut where a fresh split cuts.
-    expect(pieces).toEqual(real.splitBody(body, size(given), undefined, joined));
-    return pieces;
+vi.mock("./cuts", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./cuts")>();
+  const sizedSplitter: typeof real.sizedSplitter = (given) => {
+    const size = split.everywhere ? { min: 0, max: 0 } : (given ?? real.PIECE_SIZE);
+    const cuts = real.sizedSplitter(size);
+    return {
+      split(body, previous, joined) {
+        const pieces = cuts.split(body, previous, joined);
+        // A split that starts from the last one must cut where a fresh split cuts.
+        expect(pieces).toEqual(cuts.split(body, undefined, joined));
+        return pieces;
+      },
+      rejoin: cuts.rejoin,
+    };
   };
-  const rejoinPiece: typeof real.rejoinPiece = (last, index, given, joined) => real.rejoinPiece(last, index, size(given)!, joined);
-  return { ...real, splitBody, rejoinPiece };
+  return { ...real, sizedSplitter };
 });
 
 beforeEach(() => {
@@ -47,17 +52,21 @@ const pending = (container: HTMLElement) => container.querySelector(".preview-pe
 function flatMarkup(container: HTMLElement): string {
   const copy = container.cloneNode(true) as HTMLElement;
   for (const box of copy.querySelectorAll("article.markdown-preview > .preview-piece")) box.replaceWith(...box.childNodes);
+  copy.querySelector("article.markdown-preview")?.removeAttribute("data-settled");
   return copy.innerHTML;
 }
 
+const settled = (container: HTMLElement) => container.querySelector("article.markdown-preview[data-settled]") !== null;
+
 /** The markup once the preview has done all there is to do, as it is when typing stops. */
 function settledMarkup(container: HTMLElement): string {
-  for (let n = 0; n < 5 || (pending(container) && n < 1000); n++) frame();
+  for (let n = 0; n < 3 || (!settled(container) && n < 2000); n++) frame();
+  expect(settled(container)).toBe(true);
   return flatMarkup(container);
 }
 
 const wholeScope = { notePath: "a.md", openWiki: noop, toggleTask: noop };
-const wholePiece = { taskItem: (offset: number) => ({ render: wholeScope, offset }) };
+const wholePiece = { taskItem: (offset: number) => ({ pieceId: 0, text: "", offset }) };
 
 /** The markup of the whole body rendered in one go by the renderer, with the preview's own elements. */
 function markupOf(body: string): string {
