@@ -166,6 +166,20 @@ const edits: [string, string, string][] = [
   ["labels that differ in case and blanks only", chapter, chapter.replace("[the map] shows", "[THE\n map] shows")],
   ["a call of a footnote defined twice, the first winning", chapter, `${chapter}\n\n[^2]: A second definition of the second note.`],
   ["a task in a footnote", chapter, chapter.replace("[^2]: The second note.", "[^2]: The second note.\n\n    - [ ] a task in it")],
+  // Each of these once made the pieces differ from the whole, or blanked the window.
+  ["a details block holding a fence with a blank line", body, `${before}\n\n<details>\n<summary>Steps</summary>\n\n\`\`\`\ncode\n\nmore\n\`\`\`\n\n</details>\n\n${after}`],
+  ["an unknown tag, then a fence with a blank line in it", "", "<v>\n```\n\n```\n\n:"],
+  ["an unknown tag and a fence after six paragraphs", body, `${prose(0, 6)}\n\n<v>\n\`\`\`\n\n\`\`\`\n\n:\n\n${after}`],
+  ["an earlier definition of a label added", chapter, `[the map]: https://example.com/earlier\n\n${chapter}`],
+  ["a footnote defined after its call", `See[^h] here.\n\n${body}`, `See[^h] here.\n\n${body}\n[^h]: now defined\n`],
+  ["indented code at the start that calls a footnote defined below", "", `    [^1]\n\n${before}\n\n[^1]: the note\n`],
+  ["indented code, then the footnote it calls", "", "    [^1]\n\n[^1]:"],
+  ["a link and a footnote defined inside a footnote", chapter, `${chapter}\n\nSee [inner] and this[^inner].\n\n[^outer]: Outer note[^inner].\n\n    [inner]: https://example.com/inner\n\n    [^inner]: The inner note.\n\nCall the outer[^outer].`],
+  ["a list whose second item ends in a lone carriage return", "-\n\n-", "-\n\n-\r"],
+  ["every line ending a lone carriage return", body, body.replace(/\n/g, "\r")],
+  ["a fence ending a list item just before the next paragraph", body, `${before}\n\n- item\n  \`\`\`\n  x\n  \`\`\`\n\n${after}`],
+  ["indented code ending a list item", body, `${before}\n\n- item\n\n      indented code\n\n${after}`],
+  ["a byte order mark at the start", body, `\uFEFF${body}`],
 ];
 
 describe("the preview rendered in pieces", () => {
