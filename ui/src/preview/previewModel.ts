@@ -8,10 +8,10 @@
 // one of them changed. Once nothing is stale, the trees put side by side
 // are the tree of the whole body rendered in one go.
 //
-// The work is done in steps, those the page is waiting for first: the pieces
-// in view, then what defines the labels they use, then (unless the user is
-// busy) the pieces below the view and above it, and the footnotes section
-// last. What changed is handed over in frames.
+// The work is done in steps, those the page is waiting for first: what
+// defines the labels used in view, the pieces in view, then (unless the
+// user is busy) the pieces below the view and above it, and the footnotes
+// section last. What changed is handed over in frames.
 
 import type { Root as HastRoot } from "hast";
 import type { FootnoteDefinition, Nodes } from "mdast";
@@ -301,9 +301,10 @@ export class PreviewModel {
   private nextWork(busy = this.busy): number | "footnotes" | null {
     const states = this.currentStates();
     const view = this.viewRange();
-    for (let index = view.first; index <= view.last; index++) if (states[index]!.renderStale) return index;
+    // What defines the labels in view comes first, so they are not rendered before their targets are known.
     const definer = this.definerForView(view, states);
     if (definer !== null) return definer;
+    for (let index = view.first; index <= view.last; index++) if (states[index]!.renderStale) return index;
     const footnotesInView = view.last >= this.pieces.length - 1;
     if (!busy) {
       for (let index = view.last + 1; index < states.length; index++) if (states[index]!.renderStale) return index;
@@ -338,12 +339,22 @@ export class PreviewModel {
     const piece = this.pieces[index]!;
     const state = this.currentStates()[index]!;
     if (state.parseStale) {
-      piece.parsed = { input: state.input, parse: this.tryParse(piece, state.input), text: piece.text };
-      if (piece.parsed.parse && !piece.parsed.parse.holds && index < this.pieces.length - 1) {
+      const parse = this.tryParse(piece, state.input);
+      if (parse && !parse.holds && index < this.pieces.length - 1) {
+        piece.parsed = { input: state.input, parse, text: piece.text };
         this.rejoin(index);
         return;
       }
-      this.parsedAgain(index);
+      if (parse && piece.parsed?.parse && onlyLookaheadMoved(piece.parsed.input, state.input)) {
+        // Both cuts hold, so the piece's blocks are the ones it has: what it shows stays.
+        piece.parsed.input = state.input;
+        const kept = this.stateOf(index, this.currentTables());
+        this.states![index] = kept;
+        if (!kept.renderStale) return;
+      } else {
+        piece.parsed = { input: state.input, parse, text: piece.text };
+        this.parsedAgain(index);
+      }
     }
     const parsed = piece.parsed!;
     const context = parsed.parse ? contextOf(parsed.parse, this.currentTables(), piece.id) : null;
@@ -392,7 +403,8 @@ export class PreviewModel {
     const winners: FootnotesInput["winners"] = [];
     for (const [id, winner] of tables.footnotes) if (winner) winners.push({ id, ...winner });
     const links = new Map<string, LinkTarget>();
-    for (const [id, target] of tables.links) if (target) links.set(id, target);
+    // Without footnotes there is no section, whatever the links are.
+    if (tables.order.length > 0) for (const [id, target] of tables.links) if (target) links.set(id, target);
     return { order: tables.order, counts: tables.counts, winners, links };
   }
 
@@ -456,6 +468,10 @@ function sameList<T>(a: readonly T[], b: readonly T[]): boolean {
 
 function sameParseInput(a: ParseInput, b: ParseInput): boolean {
   return a.text === b.text && a.lookahead === b.lookahead && a.first === b.first && sameList(a.linkStubs, b.linkStubs) && sameList(a.footnoteStubs, b.footnoteStubs);
+}
+
+function onlyLookaheadMoved(a: ParseInput, b: ParseInput): boolean {
+  return a.lookahead !== b.lookahead && sameParseInput({ ...a, lookahead: b.lookahead }, b);
 }
 
 function sameTarget(a: LinkTarget | null | undefined, b: LinkTarget | null | undefined): boolean {
@@ -529,7 +545,7 @@ function hashText(text: string): string {
 /** What a parse was made of, as a short text. */
 function parseKey(parsed: Parsed): string {
   const { input } = parsed;
-  return [hashText(parsed.text), hashText(input.text), input.lookahead ?? "\u0000", String(input.first), input.linkStubs.join("\u0001"), input.footnoteStubs.join("\u0001")].join("\u0000");
+  return [hashText(parsed.text), hashText(input.text), String(input.first), input.linkStubs.join("\u0001"), input.footnoteStubs.join("\u0001")].join("\u0000");
 }
 
 /** What a render shows, as a short text: the same for two renders made of the same inputs. */
