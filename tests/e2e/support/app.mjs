@@ -132,6 +132,11 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
       execFileSync(desktopTool, ["point", String(pid), ...[x, y].map((n) => String(Math.round(n)))], {
         stdio: ["ignore", "ignore", "pipe"],
       }),
+    // Turns the mouse wheel with the mouse at x, y inside the window, `notches` down (up when negative).
+    wheel: (x, y, notches) =>
+      execFileSync(desktopTool, ["wheel", String(pid), ...[x, y, notches].map((n) => String(Math.round(n)))], {
+        stdio: ["ignore", "ignore", "pipe"],
+      }),
     // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.
     invoke: (command, args) =>
       driver.executeAsyncScript(
