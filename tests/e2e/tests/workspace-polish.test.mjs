@@ -326,6 +326,91 @@ describe("cramped widths", () => {
   });
 });
 
+// A chapter as writers keep them: a title and many sections, each a heading
+// and a paragraph, so the rail's outline holds far more rows than it has room for.
+const CHAPTER = "Chapter.md";
+const SECTIONS = 227;
+const CHAPTER_TEXT = `# Chapter\n\n${Array.from({ length: SECTIONS }, (_, i) => `## Section ${i + 1}\n\nThe well was deep.\n`).join("\n")}`;
+
+// Page script: the left rail's rows (the section toggles and the outline's
+// entries) with their height and whether their content is cut, and the
+// boxes of the outline, the rail's bottom row and the rail.
+const RAIL_ROWS = `
+  const box = (element) => {
+    const { top, bottom, height } = element.getBoundingClientRect();
+    return { top, bottom, height };
+  };
+  const row = (element) => ({ text: element.textContent, ...box(element), cut: element.scrollHeight > element.clientHeight + 1 });
+  const outline = document.querySelector(".sidebar-outline");
+  return {
+    toggles: [...document.querySelectorAll(".rail .sidebar-section-toggle")].map(row),
+    rows: [...outline.querySelectorAll("button")].map(row),
+    outline: { ...box(outline), scrolls: getComputedStyle(outline).overflowY, scrollHeight: outline.scrollHeight, clientHeight: outline.clientHeight },
+    bottom: box(document.querySelector(".rail-bottom")),
+    rail: box(document.querySelector(".rail")),
+    window: innerHeight,
+  };`;
+
+describe("the left rail with a long note's outline", () => {
+  test("keeps every row and toggle at its height, scrolls the outline within its section, and a row far down still reveals its heading", async (t) => {
+    const { dataHome, vault } = await signedIn("Writer", { [CHAPTER]: CHAPTER_TEXT });
+    const earlier = new Date(Date.now() - 3_600_000);
+    utimesSync(join(vault, CHAPTER), earlier, earlier);
+    await withWindow(t, dataHome, async (app) => {
+      // Two recently opened notes, so both sections of the rail are there.
+      await waitForNote(app, NOTE);
+      await openFrom(app, ".tree-note .tree-open", CHAPTER);
+      // The smallest window that shows the rail, and the default one.
+      for (const [width, height] of [[981, 680], [1320, 820]]) {
+        await restartPage(app, { settings: { language: "en" }, layout: { "larkpen-plugin-left-width": 176 }, width, height });
+        await waitForNote(app, CHAPTER);
+        for (const label of ["Recently opened", "Outline"]) {
+          await pointAndClick(app, '.sidebar-section-toggle[aria-expanded="false"]', label);
+          await waitFor(`${label} expanded`, () =>
+            app.driver.executeScript(
+              "return [...document.querySelectorAll('.sidebar-section-toggle[aria-expanded=\"true\"]')].some((toggle) => toggle.textContent === arguments[0])",
+              label,
+            ),
+          );
+        }
+        await waitFor("the outline's rows", () => app.driver.executeScript("return document.querySelectorAll('.sidebar-outline button').length === arguments[0]", SECTIONS));
+        const rail = await app.driver.executeScript(RAIL_ROWS);
+        const where = `at ${width}×${height}`;
+        assert.deepEqual(rail.toggles.map(({ text }) => text), ["Recently opened", "Outline"], where);
+        for (const { text, height: rowHeight, cut } of [...rail.toggles, ...rail.rows]) {
+          assert.ok(rowHeight >= 20 && !cut, `${where}: ${text} is ${rowHeight} px high${cut ? ", its text cut" : ""}`);
+        }
+        assert.equal(new Set(rail.rows.map((entry) => entry.height)).size, 1, `${where}: the outline's rows differ in height`);
+        assert.equal(rail.outline.scrolls, "auto", where);
+        assert.ok(rail.outline.scrollHeight > rail.outline.clientHeight, `${where}: the outline does not scroll`);
+        assert.ok(rail.outline.bottom <= rail.bottom.top, `${where}: the outline runs into the rail's bottom row`);
+        assert.ok(rail.bottom.bottom <= Math.min(rail.rail.bottom, rail.window) + 0.5, `${where}: the rail's bottom row is cut`);
+
+        // The wheel scrolls the outline to its last row, and a click there reveals that heading in the editor.
+        const last = `Section ${SECTIONS}`;
+        const lastShown = `const list = document.querySelector(".sidebar-outline").getBoundingClientRect();
+          const row = document.querySelector(".sidebar-outline button:last-child").getBoundingClientRect();
+          return row.top >= list.top && row.bottom <= list.bottom + 0.5;`;
+        const [x, y] = await app.driver.executeScript(
+          "const list = document.querySelector('.sidebar-outline').getBoundingClientRect(); return [list.left + list.width / 2, list.top + list.height / 2];",
+        );
+        await waitFor("the outline's last row in view", async () => {
+          app.wheel(x, y, 15);
+          return app.driver.executeScript(lastShown);
+        });
+        await pointAndClick(app, ".sidebar-outline button", `H2${last}`);
+        await waitFor(`the caret on ${last}`, () =>
+          app.driver.executeScript(
+            `const line = getSelection().anchorNode?.parentElement?.closest(".cm-line");
+             return document.activeElement?.classList.contains("cm-content") && line?.textContent === arguments[0];`,
+            `## ${last}`,
+          ),
+        );
+      }
+    });
+  });
+});
+
 // Page script: the WCAG contrast of each Markdown marker of the editor's
 // first lines against the background it is drawn on.
 const MARKER_CONTRAST = `
@@ -371,6 +456,121 @@ describe("the dark theme", () => {
         ["rgb(224, 237, 242)", "none"],
         ["rgb(124, 195, 227)", "none"],
       ]);
+    });
+  });
+});
+
+// Page script: every text the window draws, with the colour it is drawn in
+// (its own, blended as the opacities of it and the elements around it make
+// it) and the boxes of its lines in device pixels. Texts hidden, covered by
+// another element or on a disabled control (which needs no contrast) are
+// left out.
+const DRAWN_TEXTS = `
+  const scale = devicePixelRatio;
+  const channels = (colour) => colour.match(/[\\d.]+/g).map(Number);
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const holder = node.parentElement;
+    if (!node.textContent.trim() || holder.closest(":disabled")) continue;
+    const style = getComputedStyle(holder);
+    if (style.visibility !== "visible") continue;
+    let opacity = 1;
+    for (let at = holder; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const lines = [...range.getClientRects()].filter((line) =>
+      line.width > 1 && line.height > 1 && line.left >= 0 && line.top >= 0 && line.right <= innerWidth && line.bottom <= innerHeight);
+    const hit = lines[0] && document.elementFromPoint(lines[0].left + lines[0].width / 2, lines[0].top + lines[0].height / 2);
+    if (!hit || opacity === 0 || !(holder.contains(hit) || hit.contains(holder))) continue;
+    const [r, g, b, alpha = 1] = channels(style.color);
+    found.push({
+      text: node.textContent.trim().slice(0, 40),
+      colour: [r, g, b],
+      opacity: opacity * alpha,
+      boxes: lines.map((line) => ({
+        left: Math.round(line.left * scale), top: Math.round(line.top * scale),
+        right: Math.round(line.right * scale), bottom: Math.round(line.bottom * scale),
+      })),
+    });
+  }
+  return found;`;
+
+/** The texts of the window's screenshot whose contrast against what they are drawn on is below AA, each named with `where`. */
+async function weakTexts(app, where) {
+  const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  const weak = [];
+  for (const { text, colour, opacity, boxes } of await app.driver.executeScript(DRAWN_TEXTS)) {
+    const { ground } = inkOn(image, boxes);
+    const drawn = colour.map((channel, i) => channel * opacity + ground[i] * (1 - opacity));
+    const ratio = contrast(drawn, ground);
+    if (ratio < 4.5) weak.push(`${where}: "${text}" at ${ratio}:1`);
+  }
+  return weak;
+}
+
+/** The save status's colour in each of its states, as the theme in use gives them. */
+const SAVE_STATE_COLOURS = `
+  const status = document.querySelector(".save-state");
+  const shown = status.className;
+  const colours = {};
+  for (const state of ["saved", "saving", "error", "unstored"]) {
+    status.className = "save-state " + state;
+    colours[state] = getComputedStyle(status).color;
+  }
+  status.className = shown;
+  return colours;`;
+
+describe("every text of the dark theme", () => {
+  test("reaches AA contrast against what it is drawn on: in each tab, the account menu, a danger confirmation under the pointer and the save status in each state; the light theme keeps its colours", async (t) => {
+    const { dataHome, vault } = await signedIn("Writer", { [LONG_NAME]: "# Morning pages\n\nBefore the house wakes.\n" });
+    const earlier = new Date(Date.now() - 3_600_000);
+    utimesSync(join(vault, LONG_NAME), earlier, earlier);
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      // Two recent notes, one of them with a long name.
+      await openFrom(app, ".tree-note .tree-open", LONG_NAME);
+      await restartPage(app, { settings: { theme: "dark" } });
+      await waitForNote(app, LONG_NAME);
+      await waitFor("the dark theme", () => app.driver.executeScript("return document.documentElement.dataset.theme === 'dark'"));
+      await expandRail(app);
+      const found = [];
+      for (const tab of ["notes", "ai", "outline", "attachments"]) {
+        await showTab(app, tab);
+        found.push(...(await weakTexts(app, `tab ${tab}`)));
+      }
+      // The save status as each of its states draws it in the header.
+      for (const state of ["saving", "error", "unstored", "saved"]) {
+        await app.driver.executeScript("document.querySelector('.save-state').className = 'save-state ' + arguments[0]", state);
+        const [{ boxes }] = await app.driver.executeScript(SURFACE_BOXES, [["the save status", ".save-state", "text"]]);
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const ground = inkOn(image, boxes).ground;
+        const colour = (await app.driver.executeScript("return getComputedStyle(document.querySelector('.save-state')).color")).match(/\d+/g).map(Number);
+        const ratio = contrast(colour, ground);
+        if (ratio < 4.5) found.push(`the save status while ${state} at ${ratio}:1`);
+      }
+      await pointAndClick(app, ".account-trigger");
+      await waitFor("the account menu", () => app.driver.executeScript("return document.querySelector('.account-popover') !== null"));
+      found.push(...(await weakTexts(app, "the account menu")));
+      await app.driver.executeScript("document.querySelector('.account-trigger').click()");
+      // A note's deletion asks in the danger colours; its button under the pointer.
+      await clickIn(app, ".recent-note-delete");
+      app.pointTo(...(await centreOf(app, ".confirm-danger")));
+      await waitFor("the confirmation under the pointer", () => app.driver.executeScript("return document.querySelector('.confirm-danger:hover') !== null"));
+      found.push(...(await weakTexts(app, "the delete confirmation")));
+      await clickIn(app, ".confirm-cancel");
+      assert.deepEqual(found, []);
+
+      // The light theme's colours are the texts' own.
+      await restartPage(app, { settings: { theme: "light" } });
+      await waitForNote(app, LONG_NAME);
+      await waitFor("the light theme", () => app.driver.executeScript("return document.documentElement.dataset.theme === 'light'"));
+      assert.deepEqual(await app.driver.executeScript(SAVE_STATE_COLOURS), {
+        saved: "rgb(20, 128, 93)",
+        saving: "rgb(124, 143, 161)",
+        error: "rgb(180, 35, 24)",
+        unstored: "rgb(165, 106, 34)",
+      });
     });
   });
 });
@@ -504,9 +704,9 @@ describe("both themes", () => {
   });
 });
 
-/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
-async function pointAndClick(app, selector, start = "") {
-  const [x, y] = await waitFor(`${selector} ${start}`, () =>
+/** The middle of the first element matching the selector whose text starts so, once there is one. */
+const centreOf = (app, selector, start = "") =>
+  waitFor(`${selector} ${start}`, () =>
     app.driver.executeScript(
       `const found = [...document.querySelectorAll(arguments[0])].find((element) => element.textContent.startsWith(arguments[1]));
        const box = found?.getBoundingClientRect();
@@ -515,6 +715,10 @@ async function pointAndClick(app, selector, start = "") {
       start,
     ),
   );
+
+/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
+async function pointAndClick(app, selector, start = "") {
+  const [x, y] = await centreOf(app, selector, start);
   app.pressDrag(x, y, x, y);
 }
 
