@@ -760,6 +760,71 @@ describe("the editor after a reload from disk", () => {
   });
 });
 
+// A note longer than the window, so the editor scrolls and its scrollbar lies over the text's right edge.
+const LONG_NOTE = "Notes/Long.md";
+const LONG_NOTE_TEXT = `# Long\n\n${Array.from({ length: 120 }, (_, i) => `Line ${i + 1} of a note longer than the window.`).join("\n\n")}\n`;
+
+// Page script: the editor's scroller, its right edge and top, and the middle
+// of a line in view.
+const EDITOR_EDGE = `
+  const box = document.querySelector(".cm-scroller").getBoundingClientRect();
+  const line = [...document.querySelectorAll(".cm-line")].filter((line) => line.textContent.startsWith("Line "))
+    .find((line) => line.getBoundingClientRect().top > box.top + 120);
+  const place = line.getBoundingClientRect();
+  return { right: box.right, top: box.top, y: place.top + place.height / 2 };`;
+
+/** The text of the editor's line shown at height y, in the window's coordinates. */
+const lineAt = (app, y) =>
+  app.driver.executeScript(
+    `const box = document.querySelector(".cm-content").getBoundingClientRect();
+     return document.elementFromPoint(box.left + box.width / 2, arguments[0])?.closest(".cm-line")?.textContent ?? null;`,
+    y,
+  );
+
+/** The editor's line that holds the caret, while the editor's text has the focus; else null. */
+const caretLine = (app) =>
+  app.driver.executeScript(
+    `if (!document.activeElement?.classList.contains("cm-content")) return null;
+     const at = getSelection().anchorNode;
+     const element = at?.nodeType === Node.ELEMENT_NODE ? at : at?.parentElement;
+     return element?.closest(".cm-line")?.textContent ?? null;`,
+  );
+
+describe("the editor's right edge", () => {
+  test("a real click in its right-most pixels, where the scrollbar lies, puts the caret at the end of the line there and the keys go into it; a drag of the scrollbar scrolls and leaves the caret", async (t) => {
+    const { dataHome } = await signedIn("Writer", { [LONG_NOTE]: LONG_NOTE_TEXT });
+    await withWindow(t, dataHome, async (app) => {
+      // Written last, the long note opens first.
+      await waitForNote(app, LONG_NOTE);
+      for (const mode of ["edit", "split"]) {
+        await restartPage(app, { settings: {}, layout: { "larkpen-view-mode": mode } });
+        await waitForNote(app, LONG_NOTE);
+        const edge = await app.driver.executeScript(EDITOR_EDGE);
+        for (const inset of [1, 3, 5]) {
+          app.pressDrag(edge.right - inset, edge.y, edge.right - inset, edge.y);
+          // A press on the scrollbar's track may move the text (the desktop's scrollbars jump to the place pressed):
+          // the caret goes to the line the pointer is on then.
+          const line = await lineAt(app, edge.y);
+          assert.match(line ?? "", /^Line \d+ /);
+          await waitFor(`the caret at the end of "${line}" in the ${mode} view, ${inset} px from the edge`, () =>
+            caretLine(app).then((shown) => shown === line),
+          );
+          await app.typeKeys(20, "Q");
+          await waitFor(`the key at the end of "${line}"`, () => caretLine(app).then((shown) => shown === `${line}Q`));
+        }
+        // A drag of the scrollbar's thumb from the top scrolls the text and keeps the caret where it was.
+        const caret = await caretLine(app);
+        await app.driver.executeScript("document.querySelector('.cm-scroller').scrollTop = 0");
+        app.pressDrag(edge.right - 3, edge.top + 12, edge.right - 3, edge.top + 212);
+        await waitFor(`the ${mode} view scrolled by its scrollbar`, () =>
+          app.driver.executeScript("return document.querySelector('.cm-scroller').scrollTop > 0"),
+        );
+        assert.equal(await caretLine(app), caret);
+      }
+    });
+  });
+});
+
 describe("the start-up on a remembered vault", () => {
   test("names no note of the built-in samples in the status bar while the vault loads", async (t) => {
     const { dataHome } = await signedIn();
