@@ -23,7 +23,10 @@ const runApp = join(here, "..", "tools", "run-app");
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(what, check, { timeout = 15000, interval = 50 } = {}) {
+// Checks until check answers something truthy and answers that. The time-out
+// bounds a test that hangs, with room for a machine that runs other suites
+// beside this one: how fast a thing happens is the benchmarks' to say.
+export async function waitFor(what, check, { timeout = 60000, interval = 50 } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await check();

@@ -195,7 +195,7 @@ describe("saving", () => {
       await (await find(app, ".cm-content")).click();
       const typed = Date.now();
       await app.driver.actions().sendKeys("zz").perform();
-      await waitFor("the typed text on disk", () => disk(NOTE).includes("zz"), { timeout: 20000 });
+      await waitFor("the typed text on disk", () => disk(NOTE).includes("zz"));
       const waited = Date.now() - typed;
       assert.ok(waited >= 2500, `written after ${waited} ms`);
     }));

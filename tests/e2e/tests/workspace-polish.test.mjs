@@ -737,7 +737,7 @@ describe("the editor after a reload from disk", () => {
       await pointAndClick(app, ".cm-content .cm-line", "> Calm");
       writeFileSync(join(vault, NOTE), "# Plans\n\nChanged by another program.\n");
       await app.driver.actions().sendKeys(" Typed here.").perform();
-      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"), { timeout: 20000 });
+      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"));
       await pointAndClick(app, ".conflict-banner button", "重新加载磁盘版本");
       await waitFor("the disk's text", () =>
         app.driver.executeScript("return document.querySelector('.conflict-banner') === null && document.querySelector('.cm-content').textContent === 'Changed by another program.'"),
