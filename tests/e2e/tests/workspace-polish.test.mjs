@@ -5,7 +5,10 @@
 // narrowest widths in English nor at the default and the smallest window in
 // any language; the dark theme's Markdown markers read against the editor,
 // and in both themes the search panel, the task boxes and the other themed
-// surfaces have the contrast they need, the boxes on their labels' line; no
+// surfaces have the contrast they need, the boxes on their labels' line;
+// every text the dark workspace draws reaches 4.5:1; a long note's outline
+// scrolls within the left rail, whose rows keep their height; a click at the
+// editor's right edge, under its scrollbar, puts the caret in the text; no
 // caret is left above the editor's first line after a reload from disk; a
 // vault gone at start-up is told in the error field with nothing of it
 // editable; and screenshots of the workspace in light and dark, Chinese and
@@ -29,6 +32,14 @@ const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] an
 
 /** A signed-in user (named `displayName`) whose remembered vault holds one note, and `files` beside it. */
 const signedIn = (displayName, files = {}) => windows.prepare({ [NOTE]: NOTE_TEXT, ...files }, { displayName });
+
+/** The user's data with one more note, `path` of `text`, an hour older than the note that opens first. */
+async function signedInWithOlder(displayName, path, text) {
+  const { dataHome, vault } = await signedIn(displayName, { [path]: text });
+  const earlier = new Date(Date.now() - 3_600_000);
+  utimesSync(join(vault, path), earlier, earlier);
+  return dataHome;
+}
 
 /** Runs body with the window on the user's data; the window is gone afterwards. */
 async function withWindow(t, dataHome, body) {
@@ -262,9 +273,7 @@ describe("cramped widths", () => {
   ];
 
   test("leave every label whole, on one line and clear of the others, in every tab, and cut a name only in a full row", async (t) => {
-    const { dataHome, vault } = await signedIn("Maximiliana Featherstonehaugh", { [LONG_NAME]: "# Morning pages\n\nBefore the house wakes.\n" });
-    const earlier = new Date(Date.now() - 3_600_000);
-    utimesSync(join(vault, LONG_NAME), earlier, earlier);
+    const dataHome = await signedInWithOlder("Maximiliana Featherstonehaugh", LONG_NAME, "# Morning pages\n\nBefore the house wakes.\n");
     await withWindow(t, dataHome, async (app) => {
       await waitForNote(app, NOTE);
       // Two recent notes, one of them with a long name, and a conversation with an answer.
@@ -353,9 +362,7 @@ const RAIL_ROWS = `
 
 describe("the left rail with a long note's outline", () => {
   test("keeps every row and toggle at its height, scrolls the outline within its section, and a row far down still reveals its heading", async (t) => {
-    const { dataHome, vault } = await signedIn("Writer", { [CHAPTER]: CHAPTER_TEXT });
-    const earlier = new Date(Date.now() - 3_600_000);
-    utimesSync(join(vault, CHAPTER), earlier, earlier);
+    const dataHome = await signedInWithOlder("Writer", CHAPTER, CHAPTER_TEXT);
     await withWindow(t, dataHome, async (app) => {
       // Two recently opened notes, so both sections of the rail are there.
       await waitForNote(app, NOTE);
@@ -523,9 +530,7 @@ const SAVE_STATE_COLOURS = `
 
 describe("every text of the dark theme", () => {
   test("reaches AA contrast against what it is drawn on: in each tab, the account menu, a danger confirmation under the pointer and the save status in each state; the light theme keeps its colours", async (t) => {
-    const { dataHome, vault } = await signedIn("Writer", { [LONG_NAME]: "# Morning pages\n\nBefore the house wakes.\n" });
-    const earlier = new Date(Date.now() - 3_600_000);
-    utimesSync(join(vault, LONG_NAME), earlier, earlier);
+    const dataHome = await signedInWithOlder("Writer", LONG_NAME, "# Morning pages\n\nBefore the house wakes.\n");
     await withWindow(t, dataHome, async (app) => {
       await waitForNote(app, NOTE);
       // Two recent notes, one of them with a long name.
