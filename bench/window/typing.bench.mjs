@@ -47,7 +47,7 @@
 //   conditions (default both); ROUNDS, BURSTS, BURST_KEYS, SINGLE_KEYS,
 //   CONTEXT_ROUNDS, FILL_ROUNDS as above; SETTLE_S (default 120) bounds the
 //   wait for a preview to fill in, WAIT_S (default 30) the wait after the
-//   last key. With the defaults a run takes about 40 minutes.
+//   last key. With the defaults a run takes about 50 minutes.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
