@@ -15,9 +15,9 @@ import { Fragment, memo, useCallback, useEffect, useImperativeHandle, useLayoutE
 import { flushSync } from "react-dom";
 import { FaultBoundary } from "../components/FaultBoundary";
 import { VaultImageCache } from "./imageCache";
-import { elementsOf, PieceContext, PreviewContext, type PieceScope, type PreviewScope } from "./previewElements";
-import type { FootnotesFrame, PieceFrame } from "./previewModel";
-import { boxesApart, PreviewScreen, type ScreenHost } from "./previewScreen";
+import { FootnotesSection } from "./FootnotesSection";
+import { PreviewContext, Rendered, SourceText, type PieceScope, type PreviewScope } from "./previewElements";
+import { boxesApart, PreviewScreen, type ScreenHost, type ShownFootnotes } from "./previewScreen";
 import { slices } from "./slices";
 import { ImageCacheContext } from "./VaultImage";
 import "./preview.css";
@@ -85,18 +85,6 @@ interface BoxProps {
   boxes: Map<number, HTMLElement>;
 }
 
-/** A piece's text as it is, for a piece whose render failed. */
-function SourceText({ text }: { text: string }) {
-  return <pre className="preview-source">{text}</pre>;
-}
-
-/** A render's elements, in a scope that names its task items; its text as it is when it cannot render. */
-function Rendered({ tree, text, scope }: { tree: PieceFrame["tree"]; text: string; scope: PieceScope }) {
-  const elements = useMemo(() => (tree ? elementsOf(tree) : null), [tree]);
-  if (!tree) return <SourceText text={text} />;
-  return <PieceContext.Provider value={scope}>{elements}</PieceContext.Provider>;
-}
-
 /** One piece's box: its rendered elements, or the room they will take. Each render is laid down afresh, as a whole render lays it. */
 const PieceBox = memo(function PieceBox({ screen, id, boxes }: BoxProps) {
   const subscribe = useCallback((listener: () => void) => screen.subscribeBox(id, listener), [screen, id]);
@@ -120,14 +108,11 @@ const PieceBox = memo(function PieceBox({ screen, id, boxes }: BoxProps) {
 });
 
 /** The footnotes section's box; its task items are found through the pieces that define the footnotes. */
-const FootnotesBox = memo(function FootnotesBox({ screen, footnotes }: { screen: PreviewScreen; footnotes: FootnotesFrame }) {
+const FootnotesBox = memo(function FootnotesBox({ screen, footnotes }: { screen: PreviewScreen; footnotes: ShownFootnotes }) {
   const scope = useMemo<PieceScope>(() => ({ taskItem: (offset) => screen.footnoteItem(offset) }), [screen]);
-  const text = footnotes.sources.map((source) => source.text).join("");
   return (
     <div className="preview-piece">
-      <FaultBoundary key={footnotes.key} where="preview" fallback={() => <SourceText text={text} />}>
-        <Rendered tree={footnotes.tree} text={text} scope={scope} />
-      </FaultBoundary>
+      <FootnotesSection footnotes={footnotes} scope={scope} />
     </div>
   );
 });

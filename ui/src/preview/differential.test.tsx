@@ -16,9 +16,11 @@ import { sizedSplitter, type BodyPiece, type Joined, type Splitter } from "./cut
 import { forEachLine, isBlank } from "./grammar";
 import { allowPreviewUrl } from "./links";
 import { rewriteVaultLinks } from "./prepass";
-import { elementsOf, previewComponents } from "./previewElements";
-import { PreviewModel, type Frame, type FootnotesFrame, type PieceFrame } from "./previewModel";
-import { boxesApart } from "./previewScreen";
+import { FootnotesSection } from "./FootnotesSection";
+import { resolveItems } from "./footnoteItems";
+import { elementsOf, previewComponents, type PieceScope } from "./previewElements";
+import { PreviewModel, type Frame, type PieceFrame } from "./previewModel";
+import { boxesApart, type ShownFootnotes } from "./previewScreen";
 
 const DOCUMENTS = Number(process.env.PREVIEW_DIFF_DOCS ?? 240);
 const SEED = Number(process.env.PREVIEW_DIFF_SEED ?? 1);
@@ -32,11 +34,13 @@ function wholeMarkup(body: string): string {
   );
 }
 
+const noTasks: PieceScope = { taskItem: () => null };
+
 /** What a page holds of the frames: the pieces in order, each one's last render, the footnotes section. */
 class Screen {
   ids: number[] = [];
   readonly renders = new Map<number, PieceFrame>();
-  footnotes: FootnotesFrame | null = null;
+  footnotes: ShownFootnotes | null = null;
 
   take(frame: Frame | null): void {
     if (!frame) return;
@@ -44,7 +48,9 @@ class Screen {
     if (frame.structure) this.ids = frame.structure.ids;
     // As the page does, a render with the key of the one held is not taken: the keys must tell renders apart.
     for (const piece of frame.pieces) if (this.renders.get(piece.id)?.key !== piece.key) this.renders.set(piece.id, piece);
-    if (frame.footnotes !== undefined && frame.footnotes?.key !== this.footnotes?.key) this.footnotes = frame.footnotes;
+    if (frame.footnotes !== undefined && frame.footnotes?.key !== this.footnotes?.key) {
+      this.footnotes = frame.footnotes && { ...frame.footnotes, items: resolveItems(frame.footnotes.items, this.footnotes?.items ?? []) };
+    }
   }
 
   markup(): string {
@@ -61,7 +67,7 @@ class Screen {
             {elementsOf(boxes[index]!.tree)}
           </Fragment>
         ))}
-        {this.footnotes?.tree && elementsOf(this.footnotes.tree)}
+        {this.footnotes && <FootnotesSection footnotes={this.footnotes} scope={noTasks} />}
       </>,
     );
   }

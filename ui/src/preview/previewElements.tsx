@@ -5,7 +5,7 @@
 
 import type { Root as HastRoot } from "hast";
 import { toJsxRuntime } from "hast-util-to-jsx-runtime";
-import { createContext, useContext, type ComponentProps, type ReactNode } from "react";
+import { createContext, useContext, useMemo, type ComponentProps, type ReactNode } from "react";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
 import type { Components, ExtraProps } from "react-markdown";
 import { openUrl } from "../api/bridge";
@@ -89,7 +89,19 @@ function PreviewInput({ node: _node, ...props }: ComponentProps<"input"> & Extra
 
 export const previewComponents: Components = { a: PreviewLink, img: PreviewImage, li: PreviewListItem, input: PreviewInput };
 
-/** The renderer's tree as elements, made as react-markdown makes them. */
-export function elementsOf(tree: HastRoot): ReactNode {
-  return toJsxRuntime(tree, { Fragment, components: previewComponents, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
+/** The renderer's tree as elements, made as react-markdown makes them (with `components` of ours for elements of ours). */
+export function elementsOf(tree: HastRoot, components: Components = previewComponents): ReactNode {
+  return toJsxRuntime(tree, { Fragment, components, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
+}
+
+/** A text as it is, for a render that failed. */
+export function SourceText({ text }: { text: string }) {
+  return <pre className="preview-source">{text}</pre>;
+}
+
+/** A render's elements, in a scope that names its task items; its text as it is when it cannot render. */
+export function Rendered({ tree, text, scope }: { tree: HastRoot | null; text: string; scope: PieceScope }) {
+  const elements = useMemo(() => (tree ? elementsOf(tree) : null), [tree]);
+  if (!tree) return <SourceText text={text} />;
+  return <PieceContext.Provider value={scope}>{elements}</PieceContext.Provider>;
 }

@@ -2,7 +2,6 @@
 // down, shows its text as it is in its place; the rest of the preview
 // renders, and the fault is logged once however often the piece renders.
 import { render, waitFor } from "@testing-library/react";
-import type { Root as HastRoot } from "hast";
 import { installBridge } from "../test/mockBridge";
 import { MarkdownPreview } from "./MarkdownPreview";
 
@@ -15,13 +14,13 @@ vi.mock("./pieceParse", async (importOriginal) => {
   return { ...real, parsePiece };
 });
 
-vi.mock("./previewElements", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./previewElements")>();
-  const elementsOf: typeof real.elementsOf = (tree: HastRoot) => {
-    if (tree.children.some((node) => node.type === "element" && node.tagName === "blockquote")) throw new TypeError("no block quotes here");
-    return real.elementsOf(tree);
+vi.mock("hast-util-to-jsx-runtime", async (importOriginal) => {
+  const real = await importOriginal<typeof import("hast-util-to-jsx-runtime")>();
+  const toJsxRuntime: typeof real.toJsxRuntime = (tree, options) => {
+    if (tree.type === "root" && tree.children.some((node) => node.type === "element" && node.tagName === "blockquote")) throw new TypeError("no block quotes here");
+    return real.toJsxRuntime(tree, options);
   };
-  return { ...real, elementsOf };
+  return { ...real, toJsxRuntime };
 });
 
 beforeEach(() => {

@@ -16,6 +16,7 @@
 import type { Root as HastRoot } from "hast";
 import type { FootnoteDefinition, Nodes } from "mdast";
 import { sizedSplitter, type BodyPiece, type SplitBody, type Splitter } from "./cuts";
+import { splitSection, type FootnoteItemFrame } from "./footnoteItems";
 import { firstLine } from "./grammar";
 import { labelDefinitions, labelUses, type LabelDefinitions, type LabelUses } from "./labels";
 import { footnotesHast, pieceHast, type LinkTarget, type NumberingBefore, type PieceContext } from "./pieceHast";
@@ -34,9 +35,15 @@ export interface PieceFrame {
   key: string;
 }
 
-/** The footnotes section: its tree, and for its task items (named by `DEFINITION_ROOM` times the definition's place plus an offset) the piece each definition is in. */
+/**
+ * The footnotes section: its shell and its items (./footnoteItems), and for
+ * its task items (named by `DEFINITION_ROOM` times the definition's place
+ * plus an offset) the piece each definition is in.
+ */
 export interface FootnotesFrame {
-  tree: HastRoot | null;
+  /** Null when the section could not be rendered: the page then shows its definitions' text. */
+  shell: HastRoot | null;
+  items: FootnoteItemFrame[];
   sources: { pieceId: number; text: string }[];
   key: string;
 }
@@ -126,6 +133,8 @@ export class PreviewModel {
   private busy = false;
   private footnotesShown: FootnotesInput | null = null;
   private footnotesSent = false;
+  /** The keys of the items of the footnotes section last handed over: the page holds those. */
+  private itemsSent = new Set<string>();
   // What the next frame hands over.
   private structureChanged = false;
   private readonly outbox = new Map<number, PieceFrame>();
@@ -443,22 +452,31 @@ export class PreviewModel {
     const input = this.footnotesInput();
     this.footnotesShown = input;
     this.footnotesSent = true;
+    if (input.order.length === 0) {
+      this.footnotesOut = null;
+      this.itemsSent = new Set();
+      return;
+    }
     const places = new Map(input.winners.map((winner, place) => [winner.id, place]));
     const footnotes = new Map<string, FootnoteDefinition>();
     for (const winner of input.winners) footnotes.set(winner.id, withItemsAt(winner.node, places.get(winner.id)! * DEFINITION_ROOM));
-    const source = input.winners.map((winner) => this.pieces.find((piece) => piece.id === winner.pieceId)?.text ?? "").join("");
-    const tree = input.order.length === 0 ? null : this.tryRender(() => footnotesHast({ order: input.order, counts: input.counts, footnotes, links: input.links }), source);
-    if (input.order.length === 0) {
-      this.footnotesOut = null;
-      return;
-    }
+    const sources = input.winners.map((winner) => ({ pieceId: winner.pieceId, text: this.pieces[this.indexOf.get(winner.pieceId)!]?.text ?? "" }));
+    const tree = this.tryRender(() => footnotesHast({ order: input.order, counts: input.counts, footnotes, links: input.links }), sources.map((source) => source.text).join(""));
+    const { shell, items } = tree ? splitSection(tree) : { shell: null, items: [] };
+    // The section lists the footnotes called that have a definition, in the order of their first call.
+    const itemPlaces = input.order.filter((id) => footnotes.has(id)).map((id) => places.get(id)!);
+    const frameItems = items.map((item, index): FootnoteItemFrame => {
+      const key = hashText(JSON.stringify(item));
+      const place = itemPlaces[index] ?? 0;
+      return this.itemsSent.has(key) ? { key, place } : { key, place, tree: { type: "root", children: [item] } };
+    });
+    this.itemsSent = new Set(frameItems.map((item) => item.key));
     const parses = input.winners.map((winner) => this.pieces[this.indexOf.get(winner.pieceId)!]?.parsed);
-    const counts = [...input.counts].map(([id, count]) => `${id}:${count}`);
-    const links = [...input.links].map(([id, target]) => `${id}\u0001${target.url}\u0001${target.title ?? ""}`);
     this.footnotesOut = {
-      tree,
-      sources: input.winners.map((winner) => ({ pieceId: winner.pieceId, text: this.pieces.find((piece) => piece.id === winner.pieceId)?.text ?? "" })),
-      key: hashText([...parses.map((parsed) => (parsed ? parseKey(parsed) : "")), input.order.join("\u0001"), ...counts, ...links, tree ? "" : "fault"].join("\u0000")),
+      shell,
+      items: frameItems,
+      sources,
+      key: hashText([...parses.map((parsed) => (parsed ? parseKey(parsed) : "")), JSON.stringify(shell), ...frameItems.map((item) => item.key)].join("\u0000")),
     };
   }
 }

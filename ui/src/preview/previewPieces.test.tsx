@@ -212,7 +212,7 @@ describe("a body not rendered before", () => {
     split.everywhere = false;
     // Each look at the clock takes a little time, so a slice ends before it has rendered everything.
     let drift = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (drift += 2));
+    const clock = vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (drift += 2));
     const long = `${prose(0, 1000)}\n\nWith a note[^n] and [a link][l] at the end.\n\n[^n]: the note\n\n[l]: https://example.com\n`;
     const view = preview(long);
     const shown = () => view.container.querySelectorAll("p").length;
@@ -234,5 +234,27 @@ describe("a body not rendered before", () => {
     for (let n = 0; n < 2000 && pending(view.container); n++) frame();
     expect(shown()).toBeGreaterThan(typing);
     expect(settledMarkup(view.container)).toBe(markupOf(long));
+    // The page's clock again, and the last key on it a while ago: the tests after this one start with a user who is not typing.
+    clock.mockRestore();
+    fireEvent.keyDown(document.body, { key: "a" });
+    act(() => vi.advanceTimersByTime(1000));
+  });
+});
+
+describe("the footnotes section", () => {
+  test("a letter typed into one footnote's definition lays down that footnote again and keeps the others as they are", () => {
+    const notes = Array.from({ length: 30 }, (_, i) => `A line with a note[^n${i}].`).join("\n\n");
+    const definitions = Array.from({ length: 30 }, (_, i) => `[^n${i}]: The note numbered ${i}.`).join("\n\n");
+    const text = `${notes}\n\n${definitions}\n`;
+    const view = preview(text);
+    settledMarkup(view.container);
+    const items = () => [...view.container.querySelectorAll("section.footnotes li")];
+    const before = items();
+    expect(before).toHaveLength(30);
+    const edited = text.replace("The note numbered 7.", "The note numbered 7, typed.");
+    view.rerender(<MarkdownPreview markdown={edited} notePath="a.md" onOpenWiki={noop} onToggleTask={noop} />);
+    expect(settledMarkup(view.container)).toBe(markupOf(edited));
+    const after = items();
+    expect(after.filter((item, index) => item !== before[index]).map((item) => item.id)).toEqual(["user-content-fn-n7"]);
   });
 });

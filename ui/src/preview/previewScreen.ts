@@ -9,6 +9,7 @@
 
 import type { Root as HastRoot } from "hast";
 import { watchBusy } from "./afterPaint";
+import { resolveItems, type FootnoteItem } from "./footnoteItems";
 import { createModelHost, type ModelHost } from "./modelHost";
 import type { FromModel } from "./modelLoop";
 import { DEFINITION_ROOM, PreviewModel, type Frame, type FootnotesFrame, type PieceFrame } from "./previewModel";
@@ -31,10 +32,15 @@ export interface BoxView {
   pending: number;
 }
 
+/** The footnotes section as the page holds it: each item with its tree. */
+export interface ShownFootnotes extends Omit<FootnotesFrame, "items"> {
+  items: FootnoteItem[];
+}
+
 /** The boxes in order, each with whether its render shows nothing, and the footnotes section. */
 export interface ScreenStructure {
   boxes: readonly { id: number; empty: boolean }[];
-  footnotes: FootnotesFrame | null;
+  footnotes: ShownFootnotes | null;
 }
 
 /** A task item as a box shows it: the piece, the piece's text the box shows, and the item's offset in it. */
@@ -80,8 +86,8 @@ export class PreviewScreen {
   private orderShown = true;
   private readonly shown = new Map<number, PieceFrame>();
   private readonly incoming = new Map<number, PieceFrame>();
-  private footnotesShown: FootnotesFrame | null = null;
-  private footnotesIncoming: FootnotesFrame | null | undefined = undefined;
+  private footnotesShown: ShownFootnotes | null = null;
+  private footnotesIncoming: ShownFootnotes | null | undefined = undefined;
   /** The newest version the model said it had finished. */
   private settledVersion = -1;
   private isSettled = false;
@@ -243,9 +249,15 @@ export class PreviewScreen {
       else this.incoming.set(piece.id, piece);
     }
     if (frame.footnotes !== undefined) {
-      this.footnotesIncoming = frame.footnotes?.key === this.footnotesShown?.key ? undefined : frame.footnotes;
+      const footnotes = frame.footnotes && { ...frame.footnotes, items: resolveItems(frame.footnotes.items, this.footnoteItemsHeld()) };
+      this.footnotesIncoming = footnotes?.key === this.footnotesShown?.key ? undefined : footnotes;
     }
     this.settledVersion = frame.settled ? frame.version : -1;
+  }
+
+  /** The footnote items the page holds: those shown and those of a section that came and is not shown yet. */
+  private footnoteItemsHeld(): FootnoteItem[] {
+    return [...(this.footnotesIncoming?.items ?? []), ...(this.footnotesShown?.items ?? [])];
   }
 
   /** A short note's boxes, rendered here at once, all of them. */
