@@ -112,7 +112,11 @@ export class MemoryVault {
     return this.files.has(path) || this.isFolder(path);
   }
 
-  /** Re-keys the file or folder at `from`, and everything below it, to `to`, as a rename on disk does. */
+  /**
+   * Re-keys the file or folder at `from`, and everything below it, to `to`,
+   * as a rename on disk does; the recovery copies of its notes follow, as the
+   * back end's do, but never over another copy.
+   */
   private relocate(from: string, to: string): void {
     const moved = (path: string) => (path === from || path.startsWith(`${from}/`) ? to + path.slice(from.length) : path);
     for (const [path, file] of [...this.files]) {
@@ -122,6 +126,12 @@ export class MemoryVault {
     for (const path of [...this.folders]) {
       this.folders.delete(path);
       this.folders.add(moved(path));
+    }
+    for (const [path, backup] of [...this.backups]) {
+      const target = moved(path);
+      if (target === path || this.backups.has(target)) continue;
+      this.backups.delete(path);
+      this.backups.set(target, { ...backup, path: target });
     }
   }
 
@@ -168,7 +178,7 @@ export class MemoryVault {
       }),
     saveBackup: (path: string, content: string) =>
       this.run("saveBackup", [path, content], () => {
-        this.backups.set(path, { vaultPath: this.vault.path, path, content, updatedAt: ++this.clock });
+        this.backups.set(path, { vaultPath: this.vault.path, path, content, updatedAt: ++this.clock, tooLarge: false });
         return null;
       }),
     clearBackup: (path: string) =>
@@ -188,10 +198,7 @@ export class MemoryVault {
         if (!file) throw "目标不存在";
         const slash = path.lastIndexOf("/");
         const next = this.freeName(slash >= 0 ? path.slice(0, slash) : "", title.trim() || "Untitled", path);
-        if (next !== path) {
-          this.files.delete(path);
-          this.files.set(next, file);
-        }
+        if (next !== path) this.relocate(path, next);
         return next;
       }),
   };

@@ -61,8 +61,8 @@ async function nothingStoredOfA(page: Page): Promise<void> {
 /** Copies an earlier run of the window left: A's older than B's, neither offered yet. */
 function leftCopies(page: Page, a = "# A\n\nalpha one\n"): void {
   const vaultPath = page.vault.vault.path;
-  page.vault.backups.set("A.md", { vaultPath, path: "A.md", content: a, updatedAt: 5 });
-  page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9 });
+  page.vault.backups.set("A.md", { vaultPath, path: "A.md", content: a, updatedAt: 5, tooLarge: false });
+  page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9, tooLarge: false });
 }
 
 /** Opens a second vault with room on its disk, holding a note at A's path, with that note current. */
@@ -378,8 +378,8 @@ const interleavings: Interleaving[] = [
 
       const restarted = setup(undefined, page.vault);
       await restarted.open();
-      expect(restarted.state().offeredRecovery?.path).toBe("A.md");
-      await restarted.session.restoreRecovery();
+      expect(restarted.offered()).toEqual(["A.md"]);
+      await restarted.session.restoreRecovery("A.md");
       await restarted.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
       expect(restarted.state().activeConflict).toMatchObject({
@@ -402,7 +402,7 @@ const interleavings: Interleaving[] = [
       page.vault.release("writeChecked");
       page.vault.calls.length = 0;
       await restarted.open("A.md");
-      await restarted.session.restoreRecovery();
+      await restarted.session.restoreRecovery("A.md");
       await restarted.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\nchanged later\n");
       expect(restarted.state().activeConflict!.diskContent).toBe("# A\n\nchanged later\n");
@@ -412,9 +412,9 @@ const interleavings: Interleaving[] = [
     fault: "9",
     name: "a copy that equals the disk text is cleared without an offer",
     async run(page) {
-      page.vault.backups.set("A.md", { vaultPath: page.vault.vault.path, path: "A.md", content: "# A\n\nalpha\n", updatedAt: 5 });
+      page.vault.backups.set("A.md", { vaultPath: page.vault.vault.path, path: "A.md", content: "# A\n\nalpha\n", updatedAt: 5, tooLarge: false });
       await page.open("B.md");
-      expect(page.state().offeredRecovery).toBeNull();
+      expect(page.offered()).toEqual([]);
       expect(page.vault.backups.size).toBe(0);
     },
   },
@@ -519,8 +519,8 @@ const interleavings: Interleaving[] = [
       page.session.start();
       await failedSaveOfA(page);
       await page.session.reloadVault();
-      expect(page.state().offeredRecovery?.content).toBe("# A\n\nalpha one\n");
-      await page.session.discardRecovery();
+      expect(page.offerOf("A.md")?.content).toBe("# A\n\nalpha one\n");
+      await page.session.discardRecovery("A.md");
       await page.session.openNote("B.md");
       await page.session.openNote("A.md");
       expect(page.session.currentNote()!.content).toBe("alpha");
@@ -700,7 +700,7 @@ const interleavings: Interleaving[] = [
       const restarted = setup(undefined, page.vault);
       await restarted.open("A.md");
       expect(restarted.session.currentNote()!.content).toBe("alpha one");
-      expect(restarted.state().offeredRecovery).toBeNull();
+      expect(restarted.offered()).toEqual([]);
     },
   },
   {
@@ -790,20 +790,20 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "unseen copy",
-    name: "a copy never offered is offered when its note is opened, and the note's saves neither replace nor clear it",
+    name: "a copy never offered stays on offer when its note is opened, and the note's saves neither replace nor clear it",
     async run(page) {
       leftCopies(page);
       await page.open("B.md");
-      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      expect(page.offered()).toEqual(["B.md", "A.md"]);
       await page.session.openNote("A.md");
       expect(page.session.currentNote()!.content).toBe("alpha");
-      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("A.md")).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
       page.typeAtEnd(" three");
       await page.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\nalpha three\n");
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
       // The user sees it beside the text typed since, and keeps both.
-      await page.session.restoreRecovery();
+      await page.session.restoreRecovery("A.md");
       expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one" }, diskContent: "# A\n\nalpha three\n" });
       await page.session.keepLocalCopy();
       await idle();
@@ -813,11 +813,11 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "unseen copy",
-    name: "a load offers the copy of the note it opens before a newer copy of another note",
+    name: "a load offers the copy of the note it opens beside a newer copy of another note",
     async run(page) {
       leftCopies(page);
       await page.open("A.md");
-      expect(page.state().offeredRecovery?.path).toBe("A.md");
+      expect(page.offered()).toEqual(["B.md", "A.md"]);
     },
   },
   {
@@ -827,7 +827,7 @@ const interleavings: Interleaving[] = [
       leftCopies(page, "# A\n\nalpha\n");
       await page.open("B.md");
       await page.session.openNote("A.md");
-      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      expect(page.offered()).toEqual(["B.md"]);
       expect(page.vault.backups.has("A.md")).toBe(false);
     },
   },
@@ -843,10 +843,10 @@ const interleavings: Interleaving[] = [
       expect(page.state().activeConflict).not.toBeNull();
       await page.session.reloadFromDisk();
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
-      expect(page.state().offeredRecovery?.path).toBe("A.md");
+      expect(page.offered()).toContain("A.md");
       const restarted = setup(undefined, page.vault);
       await restarted.open("A.md");
-      expect(restarted.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      expect(restarted.offerOf("A.md")).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
     },
   },
   {
@@ -963,7 +963,7 @@ const interleavings: Interleaving[] = [
       expect(page.state().failedSave).toBeNull();
       const restarted = setup(undefined, page.vault);
       await restarted.open("B.md");
-      expect(restarted.state().offeredRecovery).toBeNull();
+      expect(restarted.offered()).toEqual([]);
     },
   },
   {
@@ -972,13 +972,13 @@ const interleavings: Interleaving[] = [
     async run(page) {
       leftCopies(page);
       await page.open("B.md");
-      await page.session.discardRecovery();
+      await page.session.discardRecovery("B.md");
       await deleteNote(page, "A.md");
       // As the explorer does after a delete.
       await page.session.reloadVault();
       await idle();
-      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
-      await page.session.discardRecovery();
+      expect(page.state().offeredRecoveries).toMatchObject([{ path: "A.md", content: "# A\n\nalpha one\n" }]);
+      await page.session.discardRecovery("A.md");
       expect(page.vault.backups.size).toBe(0);
       expect(page.vault.text("A.md")).toBeUndefined();
     },
@@ -992,21 +992,23 @@ const interleavings: Interleaving[] = [
       await renameNote(page, "A.md", "C.md");
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
       expect(page.vault.backups.has("A.md")).toBe(false);
-      expect(page.state().offeredRecovery).toMatchObject({ path: "C.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("C.md")).toMatchObject({ path: "C.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("A.md")).toBeUndefined();
     },
   },
   {
     fault: "moved copy",
-    name: "a rename while no copy can be stored leaves the old copy until the renamed note's copy is stored",
+    name: "a rename while no copy can be stored takes the copy along all the same: nothing asks at the close",
     async run(page) {
+      page.session.start();
       await failedSaveOfA(page);
       page.vault.failing.set("saveBackup", DISK_FULL);
       await renameNote(page, "A.md", "C.md");
-      expect([...page.vault.backups.keys()]).toEqual(["A.md"]);
-      page.vault.failing.delete("saveBackup");
-      await retryPause();
       expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
     },
   },
   {

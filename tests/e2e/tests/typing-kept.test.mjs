@@ -1,0 +1,133 @@
+// A writer who is still typing: real key presses through XTEST at a writer's
+// pace, the keyboard never waiting for the window, so keys queue while a
+// long chapter keeps the page busy. A close sent right after the last key
+// keeps every key, on a busy machine too; a crash (kill -9) loses at most the
+// last two seconds, though a steady typist never pauses for the autosave.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+import { sleep, waitFor } from "../support/app.mjs";
+import { whileBusy } from "../support/busy.mjs";
+import { hasElement, vaultWindows } from "../support/vault.mjs";
+
+const require = createRequire(import.meta.url);
+const { Key } = require("selenium-webdriver");
+
+const windows = vaultWindows();
+const { prepare, invokeInVault } = windows;
+
+/** About `bytes` of a writer's chapter: sections of prose paragraphs, lists and tasks. */
+function chapter(bytes) {
+  const parts = ["# Chapter"];
+  for (let section = 1; parts.join("\n\n").length < bytes; section++) {
+    parts.push(`## Section ${section}`);
+    for (let paragraph = 1; paragraph <= 6; paragraph++) {
+      parts.push(
+        `The morning light fell across the harbour in section ${section} while the old ferry waited at the pier, ` +
+          `and *nobody* on the quay seemed to notice how the gulls circled lower each hour (paragraph ${paragraph}).`,
+      );
+    }
+    parts.push(`- [ ] read section ${section} again\n- a list item with \`code\` in it`);
+  }
+  parts.push("The last paragraph of the chapter.");
+  return `${parts.join("\n\n")}\n`;
+}
+
+/**
+ * Puts the caret at the end of the note's text and the pointer over the
+ * window, where the keyboard follows it (there is no window manager).
+ */
+async function caretAtEnd(app) {
+  const [x, y] = await app.driver.executeScript(
+    `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`,
+  );
+  app.pointTo(x, y);
+  await (await app.driver.findElement({ css: ".cm-content" })).click();
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+  await waitFor("the caret at the end", () =>
+    app.driver.executeScript(
+      `const selection = getSelection();
+       const last = [...document.querySelectorAll(".cm-content .cm-line")].at(-1);
+       return selection.rangeCount > 0 && selection.isCollapsed && last !== undefined &&
+         (selection.anchorNode === last || last.contains(selection.anchorNode));`,
+    ),
+  );
+}
+
+/** The note's text after what was typed at its end, on disk or in its recovery copy, whichever holds more. */
+function keptTyping(disk, copy, before, typed) {
+  const after = (text) => {
+    if (!text) return "";
+    const end = text.replace(/\n$/, "");
+    for (let n = typed.length; n > 0; n--) if (end.endsWith(typed.slice(0, n))) return typed.slice(0, n);
+    return "";
+  };
+  const kept = [after(disk), after(copy)].sort((a, b) => b.length - a.length)[0];
+  assert.ok(disk.length >= before.length - 1, "the note on disk lost text");
+  return kept;
+}
+
+describe("typing a writer is still doing", () => {
+  test("a close sent right after the last key into a 1 MB chapter, on a busy machine, keeps every key", async () => {
+    const text = chapter(1024 * 1024);
+    const { dataHome, disk } = await prepare({ "Chapter.md": text });
+    const app = await windows.open(dataHome, "Chapter.md");
+    const typed = "The door closed behind her.";
+    try {
+      await caretAtEnd(app);
+      await whileBusy(async () => {
+        await app.typeKeys(100, typed);
+        app.xwin("close");
+        assert.equal(await waitFor("the program to exit", () => app.exitCode() !== null, { timeout: 60000 }).then(() => app.exitCode()), 0);
+      });
+      const saved = disk("Chapter.md");
+      assert.ok(saved.trimEnd().endsWith(typed), `the chapter ends with ${JSON.stringify(saved.slice(-60))}`);
+      assert.equal(saved.split(typed).length, 2);
+      assert.deepEqual(invokeInVault(dataHome, "list_recovery_backups"), []);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  for (const [name, files, path, seconds] of [
+    ["a small note", { "A.md": "# A\n\nfirst line\n" }, "A.md", 8],
+    ["a 1 MB chapter", { "Chapter.md": chapter(1024 * 1024) }, "Chapter.md", 6],
+  ]) {
+    test(`a kill -9 after ${seconds} s of steady typing in ${name} loses at most the last two seconds`, async () => {
+      const { dataHome, disk } = await prepare(files);
+      const before = disk(path);
+      const typed = "and then the rain came in over the hills where the old road ends at the sea and we walked on".slice(0, Math.ceil((seconds * 1000) / 150) + 8);
+      const app = await windows.open(dataHome, path);
+      let sent;
+      try {
+        await caretAtEnd(app);
+        const typing = app.startTyping(150, typed);
+        await waitFor("the first key", () => typing.sent.length > 0);
+        await sleep(seconds * 1000);
+        const killedAt = Date.now();
+        process.kill(app.pid, "SIGKILL");
+        sent = (await typing.ended).filter((at) => at < killedAt);
+        // Every key sent more than two seconds (and the copy's own way to disk) before the kill is kept.
+        const due = sent.filter((at) => at < killedAt - 2500).length;
+        const copies = invokeInVault(dataHome, "list_recovery_backups");
+        const kept = keptTyping(disk(path), copies.find((copy) => copy.path === path)?.content, before, typed);
+        assert.ok(kept.length >= due, `kept ${kept.length} of the ${due} keys typed more than 2.5 s before the kill: ${JSON.stringify(kept)}`);
+        assert.ok(due >= (seconds - 3) * 5, `only ${due} keys were due`);
+      } finally {
+        await app.stop();
+      }
+      // The next start offers the copy back.
+      const again = await windows.open(dataHome, path);
+      try {
+        if (invokeInVault(dataHome, "list_recovery_backups").length > 0) {
+          await waitFor("the recovery offer", hasElement(again, ".recovery-banner"));
+          const offer = await again.driver.executeScript("return document.querySelector('.recovery-banner').textContent");
+          assert.match(offer, new RegExp(path.replace(".", "\\.")));
+        }
+      } finally {
+        await again.stop();
+      }
+    });
+  }
+});
