@@ -49,6 +49,8 @@ export async function startVaultWindows(folders = keptFolders()) {
       env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
       encoding: "utf8",
       input: calls.map((call) => `${JSON.stringify(call)}\n`).join(""),
+      // Room for answers that carry whole notes (recovery copies of a long chapter).
+      maxBuffer: 256 * 1024 * 1024,
     });
     const answer = JSON.parse(out.trim().split("\n").at(-1));
     if ("error" in answer) throw new Error(`${calls.at(-1)[0]}: ${answer.error}`);

@@ -69,26 +69,38 @@ function keptTyping(disk, copy, before, typed) {
 }
 
 describe("typing a writer is still doing", () => {
-  test("a close sent right after the last key into a 1 MB chapter, on a busy machine, keeps every key", async () => {
-    const text = chapter(1024 * 1024);
-    const { dataHome, disk } = await prepare({ "Chapter.md": text });
-    const app = await windows.open(dataHome, "Chapter.md");
-    const typed = "The door closed behind her.";
-    try {
-      await caretAtEnd(app);
-      await whileBusy(async () => {
-        await app.typeKeys(100, typed);
-        app.xwin("close");
-        assert.equal(await waitFor("the program to exit", () => app.exitCode() !== null, { timeout: 60000 }).then(() => app.exitCode()), 0);
-      });
-      const saved = disk("Chapter.md");
-      assert.ok(saved.trimEnd().endsWith(typed), `the chapter ends with ${JSON.stringify(saved.slice(-60))}`);
-      assert.equal(saved.split(typed).length, 2);
-      assert.deepEqual(invokeInVault(dataHome, "list_recovery_backups"), []);
-    } finally {
-      await app.stop();
-    }
-  });
+  // The second time the page is also held up for the keys' whole way, as a
+  // long layout or a collection pause holds it, so that every key but the
+  // first still waits in the window when the close comes.
+  for (const [name, stall] of [
+    ["", 0],
+    [", the page held up meanwhile,", 3500],
+  ]) {
+    test(`a close sent right after the last key into a 1 MB chapter${name} on a busy machine keeps every key`, async () => {
+      const text = chapter(1024 * 1024);
+      const { dataHome, disk } = await prepare({ "Chapter.md": text });
+      const app = await windows.open(dataHome, "Chapter.md");
+      const typed = "The door closed behind her.";
+      try {
+        await caretAtEnd(app);
+        await whileBusy(async () => {
+          if (stall > 0) {
+            await app.driver.executeScript(`setTimeout(() => { const end = Date.now() + ${stall}; while (Date.now() < end); }, 50)`);
+          }
+          await app.typeKeys(100, typed);
+          app.xwin("close");
+          await waitFor("the program to exit", () => app.exitCode() !== null, { timeout: 60000 });
+        });
+        assert.equal(app.exitCode(), 0);
+        const saved = disk("Chapter.md");
+        assert.ok(saved.trimEnd().endsWith(typed), `the chapter ends with ${JSON.stringify(saved.slice(-60))}`);
+        assert.equal(saved.split(typed).length, 2);
+        assert.deepEqual(invokeInVault(dataHome, "list_recovery_backups"), []);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
 
   for (const [name, files, path, seconds] of [
     ["a small note", { "A.md": "# A\n\nfirst line\n" }, "A.md", 8],

@@ -29,6 +29,8 @@ export class MemoryVault {
   readonly calls: Call[] = [];
   /** Operations that fail with the given text until cleared. */
   readonly failing = new Map<Op, string>();
+  /** Notes whose writes fail with the given text until cleared, as a large note fails on a disk that still has room for small ones. */
+  readonly failingWrites = new Map<string, string>();
   /** Operations whose answer waits until `release` is called. */
   private readonly held = new Map<Op, Array<() => void>>();
   private readonly holding = new Set<Op>();
@@ -169,6 +171,8 @@ export class MemoryVault {
       }),
     writeChecked: (path: string, content: string, expectedModifiedAt: number | null | undefined, force = false) =>
       this.run("writeChecked", [path, content, expectedModifiedAt, force], (): WriteNoteResult => {
+        const refused = this.failingWrites.get(path);
+        if (refused !== undefined) throw refused;
         const file = this.files.get(path);
         if (!force && file && file.modifiedAt !== expectedModifiedAt) {
           return { status: "conflict", modifiedAt: file.modifiedAt };

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryVault } from "../test/memoryVault";
 import { CLOSE_WAIT_MS } from "./session";
 import { RETRY_FIRST_MS, RETRY_LONGEST_MS } from "./saveRetries";
+import { COPY_EVERY_MS } from "./copyCadence";
 import { defaultFiles, idle, setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
@@ -1033,6 +1034,177 @@ const interleavings: Interleaving[] = [
       await closing;
       expect(page.vault.backups.get("A.md")?.content).toBe("# B\n\nbeta new\n");
       page.session.stop();
+    },
+  },
+  {
+    fault: "typing on",
+    name: "a writer who types on without a pause has every edit older than the copy's while in a copy; the note waits for the pause",
+    async run(page) {
+      await page.open("A.md");
+      const key = 150;
+      const typedAt: string[] = [];
+      for (let i = 0; i < 40; i++) {
+        page.typeAtEnd("x");
+        typedAt.push(page.session.currentNote()!.content);
+        await vi.advanceTimersByTimeAsync(key);
+        // What was typed a copy's while and one key ago is in the copy by now.
+        const due = Math.floor((i * key - COPY_EVERY_MS) / key) - 1;
+        if (due >= 0) expect(copyOf(page, "A.md")?.length ?? 0).toBeGreaterThanOrEqual(`# A\n\n${typedAt[due]}\n`.length);
+      }
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
+      expect(page.vault.callsOf("writeChecked")).toHaveLength(0);
+      // A crash now: the restart offers all of it but the last while.
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("B.md");
+      expect(restarted.offerOf("A.md")!.content.length).toBeGreaterThanOrEqual(
+        `# A\n\n${typedAt[typedAt.length - 1 - Math.ceil(COPY_EVERY_MS / key)]}\n`.length,
+      );
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe(`# A\n\n${typedAt[typedAt.length - 1]}\n`);
+      expect(page.vault.backups.has("A.md")).toBe(false);
+    },
+  },
+  {
+    fault: "typing on",
+    name: "the copies of a writer who types on never wait for a write that hangs",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" ");
+      await page.pause();
+      for (let i = 0; i < 20; i++) {
+        page.typeAtEnd("x");
+        await vi.advanceTimersByTimeAsync(150);
+      }
+      expect(copyOf(page, "A.md")).toMatch(/^# A\n\nalpha x{6,}\n$/);
+      page.vault.release("writeChecked");
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe(`# A\n\nalpha ${"x".repeat(20)}\n`);
+    },
+  },
+  {
+    fault: "close",
+    name: "keys the window still holds when the close must ask reach the note first, and the question opens on staying",
+    async run(page) {
+      page.session.start();
+      await nothingStoredOfA(page);
+      page.queuedKeys.push(() => page.typeAtEnd(" two"));
+      page.confirm.mockImplementationOnce(async () => {
+        expect(page.session.currentNote()!.content).toBe("alpha one two");
+        return false;
+      });
+      expect(await page.close()).toBe(false);
+      expect(page.drainKeys).toHaveBeenCalledTimes(1);
+      expect(page.confirm).toHaveBeenCalledWith(
+        expect.objectContaining({ detail: "A.md", cancelLabel: "继续编辑", initialFocus: "cancel" }),
+      );
+      page.vault.failing.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "close",
+    name: "a close that has nothing to ask takes no keys from the window: the window gave them before it asked",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.typeAtEnd(" one");
+      expect(await page.close()).toBe(true);
+      expect(page.drainKeys).not.toHaveBeenCalled();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "status",
+    name: "a save of B never clears A's failure: the header, the banner and the error line keep it until A is written",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.failingWrites.set("A.md", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      const failedA = { saveState: "error", failedSave: { path: "A.md", content: "alpha one" }, errorText: DISK_FULL };
+      expect(page.state()).toMatchObject(failedA);
+      await page.session.openNote("B.md");
+      page.typeAtEnd(" two");
+      await page.pause();
+      expect(page.vault.text("B.md")).toBe("# B\n\nbeta two\n");
+      expect(page.state()).toMatchObject(failedA);
+      await retryPause();
+      expect(page.state()).toMatchObject(failedA);
+      page.vault.failingWrites.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null, errorText: "" });
+    },
+  },
+  {
+    fault: "status",
+    name: "the error line stays while another failed version tells the same, and a later error is never taken back",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.failingWrites.set("A.md", DISK_FULL);
+      page.vault.failingWrites.set("B.md", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      await page.session.openNote("B.md");
+      page.typeAtEnd(" two");
+      await page.pause();
+      page.vault.failingWrites.delete("A.md");
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state()).toMatchObject({ saveState: "error", failedSave: { path: "B.md" }, errorText: DISK_FULL });
+      page.errors.show("另一个错误");
+      page.vault.failingWrites.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null, errorText: "另一个错误" });
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a folder renamed while no copy can be stored takes its notes' copies along: the close does not ask, the restart offers the note where it is",
+    files: { "Work/Plan.md": "# Plan\n\nsteps\n", "B.md": "# B\n\nbeta\n" },
+    async run(page) {
+      page.session.start();
+      await page.open("Work/Plan.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      page.typeAtEnd(" more");
+      await page.pause();
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      await page.session.changeEntries(() => page.vault.entryApi.rename("Work", "Projects"), (to) => [{ from: "Work", to }]);
+      expect([...page.vault.backups.keys()]).toEqual(["Projects/Plan.md"]);
+      expect(page.state().failedSave?.path).toBe("Projects/Plan.md");
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("B.md");
+      expect(restarted.state().offeredRecoveries).toMatchObject([{ path: "Projects/Plan.md", content: "# Plan\n\nsteps more\n" }]);
+      expect(page.vault.text("Projects/Plan.md")).toBe("# Plan\n\nsteps\n");
+      await restarted.session.restoreRecovery("Projects/Plan.md");
+      expect(restarted.session.currentNote()).toMatchObject({ path: "Projects/Plan.md", content: "steps more" });
+    },
+  },
+  {
+    fault: "retry",
+    name: "a crash in a retry storm of eight notes offers every note's copy at the restart",
+    files: Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`N${i}.md`, `# N${i}\n\nbody\n`])),
+    async run(page) {
+      await page.open("N0.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      for (let i = 0; i < 8; i++) {
+        await page.session.openNote(`N${i}.md`);
+        page.typeAtEnd(` lost ${i}`);
+        await page.pause();
+      }
+      await retryPause();
+      const restarted = setup(undefined, page.vault);
+      page.vault.failing.clear();
+      await restarted.open("N0.md");
+      expect(new Set(restarted.offered())).toEqual(new Set(Array.from({ length: 8 }, (_, i) => `N${i}.md`)));
+      for (let i = 0; i < 8; i++) expect(restarted.offerOf(`N${i}.md`)!.content).toBe(`# N${i}\n\nbody lost ${i}\n`);
     },
   },
   {

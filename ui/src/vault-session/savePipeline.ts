@@ -63,7 +63,7 @@ export interface NoteSaveStatus {
   state: NoteSaveState;
   /** The note's newest version whose write failed, while no later write took its place. */
   failed?: NoteDocument;
-  /** Whether a recovery copy holds every edit of the note that is not on disk. */
+  /** Whether a recovery copy holds every edit of the note that is not on disk, its conflict's local version included. */
   kept: boolean;
 }
 
@@ -198,7 +198,7 @@ export class SavePipeline {
           : this.saves.peek(path) || this.queued.has(path)
             ? "saving"
             : "saved";
-    const kept = this.unsavedEdits(path).every((edit) => this.deps.copies.holds(edit.doc.path, edit.version));
+    const kept = this.notOnDisk(path).every((edit) => this.deps.copies.holds(edit.doc.path, edit.version));
     return failed ? { state, failed: failed.doc, kept } : { state, kept };
   }
 
@@ -316,10 +316,9 @@ export class SavePipeline {
    */
   unkept(): string[] {
     const vault = this.deps.vault();
-    const conflicts = this.deps.conflicts.locals().map(({ doc, version }) => ({ doc, version, mark: this.mark() }));
     const paths = new Set<string>();
-    for (const edit of [...this.unsavedEdits(), ...conflicts]) {
-      if (!this.deps.copies.holds(edit.doc.path, edit.version)) paths.add(edit.doc.path);
+    for (const path of new Set(this.notOnDisk().map((edit) => edit.doc.path))) {
+      if (!this.status(path).kept) paths.add(path);
     }
     for (const [owner, failed] of this.failedByVault) {
       if (owner === vault) continue;
@@ -549,6 +548,15 @@ export class SavePipeline {
       (edit) => this.current(edit) ?? [],
     );
     return path === undefined ? edits : edits.filter((edit) => edit.doc.path === path);
+  }
+
+  /** Every edit of the open vault not yet on disk and every conflict's local version; of one note when a path is given. */
+  private notOnDisk(path?: string): Edit[] {
+    const conflicts = this.deps.conflicts
+      .locals()
+      .filter(({ doc }) => path === undefined || doc.path === path)
+      .map(({ doc, version }) => ({ doc, version, mark: this.mark() }));
+    return [...this.unsavedEdits(path), ...conflicts];
   }
 
   /** The failed versions of the open vault's notes. */

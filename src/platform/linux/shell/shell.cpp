@@ -297,7 +297,7 @@ class Shell {
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<Shell*>(data);
     if (!self->m_builtins.listens_for_close()) return FALSE;
-    self->m_keys->after_queued_keys([self] { self->request_close(); });
+    self->after_queued_keys([self] { self->request_close(); });
     return TRUE;
   }
 
