@@ -5,14 +5,9 @@
 // last two seconds, though a steady typist never pauses for the autosave.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { join } from "node:path";
-import { createRequire } from "node:module";
 import { sleep, waitFor } from "../support/app.mjs";
 import { whileBusy } from "../support/busy.mjs";
-import { hasElement, vaultWindows } from "../support/vault.mjs";
-
-const require = createRequire(import.meta.url);
-const { Key } = require("selenium-webdriver");
+import { caretAtEnd, hasElement, vaultWindows } from "../support/vault.mjs";
 
 const windows = vaultWindows();
 const { prepare, invokeInVault } = windows;
@@ -32,27 +27,6 @@ function chapter(bytes) {
   }
   parts.push("The last paragraph of the chapter.");
   return `${parts.join("\n\n")}\n`;
-}
-
-/**
- * Puts the caret at the end of the note's text and the pointer over the
- * window, where the keyboard follows it (there is no window manager).
- */
-async function caretAtEnd(app) {
-  const [x, y] = await app.driver.executeScript(
-    `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`,
-  );
-  app.pointTo(x, y);
-  await (await app.driver.findElement({ css: ".cm-content" })).click();
-  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
-  await waitFor("the caret at the end", () =>
-    app.driver.executeScript(
-      `const selection = getSelection();
-       const last = [...document.querySelectorAll(".cm-content .cm-line")].at(-1);
-       return selection.rangeCount > 0 && selection.isCollapsed && last !== undefined &&
-         (selection.anchorNode === last || last.contains(selection.anchorNode));`,
-    ),
-  );
 }
 
 /** The note's text after what was typed at its end, on disk or in its recovery copy, whichever holds more. */

@@ -24,7 +24,7 @@ struct TimeoutData {
 }  // namespace
 
 KeyDrain::KeyDrain(GtkWidget* window, WebKitWebView* view) : m_window(window), m_view(view) {
-  // Before any other handler of the window, so the mark given back stops here.
+  // Before any other handler of the window, which passes the mark on to the web view.
   g_signal_connect(window, "key-press-event", G_CALLBACK(&KeyDrain::on_key_press), this);
 }
 
@@ -66,9 +66,11 @@ void KeyDrain::send_mark(uint32_t id) {
 }
 
 gboolean KeyDrain::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (!is_mark(event)) return FALSE;
-  static_cast<KeyDrain*>(data)->finish(event->time);
-  return TRUE;
+  if (is_mark(event)) static_cast<KeyDrain*>(data)->finish(event->time);
+  // The mark goes on to the web view all the same: the web view gave it back
+  // expecting to see it once more, and only then sends the next key on to
+  // the page again.
+  return FALSE;
 }
 
 gboolean KeyDrain::on_timeout(gpointer data) {
