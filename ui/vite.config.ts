@@ -1,5 +1,26 @@
-import { defineConfig } from "vitest/config";
+import { fileURLToPath } from "node:url";
+import { defineConfig, type Plugin } from "vitest/config";
 import react from "@vitejs/plugin-react";
+
+/**
+ * Packages whose browser build needs a document, which a worker has not:
+ * the worker takes their worker build (the parser decodes character
+ * references with an element in a page, by a table in a worker).
+ */
+const workerBuilds: Record<string, string> = {
+  "decode-named-character-reference": "decode-named-character-reference/index.js",
+};
+
+function workerResolve(): Plugin {
+  return {
+    name: "larkpen-worker-builds",
+    enforce: "pre",
+    resolveId(source) {
+      const file = workerBuilds[source];
+      return file ? fileURLToPath(new URL(`./node_modules/${file}`, import.meta.url)) : null;
+    },
+  };
+}
 
 export default defineConfig(({ mode }) => {
   // Benchmarks time what users run: React's production build and production JSX.
@@ -7,6 +28,7 @@ export default defineConfig(({ mode }) => {
   if (bench) process.env.NODE_ENV = "production";
   return {
     plugins: [react()],
+    worker: { format: "es", plugins: () => [workerResolve()] },
     base: "/",
     build: {
       outDir: "dist",

@@ -28,8 +28,8 @@ constexpr WindowConfig kMainWindow{
     .min_height = 680,
 };
 
-// Scripts only from the app; no plug-in objects and no frames; images may
-// come from anywhere a note links to. Styles allow inline rules because the
+// Scripts only from the app (the preview's worker too); no plug-in objects
+// and no frames; images may come from anywhere a note links to. Styles allow inline rules because the
 // editor injects its own <style> elements; the web fonts come from one
 // public font service (its stylesheet host and its font-file host).
 constexpr std::string_view kContentSecurityPolicy =
@@ -38,6 +38,7 @@ constexpr std::string_view kContentSecurityPolicy =
     "object-src 'none'; "
     "frame-src 'none'; "
     "child-src 'none'; "
+    "worker-src 'self'; "
     "frame-ancestors 'none'; "
     "base-uri 'none'; "
     "form-action 'none'; "

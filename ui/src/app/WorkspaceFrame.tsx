@@ -1,6 +1,7 @@
 // The workspace as it shows while someone is signed in: the dialogs first,
 // then the header, and below it the left rail, the workspace column and the
-// right panel. The frame reads no state itself; each region reads its own.
+// right panel. The frame reads no state itself; each region reads its own,
+// and a region whose render fails shows so in its place alone.
 
 import { memo, type ReactNode } from "react";
 import { shallowEqual } from "../store/store";
@@ -8,6 +9,7 @@ import { SessionBanners, useSaveStatus, type SessionState } from "../vault-sessi
 import { EditorPane } from "./EditorPane";
 import { Header } from "./Header";
 import { LeftRail } from "./LeftRail";
+import { RegionBoundary } from "./RegionBoundary";
 import { RightPanel } from "./RightPanel";
 import { SettingsDialog } from "./SettingsDialog";
 import { TopBar } from "./TopBar";
@@ -36,18 +38,32 @@ export const WorkspaceFrame = memo(function WorkspaceFrame({ confirmDialog, inpu
     <div className="app-shell">
       {confirmDialog}
       {inputDialog}
-      <SettingsDialog />
-      <Header />
+      <RegionBoundary region="settings">
+        <SettingsDialog />
+      </RegionBoundary>
+      <RegionBoundary region="header">
+        <Header />
+      </RegionBoundary>
       <div className="editor-shell">
-        <LeftRail />
+        <RegionBoundary region="left rail">
+          <LeftRail />
+        </RegionBoundary>
         <main className="workspace">
-          <TopBar />
-          <Banners />
+          <RegionBoundary region="toolbar">
+            <TopBar />
+          </RegionBoundary>
+          <RegionBoundary region="banners">
+            <Banners />
+          </RegionBoundary>
           <div className="content-area">
-            <EditorPane />
+            <RegionBoundary region="editor">
+              <EditorPane />
+            </RegionBoundary>
           </div>
         </main>
-        <RightPanel />
+        <RegionBoundary region="right panel">
+          <RightPanel />
+        </RegionBoundary>
       </div>
     </div>
   );

@@ -44,7 +44,8 @@ export type UiTextKey =
   | "authRegisterSubmit"
   | "authPasswordMin"
   | "authPasswordInput"
-  | "authFailed";
+  | "authFailed"
+  | "regionFault";
 
 export type GoogleSignInTextKey =
   | "authGoogle"
@@ -97,6 +98,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     authPasswordMin: "至少 10 个字符",
     authPasswordInput: "输入密码",
     authFailed: "暂时无法登录",
+    regionFault: "此部分无法显示：",
   },
   "en": {
     settings: "Settings",
@@ -138,6 +140,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     authPasswordMin: "At least 10 characters",
     authPasswordInput: "Enter password",
     authFailed: "Unable to sign in right now",
+    regionFault: "This part cannot be shown: ",
   },
   "es": {
     settings: "Ajustes",
@@ -179,6 +182,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     authPasswordMin: "Al menos 10 caracteres",
     authPasswordInput: "Introduce la contraseña",
     authFailed: "No se pudo iniciar sesión",
+    regionFault: "Esta parte no se puede mostrar: ",
   },
   "ja": {
     settings: "設定",
@@ -220,6 +224,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     authPasswordMin: "10文字以上",
     authPasswordInput: "パスワードを入力",
     authFailed: "ログインできませんでした",
+    regionFault: "この部分を表示できません：",
   },
   "ko": {
     settings: "설정",
@@ -261,6 +266,7 @@ export const uiTexts: Record<UiLanguage, Record<UiTextKey, string>> = {
     authPasswordMin: "10자 이상",
     authPasswordInput: "비밀번호 입력",
     authFailed: "로그인할 수 없습니다",
+    regionFault: "이 부분을 표시할 수 없습니다: ",
   },
 };
 

@@ -3,30 +3,21 @@
 // elements. The article is the scrolling element and reports its scroll
 // ratio for the split view.
 //
-// The body renders in pieces (./previewDocument), in slices after the page
-// has painted, so neither a keystroke nor the click that opens a long note
-// waits for the preview. Each piece's elements sit in a box of their own,
-// and between two boxes stands the line break that the renderer puts
-// between two blocks, so with the boxes taken away the markup is the whole
-// body's. A piece not rendered yet keeps the room of about its height.
+// The body is rendered by a model in a worker (./previewScreen), in pieces,
+// so neither a keystroke nor the click that opens a long note waits for the
+// preview. Each piece's elements sit in a box of their own, and between two
+// boxes stands the line break that the renderer puts between two blocks, so
+// with the boxes taken away the markup is the whole body's. A piece not
+// rendered yet keeps the room of about its height. A piece whose render
+// fails shows its text as it is, in its place.
 
-import {
-  Fragment,
-  memo,
-  useCallback,
-  useEffect,
-  useImperativeHandle,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  useSyncExternalStore,
-  type Ref,
-  type UIEvent,
-} from "react";
+import { Fragment, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type Ref, type UIEvent } from "react";
+import { flushSync } from "react-dom";
+import { FaultBoundary } from "../components/FaultBoundary";
 import { VaultImageCache } from "./imageCache";
-import { PreviewDocument, type PreviewHost } from "./previewDocument";
-import { PreviewContext, type PreviewScope } from "./previewElements";
+import { elementsOf, PieceContext, PreviewContext, type PieceScope, type PreviewScope } from "./previewElements";
+import type { FootnotesFrame, PieceFrame } from "./previewModel";
+import { boxesApart, PreviewScreen, type ScreenHost } from "./previewScreen";
 import { slices } from "./slices";
 import { ImageCacheContext } from "./VaultImage";
 import "./preview.css";
@@ -89,15 +80,27 @@ function boxesInView(article: HTMLElement | null, boxes: ReadonlyMap<number, HTM
 }
 
 interface BoxProps {
-  document: PreviewDocument;
+  screen: PreviewScreen;
   id: number;
   boxes: Map<number, HTMLElement>;
 }
 
-/** One piece's box: its rendered elements, or the room they will take. */
-const PieceBox = memo(function PieceBox({ document, id, boxes }: BoxProps) {
-  const subscribe = useCallback((listener: () => void) => document.subscribeSlot(id, listener), [document, id]);
-  const view = useSyncExternalStore(subscribe, () => document.slotView(id));
+/** A piece's text as it is, for a piece whose render failed. */
+function SourceText({ text }: { text: string }) {
+  return <pre className="preview-source">{text}</pre>;
+}
+
+/** A render's elements, in a scope that names its task items; its text as it is when it cannot render. */
+function Rendered({ tree, text, scope }: { tree: PieceFrame["tree"]; text: string; scope: PieceScope }) {
+  const elements = useMemo(() => (tree ? elementsOf(tree) : null), [tree]);
+  if (!tree) return <SourceText text={text} />;
+  return <PieceContext.Provider value={scope}>{elements}</PieceContext.Provider>;
+}
+
+/** One piece's box: its rendered elements, or the room they will take. Each render is laid down afresh, as a whole render lays it. */
+const PieceBox = memo(function PieceBox({ screen, id, boxes }: BoxProps) {
+  const subscribe = useCallback((listener: () => void) => screen.subscribeBox(id, listener), [screen, id]);
+  const { render, pending } = useSyncExternalStore(subscribe, () => screen.box(id));
   const register = useCallback(
     (element: HTMLDivElement | null) => {
       if (element) boxes.set(id, element);
@@ -105,37 +108,41 @@ const PieceBox = memo(function PieceBox({ document, id, boxes }: BoxProps) {
     },
     [boxes, id],
   );
-  if (view.element === null) {
-    return <div ref={register} className="preview-piece preview-pending" style={{ height: `calc(${view.pending} * var(--pending-height-per-char))` }} />;
-  }
+  const scope = useMemo<PieceScope>(() => ({ taskItem: (offset) => render && { pieceId: id, text: render.text, offset } }), [id, render]);
+  if (!render) return <div ref={register} className="preview-piece preview-pending" style={{ height: `calc(${pending} * var(--pending-height-per-char))` }} />;
   return (
     <div ref={register} className="preview-piece">
-      <Fragment key={view.serial}>{view.element}</Fragment>
+      <FaultBoundary key={render.key} where="preview" fallback={() => <SourceText text={render.text} />}>
+        <Rendered tree={render.tree} text={render.text} scope={scope} />
+      </FaultBoundary>
     </div>
   );
 });
 
-const PieceList = memo(function PieceList({ document, boxes }: { document: PreviewDocument; boxes: Map<number, HTMLElement> }) {
-  const structure = useSyncExternalStore(document.subscribeStructure, document.structure);
-  let blocksBefore = false;
+/** The footnotes section's box; its task items are found through the pieces that define the footnotes. */
+const FootnotesBox = memo(function FootnotesBox({ screen, footnotes }: { screen: PreviewScreen; footnotes: FootnotesFrame }) {
+  const scope = useMemo<PieceScope>(() => ({ taskItem: (offset) => screen.footnoteItem(offset) }), [screen]);
+  const text = footnotes.sources.map((source) => source.text).join("");
+  return (
+    <div className="preview-piece">
+      <FaultBoundary key={footnotes.key} where="preview" fallback={() => <SourceText text={text} />}>
+        <Rendered tree={footnotes.tree} text={text} scope={scope} />
+      </FaultBoundary>
+    </div>
+  );
+});
+
+const PieceList = memo(function PieceList({ screen, boxes }: { screen: PreviewScreen; boxes: Map<number, HTMLElement> }) {
+  const structure = useSyncExternalStore(screen.subscribeStructure, screen.structure);
   return (
     <>
-      {structure.slots.map(({ id, empty }) => {
-        // The line break the renderer puts between two blocks; a piece of definitions alone shows nothing.
-        const apart = blocksBefore && !empty;
-        blocksBefore ||= !empty;
-        return (
-          <Fragment key={id}>
-            {apart && "\n"}
-            <PieceBox document={document} id={id} boxes={boxes} />
-          </Fragment>
-        );
-      })}
-      {structure.footnotes !== null && (
-        <div className="preview-piece">
-          <Fragment key={structure.footnotesSerial}>{structure.footnotes}</Fragment>
-        </div>
-      )}
+      {boxesApart(structure.boxes).map(({ id, apart }) => (
+        <Fragment key={id}>
+          {apart && "\n"}
+          <PieceBox screen={screen} id={id} boxes={boxes} />
+        </Fragment>
+      ))}
+      {structure.footnotes && <FootnotesBox screen={screen} footnotes={structure.footnotes} />}
     </>
   );
 });
@@ -145,18 +152,29 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
   const callbacks = useRef({ onOpenWiki, onToggleTask, onScroll });
   callbacks.current = { onOpenWiki, onToggleTask, onScroll };
   const [boxes] = useState(() => new Map<number, HTMLElement>());
-  const [{ document, loop }] = useState(() => {
-    const host: PreviewHost = {
+  const [{ screen, loop }] = useState(() => {
+    const host: ScreenHost = {
       inView: (ids) => boxesInView(articleRef.current, boxes, ids),
       toggleTask: (offset, checked, shownBody) => callbacks.current.onToggleTask(offset, checked, shownBody),
+      commit: (notify) => flushSync(notify),
+      settled: (settled) => {
+        if (settled) articleRef.current?.setAttribute("data-settled", "true");
+        else articleRef.current?.removeAttribute("data-settled");
+      },
     };
-    let document: PreviewDocument | null = null;
-    const loop = slices((until, busy, painted) => document!.work(until, busy, painted));
-    document = new PreviewDocument(host, () => loop.wake());
-    return { document, loop };
+    let screen: PreviewScreen | null = null;
+    const loop = slices((until, busy, painted) => screen!.work(until, busy, painted));
+    screen = new PreviewScreen(host, () => loop.wake());
+    return { screen, loop };
   });
-  useLayoutEffect(() => document.show(notePath, markdown), [document, notePath, markdown]);
-  useEffect(() => () => loop.stop(), [loop]);
+  useLayoutEffect(() => screen.show(notePath, markdown), [screen, notePath, markdown]);
+  useEffect(
+    () => () => {
+      loop.stop();
+      screen.stop();
+    },
+    [loop, screen],
+  );
 
   // A note's images stay cached while it is shown; another note starts afresh.
   const cache = useMemo(() => new VaultImageCache(), [notePath]);
@@ -164,9 +182,9 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     () => ({
       notePath,
       openWiki: (target) => callbacks.current.onOpenWiki(target),
-      toggleTask: (item, checked) => document.toggleTask(item, checked),
+      toggleTask: (item, checked) => screen.toggleTask(item, checked),
     }),
-    [document, notePath],
+    [screen, notePath],
   );
 
   useImperativeHandle(
@@ -192,7 +210,7 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
     <article ref={articleRef} className="markdown-preview" onScroll={reportScroll}>
       <PreviewContext.Provider value={scope}>
         <ImageCacheContext.Provider value={cache}>
-          <PieceList document={document} boxes={boxes} />
+          <PieceList screen={screen} boxes={boxes} />
         </ImageCacheContext.Provider>
       </PreviewContext.Provider>
     </article>

@@ -19,9 +19,11 @@ export function afterPaint(step: () => void): () => void {
 export const USER_BUSY_MS = 500;
 
 let lastInputAt = -Infinity;
+const inputListeners = new Set<() => void>();
 
 function noteInput(): void {
   lastInputAt = performance.now();
+  for (const listener of inputListeners) listener();
 }
 
 // Watched from the page's start, so work asked for right after the click that opened a note knows of that click.
@@ -47,4 +49,35 @@ export function whenUserPauses(step: () => void): () => void {
     cancel = () => clearTimeout(timer);
   }
   return () => cancel();
+}
+
+/**
+ * Calls `changed` when the user becomes busy (a key, a press or a wheel
+ * turn after a pause) and when the user pauses again; answers a function
+ * that stops it.
+ */
+export function watchBusy(changed: (busy: boolean) => void): () => void {
+  let busy = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const pause = () => {
+    const wait = lastInputAt + USER_BUSY_MS - performance.now();
+    if (wait > 0) {
+      timer = setTimeout(pause, wait);
+      return;
+    }
+    timer = undefined;
+    busy = false;
+    changed(false);
+  };
+  const input = () => {
+    if (busy) return;
+    busy = true;
+    changed(true);
+    timer = setTimeout(pause, USER_BUSY_MS);
+  };
+  inputListeners.add(input);
+  return () => {
+    inputListeners.delete(input);
+    if (timer !== undefined) clearTimeout(timer);
+  };
 }

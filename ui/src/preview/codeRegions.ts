@@ -1,25 +1,17 @@
 // Where a note's text is code: fenced code blocks and inline code spans. The
 // link pre-pass leaves these alone, so code shows exactly what was written.
 // A light line scanner, not a full parser: it knows block quotes, list
-// markers, blank lines and headings well enough to pair fences and backtick
-// runs the way the renderer does in ordinary notes.
+// markers, blank lines and headings well enough (./grammar) to pair fences
+// and backtick runs the way the renderer does in ordinary notes.
+
+import { forEachLine, roughBlankLine, roughCloses, roughFenceOf, roughHeadingLine, roughListItemLine, type Fence } from "./grammar";
 
 /** A half-open range of UTF-16 offsets. */
 export type TextRange = readonly [start: number, end: number];
 
-const quotes = String.raw`(?:[ \t]*>)*`;
-const containers = String.raw`(?:[ \t]*(?:>|[-*+](?=[ \t])|\d{1,9}[.)](?=[ \t])))*[ \t]*`;
-/** A line that opens fenced code, as this scanner sees it; the fence's marker is group 1. */
-export const fenceOpen = new RegExp(String.raw`^${containers}(\`{3,}(?=[^\`]*$)|~{3,})`);
-/** A line that may close fenced code; its marker is group 1. */
-export const fenceClose = new RegExp(String.raw`^${quotes}[ \t]*(\`{3,}|~{3,})[ \t]*$`);
-const blankLine = new RegExp(String.raw`^${quotes}[ \t]*$`);
-const listItemLine = new RegExp(String.raw`^${quotes}[ \t]*(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)`);
-const headingLine = new RegExp(String.raw`^${quotes}[ \t]{0,3}#{1,6}(?:[ \t]|$)`);
-
-interface Fence {
+interface OpenFence {
   start: number;
-  marker: string;
+  fence: Fence;
 }
 
 interface BacktickRun {
@@ -75,44 +67,38 @@ function codeSpans(text: string, start: number, end: number, out: TextRange[]): 
 /** The code regions of a text, in text order and not overlapping. */
 export function codeRegions(text: string): TextRange[] {
   const regions: TextRange[] = [];
-  let fence: Fence | null = null;
+  let open: OpenFence | null = null;
   let blockStart: number | null = null;
   const endBlock = (end: number) => {
     if (blockStart !== null) codeSpans(text, blockStart, end, regions);
     blockStart = null;
   };
 
-  let lineStart = 0;
-  while (lineStart <= text.length) {
-    const newline = text.indexOf("\n", lineStart);
-    const lineEnd = newline < 0 ? text.length : newline;
+  forEachLine(text, 0, (lineStart, lineEnd) => {
     const line = text.slice(lineStart, lineEnd);
-
-    if (fence) {
-      const close = fenceClose.exec(line)?.[1];
-      if (close && close[0] === fence.marker[0] && close.length >= fence.marker.length) {
-        regions.push([fence.start, lineEnd]);
-        fence = null;
+    if (open) {
+      if (roughCloses(open.fence, line)) {
+        regions.push([open.start, lineEnd]);
+        open = null;
       }
-    } else {
-      const open = fenceOpen.exec(line)?.[1];
-      if (open) {
-        endBlock(lineStart);
-        fence = { start: lineStart, marker: open };
-      } else if (blankLine.test(line)) {
-        endBlock(lineStart);
-      } else if (headingLine.test(line)) {
-        endBlock(lineStart);
-        codeSpans(text, lineStart, lineEnd, regions);
-      } else {
-        if (listItemLine.test(line)) endBlock(lineStart);
-        blockStart ??= lineStart;
-      }
+      return;
     }
-    lineStart = lineEnd + 1;
-  }
+    const fence = roughFenceOf(line);
+    if (fence) {
+      endBlock(lineStart);
+      open = { start: lineStart, fence };
+    } else if (roughBlankLine.test(line)) {
+      endBlock(lineStart);
+    } else if (roughHeadingLine.test(line)) {
+      endBlock(lineStart);
+      codeSpans(text, lineStart, lineEnd, regions);
+    } else {
+      if (roughListItemLine.test(line)) endBlock(lineStart);
+      blockStart ??= lineStart;
+    }
+  });
   // An unclosed fence runs to the end of the text, as the renderer shows it.
-  if (fence) regions.push([fence.start, text.length]);
+  if (open) regions.push([(open as OpenFence).start, text.length]);
   else endBlock(text.length);
   return regions;
 }

@@ -76,16 +76,24 @@ export function labelDefinitions(text: string): LabelDefinitions {
 }
 
 /**
- * Definitions that render nothing, to write in front of a piece: links by
- * reference first (they may follow one another), then footnotes (each its
- * own block, so the next does not continue it), then a blank line. A label
- * is written on one line, which keys it the same.
+ * Definitions that render nothing, to write in front of a piece: footnotes
+ * first (each its own block, so the next line does not continue it), then
+ * links by reference, then a blank line. A footnote definition goes on over
+ * indented lines after a blank line, so a link definition at the margin
+ * ends the last one: when no link is to be defined, one whose label the
+ * piece cannot use (a number that its text does not hold). A label is
+ * written on one line, which keys it the same.
  */
-export function definitionStubs(links: Iterable<string>, footnotes: Iterable<string>): string {
+export function definitionStubs(links: readonly string[], footnotes: readonly string[], text: string): string {
   const oneLine = (label: string) => label.replace(/[\t\n\r ]+/g, " ").replace(/^ | $/g, "");
   let stubs = "";
+  for (const label of footnotes) stubs += `[^${oneLine(label)}]: x\n\n`;
   for (const label of links) stubs += `[${oneLine(label)}]: x\n`;
-  if (stubs) stubs += "\n";
-  for (const label of footnotes) stubs += `[^${label}]: x\n\n`;
-  return stubs;
+  if (footnotes.length > 0 && links.length === 0) stubs += `[${unusedNumber(text)}]: x\n`;
+  return stubs && `${stubs}\n`;
+}
+
+/** A number that `text` does not hold: no label of the text can be keyed as it. */
+function unusedNumber(text: string): string {
+  for (let n = 0; ; n++) if (!text.includes(String(n))) return String(n);
 }

@@ -1,18 +1,17 @@
 // The elements of the rendered body that are our own: links, images and
-// task checkboxes. Each piece of the body renders with its own scope, which
-// names the task item that encloses a checkbox.
+// task checkboxes, and the renderer's tree made into elements with them.
+// Each piece of the body renders with its own scope, which names the task
+// item that encloses a checkbox.
 
-import { createContext, useContext, type ComponentProps } from "react";
+import type { Root as HastRoot } from "hast";
+import { toJsxRuntime } from "hast-util-to-jsx-runtime";
+import { createContext, useContext, type ComponentProps, type ReactNode } from "react";
+import { Fragment, jsx, jsxs } from "react/jsx-runtime";
 import type { Components, ExtraProps } from "react-markdown";
 import { openUrl } from "../api/bridge";
 import { openerAddress, vaultTarget, WIKILINK_SCHEME } from "./links";
+import type { TaskItem } from "./previewScreen";
 import { VaultImage } from "./VaultImage";
-
-/** A task item as rendered: the render it belongs to and the item's offset in that render's piece text. */
-export interface TaskItem {
-  render: object;
-  offset: number;
-}
 
 export interface PreviewScope {
   notePath: string;
@@ -89,3 +88,8 @@ function PreviewInput({ node: _node, ...props }: ComponentProps<"input"> & Extra
 }
 
 export const previewComponents: Components = { a: PreviewLink, img: PreviewImage, li: PreviewListItem, input: PreviewInput };
+
+/** The renderer's tree as elements, made as react-markdown makes them. */
+export function elementsOf(tree: HastRoot): ReactNode {
+  return toJsxRuntime(tree, { Fragment, components: previewComponents, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
+}

@@ -12,6 +12,10 @@ import { useFeatures, type WorkspaceFeatures } from "../app/features";
 import { rightPanels } from "../app/rightPanels";
 import { useWorkspace, type Workspace } from "../workspace/workspace";
 
+/** How long a wait may hang before the test fails: a bound, not how fast anything must be (a busy machine is slow). */
+const HANG_MS = 60_000;
+vi.setConfig({ testTimeout: 2 * HANG_MS });
+
 const account = {
   user: { id: "u1", email: "ann@example.com", displayName: "Ann", createdAt: "" },
   usage: { quota: 100, usedToday: 3, remaining: 97, reset: "" },
@@ -62,7 +66,7 @@ afterEach(() => {
 
 async function renderWorkspace() {
   render(<App />);
-  await waitFor(() => expect(document.querySelector(".statusbar-path")).toHaveTextContent("Tasks.md"), { timeout: 5000 });
+  await waitFor(() => expect(document.querySelector(".statusbar-path")).toHaveTextContent("Tasks.md"), { timeout: HANG_MS });
 }
 
 const article = () => document.querySelector("article.markdown-preview") as HTMLElement;
@@ -77,7 +81,7 @@ describe("the hosted preview", () => {
     expect(within(article()).getAllByRole("checkbox")).toHaveLength(2);
     act(() => editorView().dispatch({ changes: { from: 0, insert: "### New\n\n" } }));
     // The preview follows once the editor has painted the change.
-    await waitFor(() => expect(within(article()).getByRole("heading", { level: 3 })).toHaveTextContent("New"), { timeout: 5000 });
+    await waitFor(() => expect(within(article()).getByRole("heading", { level: 3 })).toHaveTextContent("New"), { timeout: HANG_MS });
 
     fireEvent.click(screen.getByRole("button", { name: "视图" }));
     fireEvent.click(screen.getByRole("button", { name: "编辑模式" }));
@@ -103,7 +107,7 @@ describe("the hosted preview", () => {
     expect(parts()[0]).toHaveTextContent("Part 1");
     expect(parts().length).toBeLessThan(400);
     expect(article().textContent).not.toContain("Today");
-    await waitFor(() => expect(parts()).toHaveLength(400), { timeout: 15000 });
+    await waitFor(() => expect(parts()).toHaveLength(400), { timeout: HANG_MS });
   });
 
   test("a tick rewrites its own task in the editor's text, autosaves it, and the editor's undo takes it back", async () => {
@@ -116,7 +120,7 @@ describe("the hosted preview", () => {
     act(() => void undo(editorView()));
     expect(editorView().state.doc.toString()).toContain("- [ ] write\n- [x] read");
     await waitFor(() => expect((within(article()).getAllByRole("checkbox")[0] as HTMLInputElement).checked).toBe(false), {
-      timeout: 5000,
+      timeout: HANG_MS,
     });
     await waitFor(() => expect(files["Tasks.md"]).toContain("- [ ] write\n- [x] read"));
   });

@@ -14,17 +14,22 @@ import { PieceContext, PreviewContext, previewComponents } from "./previewElemen
 import { rewriteVaultLinks } from "./prepass";
 
 const split = vi.hoisted(() => ({ everywhere: true }));
-vi.mock("./blocks", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./blocks")>();
-  const size = (given: import("./blocks").PieceSize | undefined) => (split.everywhere ? { min: 0, max: 0 } : given);
-  const splitBody: typeof real.splitBody = (body, given, previous, joined) => {
-    const pieces = real.splitBody(body, size(given), previous, joined);
-    // A split that starts from the last one must cut where a fresh split cuts.
-    expect(pieces).toEqual(real.splitBody(body, size(given), undefined, joined));
-    return pieces;
+vi.mock("./cuts", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./cuts")>();
+  const sizedSplitter: typeof real.sizedSplitter = (given) => {
+    const size = split.everywhere ? { min: 0, max: 0 } : (given ?? real.PIECE_SIZE);
+    const cuts = real.sizedSplitter(size);
+    return {
+      split(body, previous, joined) {
+        const pieces = cuts.split(body, previous, joined);
+        // A split that starts from the last one must cut where a fresh split cuts.
+        expect(pieces).toEqual(cuts.split(body, undefined, joined));
+        return pieces;
+      },
+      rejoin: cuts.rejoin,
+    };
   };
-  const rejoinPiece: typeof real.rejoinPiece = (last, index, given, joined) => real.rejoinPiece(last, index, size(given)!, joined);
-  return { ...real, splitBody, rejoinPiece };
+  return { ...real, sizedSplitter };
 });
 
 beforeEach(() => {
@@ -47,17 +52,21 @@ const pending = (container: HTMLElement) => container.querySelector(".preview-pe
 function flatMarkup(container: HTMLElement): string {
   const copy = container.cloneNode(true) as HTMLElement;
   for (const box of copy.querySelectorAll("article.markdown-preview > .preview-piece")) box.replaceWith(...box.childNodes);
+  copy.querySelector("article.markdown-preview")?.removeAttribute("data-settled");
   return copy.innerHTML;
 }
 
+const settled = (container: HTMLElement) => container.querySelector("article.markdown-preview[data-settled]") !== null;
+
 /** The markup once the preview has done all there is to do, as it is when typing stops. */
 function settledMarkup(container: HTMLElement): string {
-  for (let n = 0; n < 5 || (pending(container) && n < 1000); n++) frame();
+  for (let n = 0; n < 3 || (!settled(container) && n < 2000); n++) frame();
+  expect(settled(container)).toBe(true);
   return flatMarkup(container);
 }
 
 const wholeScope = { notePath: "a.md", openWiki: noop, toggleTask: noop };
-const wholePiece = { taskItem: (offset: number) => ({ render: wholeScope, offset }) };
+const wholePiece = { taskItem: (offset: number) => ({ pieceId: 0, text: "", offset }) };
 
 /** The markup of the whole body rendered in one go by the renderer, with the preview's own elements. */
 function markupOf(body: string): string {
@@ -157,6 +166,20 @@ const edits: [string, string, string][] = [
   ["labels that differ in case and blanks only", chapter, chapter.replace("[the map] shows", "[THE\n map] shows")],
   ["a call of a footnote defined twice, the first winning", chapter, `${chapter}\n\n[^2]: A second definition of the second note.`],
   ["a task in a footnote", chapter, chapter.replace("[^2]: The second note.", "[^2]: The second note.\n\n    - [ ] a task in it")],
+  // Each of these once made the pieces differ from the whole, or blanked the window.
+  ["a details block holding a fence with a blank line", body, `${before}\n\n<details>\n<summary>Steps</summary>\n\n\`\`\`\ncode\n\nmore\n\`\`\`\n\n</details>\n\n${after}`],
+  ["an unknown tag, then a fence with a blank line in it", "", "<v>\n```\n\n```\n\n:"],
+  ["an unknown tag and a fence after six paragraphs", body, `${prose(0, 6)}\n\n<v>\n\`\`\`\n\n\`\`\`\n\n:\n\n${after}`],
+  ["an earlier definition of a label added", chapter, `[the map]: https://example.com/earlier\n\n${chapter}`],
+  ["a footnote defined after its call", `See[^h] here.\n\n${body}`, `See[^h] here.\n\n${body}\n[^h]: now defined\n`],
+  ["indented code at the start that calls a footnote defined below", "", `    [^1]\n\n${before}\n\n[^1]: the note\n`],
+  ["indented code, then the footnote it calls", "", "    [^1]\n\n[^1]:"],
+  ["a link and a footnote defined inside a footnote", chapter, `${chapter}\n\nSee [inner] and this[^inner].\n\n[^outer]: Outer note[^inner].\n\n    [inner]: https://example.com/inner\n\n    [^inner]: The inner note.\n\nCall the outer[^outer].`],
+  ["a list whose second item ends in a lone carriage return", "-\n\n-", "-\n\n-\r"],
+  ["every line ending a lone carriage return", body, body.replace(/\n/g, "\r")],
+  ["a fence ending a list item just before the next paragraph", body, `${before}\n\n- item\n  \`\`\`\n  x\n  \`\`\`\n\n${after}`],
+  ["indented code ending a list item", body, `${before}\n\n- item\n\n      indented code\n\n${after}`],
+  ["a byte order mark at the start", body, `\uFEFF${body}`],
 ];
 
 describe("the preview rendered in pieces", () => {

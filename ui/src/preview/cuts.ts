@@ -1,6 +1,6 @@
 // Where a note's body can be cut into pieces that render on their own
 // exactly as they render inside the whole body. A long note's preview then
-// renders again only the pieces an edit touched.
+// parses again only the pieces an edit touched.
 //
 // A cut goes before a line that starts at the left margin after a blank
 // line, when nothing open above it can reach past it. Such a line ends every
@@ -9,12 +9,28 @@
 // blank lines at the top level, or a vault link or image that the link
 // pre-pass would read across the cut. Whether a fence indented by one to
 // three blanks belongs to a list item above it follows from the item's
-// content column. What lines alone tell wrongly, the renderer tells: a piece
-// whose render ends inside an open fence or HTML block is joined with the
-// next (`Joined`). Definitions (links by label, footnotes) are no concern
-// here: the preview hands each piece the definitions it refers to.
+// content column. These are proposals: the renderer checks each cut (the
+// line after it must begin a block of its own), and a piece whose cut does
+// not hold is joined with the next (`Joined`). Definitions (links by label,
+// footnotes) are no concern here: the preview hands each piece the
+// definitions it refers to.
 
-import { fenceClose, fenceOpen } from "./codeRegions";
+import {
+  atxHeading,
+  closesFence,
+  containerLine,
+  fenceOpening,
+  forEachLine,
+  indentOf,
+  isBlank,
+  listMarker,
+  longHtmlStart,
+  paragraphBreak,
+  roughCloses,
+  roughFenceOf,
+  thematicBreak,
+  type Fence,
+} from "./grammar";
 import { commonPrefix, commonSuffix } from "./commonText";
 
 /** How long pieces grow: a piece ends only where the body can be cut. */
@@ -33,57 +49,11 @@ export interface BodyPiece {
   text: string;
 }
 
-/** True for the text of a piece that must not end where it ends: the renderer found a block open at its end. */
+/** True for the text of a piece that must not end where it ends: the renderer found its cut does not hold. */
 export type Joined = (pieceText: string) => boolean;
 
-interface Fence {
-  char: string;
-  length: number;
-}
-
-// HTML blocks that blank lines do not end, by their start and their end.
-const htmlBlocks: [RegExp, RegExp][] = [
-  [/^<(?:script|pre|style|textarea)(?:[ \t>]|$)/i, /<\/(?:script|pre|style|textarea)>/i],
-  [/^<!--/, /-->/],
-  [/^<\?/, /\?>/],
-  [/^<![A-Za-z]/, />/],
-  [/^<!\[CDATA\[/, /\]\]>/],
-];
-
-const fenceStart = /^(`{3,}(?=[^`]*$)|~{3,})/;
-const fenceEnd = /^(`{3,}|~{3,})[ \t]*$/;
-const containerLine = /^[ \t]{0,3}(?:>|(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$))/;
-const listMarker = /^(?:[-*+]|\d{1,9}[.)])(?=[ \t]|$)/;
-const thematicBreak = /^(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$/;
-const atxHeading = /^#{1,6}(?:[ \t]|$)/;
-/** Lines that end a paragraph instead of continuing it lazily (beside fences and HTML blocks). */
-const paragraphBreak = /^(?:>|#{1,6}(?:[ \t]|$)|[-*+][ \t]+\S|1[.)][ \t]+\S|<(?:\/?[A-Za-z]|!|\?))/;
 /** An image address that ends the line, or whose title in double quotes runs on (links alike, to be safe). */
 const imageOpen = /\]\([^)\s]+(\s*|\s+"[^"]*)$/;
-
-/** The column the line's leading blanks reach (a tab to the next multiple of four) and where its text starts. */
-function indentOf(line: string): { column: number; index: number } {
-  let column = 0;
-  let index = 0;
-  for (; index < line.length; index++) {
-    const code = line.charCodeAt(index);
-    if (code === 32) column++;
-    else if (code === 9) column += 4 - (column % 4);
-    else break;
-  }
-  return { column, index };
-}
-
-function fenceOf(match: string): Fence {
-  return { char: match[0]!, length: match.length };
-}
-
-function closes(fence: Fence, text: string, pattern: RegExp): boolean {
-  const run = pattern.exec(text)?.[1];
-  return run !== undefined && run[0] === fence.char && run.length >= fence.length;
-}
-
-const topFenceClose = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 
 /** Fenced code or an HTML block inside a list item whose content starts at `column`. */
 interface ItemBlock {
@@ -119,7 +89,7 @@ class CutScanner {
 
   /** True when the body can be cut before this line; then looks at the line. */
   cutBefore(line: string): boolean {
-    const blank = line.trim() === "";
+    const blank = isBlank(line);
     const cut =
       this.previousBlank &&
       this.content &&
@@ -129,7 +99,7 @@ class CutScanner {
       this.htmlEnd === null &&
       !this.openBracket &&
       this.image === null &&
-      !/^[ \t]/.test(line) &&
+      !/^[ \t\uFEFF]/.test(line) &&
       !containerLine.test(line);
     // Everything has ended where a cut could go, whether or not a piece ends there.
     if (cut) {
@@ -145,7 +115,7 @@ class CutScanner {
     if (!blank) this.content = true;
     this.lookPrepass(line, blank);
     if (this.fence) {
-      if (closes(this.fence, line, topFenceClose)) this.fence = null;
+      if (closesFence(this.fence, line)) this.fence = null;
       return;
     }
     if (this.htmlEnd) {
@@ -173,12 +143,12 @@ class CutScanner {
   }
 
   private lookInItemBlock(block: ItemBlock, relative: number, rest: string): void {
-    const ended = block.fence ? relative <= 3 && closes(block.fence, rest, fenceEnd) : block.htmlEnd!.test(rest);
+    const ended = block.fence ? relative <= 3 && closesFence(block.fence, rest, 0) : block.htmlEnd!.test(rest);
     if (ended) this.itemBlock = null;
   }
 
   private interrupts(rest: string): boolean {
-    return paragraphBreak.test(rest) || fenceStart.test(rest) || thematicBreak.test(rest);
+    return paragraphBreak.test(rest) || fenceOpening(rest) !== null || thematicBreak.test(rest);
   }
 
   /** A line that belongs to the innermost open item (or to no item) at `column`. */
@@ -217,12 +187,12 @@ class CutScanner {
 
   private openBlock(base: number, rest: string): void {
     this.paragraph = false;
-    const fence = fenceStart.exec(rest)?.[1];
-    const html = fence ? undefined : htmlBlocks.find(([start]) => start.test(rest));
-    const htmlEnd = html && !html[1].test(rest) ? html[1] : null;
+    const fence = fenceOpening(rest);
+    const html = fence ? null : longHtmlStart(rest);
+    const htmlEnd = html && !html.end.test(rest) ? html.end : null;
     if (fence || htmlEnd) {
-      if (this.items.length > 0) this.itemBlock = { column: base, fence: fence ? fenceOf(fence) : null, htmlEnd };
-      else if (fence) this.fence = fenceOf(fence);
+      if (this.items.length > 0) this.itemBlock = { column: base, fence, htmlEnd };
+      else if (fence) this.fence = fence;
       else this.htmlEnd = htmlEnd;
       return;
     }
@@ -235,11 +205,10 @@ class CutScanner {
     if (open !== close) this.openBracket = open > close;
     this.lookImage(line, blank);
     if (this.prepassFence) {
-      if (closes(this.prepassFence, line, fenceClose)) this.prepassFence = null;
+      if (roughCloses(this.prepassFence, line)) this.prepassFence = null;
       return;
     }
-    const fence = fenceOpen.exec(line)?.[1];
-    if (fence) this.prepassFence = fenceOf(fence);
+    this.prepassFence = roughFenceOf(line);
   }
 
   /** Follows an image address that blanks, line breaks and a title in double quotes may follow. */
@@ -256,7 +225,7 @@ function lineHash(text: string, start: number): number {
   let hash = 0;
   for (let i = start; i < text.length && i < start + 32; i++) {
     const code = text.charCodeAt(i);
-    if (code === 10) break;
+    if (code === 10 || code === 13) break;
     hash = (hash * 31 + code) | 0;
   }
   return hash >>> 0;
@@ -285,28 +254,23 @@ function scanPieces(body: string, from: number, size: PieceSize, joined: Joined,
   const scanner = new CutScanner(from > 0);
   let oldIndex = 0;
   let pieceStart = from;
-  let lineStart = from;
-  while (lineStart < body.length) {
-    const newline = body.indexOf("\n", lineStart);
-    const lineEnd = newline < 0 ? body.length : newline;
+  let tookOver = false;
+  forEachLine(body, from, (lineStart, lineEnd) => {
+    if (lineStart >= body.length) return false;
     const length = lineStart - pieceStart;
     // A scan that starts at a cut may cut there again, before a piece has begun.
-    if (scanner.cutBefore(body.slice(lineStart, lineEnd)) && length > 0 && length >= size.min) {
-      if ((length >= size.max || lineHash(body, lineStart) % 4 === 0) && !joined(body.slice(pieceStart, lineStart))) {
-        pieces.push({ start: pieceStart, text: body.slice(pieceStart, lineStart) });
-        pieceStart = lineStart;
-        if (rest && lineStart >= rest.quietFrom) {
-          while (oldIndex < rest.old.length && rest.old[oldIndex]!.start + rest.shift < lineStart) oldIndex++;
-          if (rest.old[oldIndex]?.start === lineStart - rest.shift) {
-            for (const piece of rest.old.slice(oldIndex)) pieces.push({ start: piece.start + rest.shift, text: piece.text });
-            return;
-          }
-        }
-      }
-    }
-    lineStart = lineEnd + 1;
-  }
-  pieces.push({ start: pieceStart, text: body.slice(pieceStart) });
+    if (!scanner.cutBefore(body.slice(lineStart, lineEnd)) || length === 0 || length < size.min) return;
+    if ((length < size.max && lineHash(body, lineStart) % 4 !== 0) || joined(body.slice(pieceStart, lineStart))) return;
+    pieces.push({ start: pieceStart, text: body.slice(pieceStart, lineStart) });
+    pieceStart = lineStart;
+    if (!rest || lineStart < rest.quietFrom) return;
+    while (oldIndex < rest.old.length && rest.old[oldIndex]!.start + rest.shift < lineStart) oldIndex++;
+    if (rest.old[oldIndex]?.start !== lineStart - rest.shift) return;
+    for (const piece of rest.old.slice(oldIndex)) pieces.push({ start: piece.start + rest.shift, text: piece.text });
+    tookOver = true;
+    return false;
+  });
+  if (!tookOver) pieces.push({ start: pieceStart, text: body.slice(pieceStart) });
 }
 
 const never: Joined = () => false;
@@ -349,9 +313,23 @@ export function splitBody(body: string, size: PieceSize = PIECE_SIZE, previous?:
   return splitChanged(body, size, joined, previous, prefix, body.length - suffix);
 }
 
-/** The split of the same body again around its piece `index`, which the renderer found must not end where it ends. */
+/** The split of the same body again around its piece `index`, whose cut the renderer found does not hold. */
 export function rejoinPiece(split: SplitBody, index: number, size: PieceSize, joined: Joined): BodyPiece[] {
   const piece = split.pieces[index]!;
   if (split.pieces.length < 3) return splitBody(split.body, size, undefined, joined);
   return splitChanged(split.body, size, joined, split, piece.start, piece.start + piece.text.length + 1);
+}
+
+/** How a model cuts its body: afresh or near an edit, and again without a cut the renderer found does not hold. */
+export interface Splitter {
+  split(body: string, previous: SplitBody | undefined, joined: Joined): BodyPiece[];
+  rejoin(split: SplitBody, index: number, joined: Joined): BodyPiece[];
+}
+
+/** The cuts above, with pieces of `size`. */
+export function sizedSplitter(size: PieceSize = PIECE_SIZE): Splitter {
+  return {
+    split: (body, previous, joined) => splitBody(body, size, previous, joined),
+    rejoin: (split, index, joined) => rejoinPiece(split, index, size, joined),
+  };
 }
