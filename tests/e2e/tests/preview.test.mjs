@@ -345,3 +345,94 @@ describe("the preview in the window", () => {
       assert.deepEqual(tasks(), ["- [ ] typed task", "- [ ] write the report", "- [ ] read the mail"]);
     }));
 });
+
+/** Six paragraphs, then a details block around a fence with a blank line in it, and the shortest body that once broke a piece's cut. */
+const DETAILS = [
+  "# Details",
+  ...Array.from({ length: 6 }, (_, i) => `Paragraph ${i + 1} before the details, long enough to be a piece of its own when the note is cut finely.`),
+  "<details>\n<summary>the code</summary>\n\n```sh\nmake\n\nmake test\n```\n\n</details>",
+  "<v>\n```\n\n```\n\n:",
+  "the line after it all",
+].join("\n\n");
+
+/** A note with a block quote amid paragraphs, long enough to be cut into pieces. */
+const QUOTED = `# Quoted\n\n${filler}\n\n> a quote the page cannot lay down\n\n${filler}\n\nthe last paragraph\n`;
+
+/** Page script: the page cannot make a block quote's element, as if its renderer failed on one. */
+const NO_QUOTES = `(() => { const make = Document.prototype.createElement; Document.prototype.createElement = function (name, options) { if (String(name).toLowerCase() === "blockquote") throw new TypeError("no block quotes here"); return make.call(this, name, options); }; })();`;
+
+/** The window shows its header, the editor with `text`, and a settled preview that holds `css`. */
+const windowWhole = (app, text, css) =>
+  page(
+    app,
+    `const article = document.querySelector("article.markdown-preview[data-settled='true']");
+     return document.querySelector(".app-shell .app-header") !== null &&
+       (document.querySelector(".cm-content")?.textContent.includes(arguments[0]) ?? false) &&
+       document.querySelector(".region-fault") === null &&
+       article?.querySelector(arguments[1]) != null;`,
+    text,
+    css,
+  );
+
+describe("a note the preview cannot render as one", () => {
+  /** A window on a vault whose newest note is `path`, opened, closed, and opened again at the next start. */
+  async function openTwice(t, path, text, body, env = {}) {
+    const { dataHome, vault, disk } = await windows.prepare({ "Other.md": "# Other\n", [path]: text });
+    const earlier = new Date(Date.now() - 3_600_000);
+    utimesSync(join(vault, "Other.md"), earlier, earlier);
+    for (const round of ["first", "next"]) {
+      const app = await windows.open(dataHome, path, { env });
+      try {
+        await body(app, disk, round);
+      } catch (error) {
+        await saveScreenshot(app, t, `${t.name} ${round}`).catch(() => {});
+        throw error;
+      } finally {
+        await app.stop();
+      }
+    }
+  }
+
+  test("a details block around a fence with a blank line opens whole, at the next start too", (t) =>
+    openTwice(t, "Details.md", DETAILS, async (app) => {
+      await waitFor("the whole window with the preview", () => windowWhole(app, "Paragraph 1 before", "pre code"), { timeout: 30000 });
+      const shown = await page(
+        app,
+        `const article = document.querySelector("article.markdown-preview");
+         return { code: [...article.querySelectorAll("pre code")].map((code) => code.textContent), text: article.textContent };`,
+      );
+      assert.equal(shown.code[0], "make\n\nmake test\n");
+      assert.match(shown.text, /<details>/);
+      assert.match(shown.text, /Paragraph 6 before the details/);
+      assert.match(shown.text, /the line after it all/);
+    }));
+
+  test("a piece the page cannot render shows as its text in its place; the note takes keys and saves, at the next start too", (t) =>
+    openTwice(
+      t,
+      "Quoted.md",
+      QUOTED,
+      async (app, disk, round) => {
+        await waitFor("the whole window with the quote's text in the preview", () => windowWhole(app, "Paragraph 1 of", ".preview-source"), { timeout: 30000 });
+        const shown = await page(
+          app,
+          `const article = document.querySelector("article.markdown-preview");
+           return { sources: [...article.querySelectorAll(".preview-source")].map((pre) => pre.textContent), paragraphs: [...article.querySelectorAll("p")].map((p) => p.textContent) };`,
+        );
+        assert.equal(shown.sources.length, 1);
+        assert.match(shown.sources[0], /\n> a quote the page cannot lay down\n/);
+        assert.equal(shown.paragraphs.at(-1), round === "first" ? "the last paragraph" : "and more");
+        assert.ok(shown.paragraphs.includes("Paragraph 1 of the long part."));
+        if (round !== "first") return;
+        // The keyboard follows the pointer here (there is no window manager).
+        const [x, y] = await page(app, `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`);
+        app.pointTo(x, y);
+        await (await app.driver.findElement(By.css(".cm-content"))).click();
+        await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+        await app.typeKeys(30, "\n\nand more");
+        await waitFor("the keys on disk", () => disk("Quoted.md").endsWith("\n\nthe last paragraph\n\nand more\n"), { timeout: 30000 });
+        assert.ok(disk("Quoted.md").startsWith(QUOTED.slice(0, -1)));
+      },
+      { LARKPEN_TEST_PAGE_SCRIPT: NO_QUOTES },
+    ));
+});

@@ -5,8 +5,8 @@
 // whole body rendered by react-markdown in one go. A difference is shrunk
 // to a small case and printed.
 //
-// The test command runs a few hundred documents; a longer run takes more:
-//   PREVIEW_DIFF_DOCS=5000 PREVIEW_DIFF_SEED=7 npx vitest run src/preview/differential.test.tsx
+// The test command runs a few hundred documents; a longer run takes more
+// (tests/fuzz/preview-differential).
 import { Fragment } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import Markdown from "react-markdown";
@@ -202,6 +202,7 @@ function shrink(test: Case): Case {
 }
 
 describe("the preview's pieces against one whole render", () => {
+  // The time allowed bounds a hang, it is not a speed: a long run takes its time.
   test(`${DOCUMENTS} writer-like documents and their edits, from seed ${SEED}`, () => {
     for (let n = 0; n < DOCUMENTS; n++) {
       const test = makeCase(SEED * 1_000_003 + n);
@@ -221,5 +222,5 @@ describe("the preview's pieces against one whole render", () => {
       }
       throw new Error(`document ${n} differs; shrunk to ${JSON.stringify({ cuts: small.cuts, bodies: small.bodies, checked: small.checked, seed: small.seed })}\n${why}`);
     }
-  }, 600_000);
+  }, Math.max(600_000, DOCUMENTS * 1_000));
 });

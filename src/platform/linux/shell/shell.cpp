@@ -53,6 +53,8 @@ struct Flags {
   std::string first_paint_log;
   // Tests only: a file whose lines the open dialog answers in place of the user.
   std::string dialog_answers;
+  // Tests only: a script the page runs before its own, to put a fault in its way.
+  std::string test_page_script;
   platform::MockCapture mock_capture = platform::MockCapture::Off;
 };
 
@@ -64,6 +66,7 @@ Flags read_flags([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   }
   if (const char* log = std::getenv("LARKPEN_FIRST_PAINT_LOG")) flags.first_paint_log = log;
   if (const char* answers = std::getenv("LARKPEN_DIALOG_ANSWERS")) flags.dialog_answers = answers;
+  if (const char* script = std::getenv("LARKPEN_TEST_PAGE_SCRIPT")) flags.test_page_script = script;
 #endif
   flags.mock_capture = platform::mock_capture();
   return flags;
@@ -164,6 +167,7 @@ class Shell {
     // A window driven by WebDriver grants capture without asking the shell,
     // so the refusing switch also refuses in the page itself.
     if (m_flags.mock_capture == platform::MockCapture::Refused) add_page_script(content, kRefuseCaptureScript);
+    if (!m_flags.test_page_script.empty()) add_page_script(content, m_flags.test_page_script.c_str());
     if (!m_flags.first_paint_log.empty()) {
       add_page_script(content, kFirstPaintScript);
       webkit_user_content_manager_register_script_message_handler(content, "larkpenFirstPaint");
