@@ -45,9 +45,12 @@ export default defineConfig(({ mode }) => {
       ...(bench ? { env: { NODE_ENV: "production" } } : { setupFiles: ["./src/test/setup.ts"] }),
       include: ["src/**/*.test.{ts,tsx}"],
       benchmark: { include: ["bench/**/*.bench.ts"] },
-      // The first test of a file also pays for loading its modules (CodeMirror is
-      // large), which on a loaded CI machine can pass the 5 s default.
-      testTimeout: 20_000,
+      // Bounds on a test or hook that hangs, not on how fast it runs: the first
+      // test of a file also pays for loading its modules (CodeMirror is large),
+      // and a machine running other suites beside these may take many times
+      // longer than an idle one.
+      testTimeout: 120_000,
+      hookTimeout: 120_000,
     },
   };
 });

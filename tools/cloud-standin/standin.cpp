@@ -121,6 +121,10 @@ int Server::start(int port) {
     m_port = m_http.bind_to_port("127.0.0.1", port) ? port : -1;
   }
   if (m_port < 0) return -1;
+  {
+    std::lock_guard<std::mutex> lock(m_pause_mutex);
+    m_stopping = false;
+  }
   m_thread = std::thread([this] { m_http.listen_after_bind(); });
   while (!m_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return m_port;
@@ -128,6 +132,11 @@ int Server::start(int port) {
 
 void Server::stop() {
   if (m_thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(m_pause_mutex);
+      m_stopping = true;
+    }
+    m_paused.notify_all();
     m_http.stop();
     m_thread.join();
   }
@@ -232,8 +241,13 @@ void Server::handle(const httplib::Request& req, httplib::Response& res, const h
   res.set_content(R"({"error":"stand-in has no reply for this request"})", "application/json");
 }
 
+void Server::pause(int ms) {
+  std::unique_lock<std::mutex> lock(m_pause_mutex);
+  m_paused.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
 void Server::send(const httplib::Request& req, httplib::Response& res, const ScriptedReply& reply) {
-  if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
+  if (reply.delay_ms > 0) pause(reply.delay_ms);
   if (reply.drop == Drop::BeforeReply) {
     drop_connection(req, m_port);
     res.status = 500;
@@ -245,10 +259,11 @@ void Server::send(const httplib::Request& req, httplib::Response& res, const Scr
     auto chunks = reply.chunks;
     int delay = reply.chunk_delay_ms;
     bool drop = reply.drop == Drop::MidBody;
-    res.set_chunked_content_provider(reply.content_type, [chunks, delay, drop](size_t, httplib::DataSink& sink) {
+    res.set_chunked_content_provider(reply.content_type, [this, chunks, delay, drop](size_t, httplib::DataSink& sink) {
       for (const auto& chunk : chunks) {
         if (!sink.write(chunk.data(), chunk.size())) return false;
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ++m_chunks_sent;
+        if (delay > 0) pause(delay);
       }
       if (drop) return false;
       sink.done();

@@ -23,6 +23,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -121,6 +122,8 @@ class Server {
   void clear_scripts();
   std::vector<ReceivedRequest> requests() const;
   void clear_requests();
+  // How many pieces of chunked bodies have been written so far, over all requests.
+  size_t chunks_sent() const { return m_chunks_sent.load(); }
 
   // Adds or replaces the local behaviour of an exact method and path
   // ("/api/..." or any other path). Thread-safe.
@@ -151,6 +154,9 @@ class Server {
   void add_account_routes();
   void add_ai_routes();
   void send(const httplib::Request& req, httplib::Response& res, const ScriptedReply& reply);
+  // Waits ms milliseconds, or less once stop() has begun, so that a scripted
+  // delay never holds up the stop.
+  void pause(int ms);
   std::optional<std::string> bearer_user(const ReceivedRequest& request) const;  // the user's e-mail
   uint64_t next_random();
   std::string new_token();
@@ -162,6 +168,10 @@ class Server {
 
   httplib::Server m_http;
   std::thread m_thread;
+  std::mutex m_pause_mutex;
+  std::condition_variable m_paused;
+  bool m_stopping = false;  // guarded by m_pause_mutex
+  std::atomic<size_t> m_chunks_sent{0};
   int m_port = -1;
   std::ostream* m_log;
   mutable std::mutex m_log_mutex;

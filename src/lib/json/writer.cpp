@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/text.h"
+
 namespace larkpen::json {
 
 void Writer::separate() {
@@ -78,6 +80,13 @@ void Writer::value(const Value& v) {
 }
 
 void append_quoted(std::string& out, std::string_view s) {
+  // A text that is not UTF-8 (an error text holding a file name's own bytes,
+  // say) goes in with each broken sequence as U+FFFD, so that what is written
+  // is always JSON.
+  if (!is_valid_utf8(s)) {
+    append_quoted(out, lossy_utf8(s));
+    return;
+  }
   static constexpr char hex[] = "0123456789abcdef";
   out.reserve(out.size() + s.size() + 2);
   out += '"';

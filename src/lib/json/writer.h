@@ -40,7 +40,8 @@ class Writer {
   bool m_after_key = false;
 };
 
-// Writes s as a quoted JSON string onto out.
+// Writes s as a quoted JSON string onto out; bytes that are not UTF-8 are
+// written as U+FFFD, one for each broken sequence.
 void append_quoted(std::string& out, std::string_view s);
 // The shortest text that reads back as the same double, always with a
 // fraction or an exponent so that it reads back as a float.

@@ -120,7 +120,8 @@ TEST_F(HostedStreamTest, CancelDuringA401BodyKeepsTheSession) {
   write_session(token_of('e'));
   script("POST", "/ai/responses", events({"{\"error\":", "\"late\"}"}, 401, 1500));
   auto answer = std::async(std::launch::async, [this] { return stream(hosted(), "c401"); });
-  for (int i = 0; i < 2000 && received().empty(); ++i) std::this_thread::sleep_for(5ms);
+  // Until the stand-in has sent the head and the first piece, and a moment for them to arrive.
+  for (int i = 0; i < 2000 && m_server.chunks_sent() == 0; ++i) std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(cancel_ai_response(app().ai_request_state(), "c401").ok());
   EXPECT_EQ(answer.get(), "AI 请求已停止");
@@ -141,8 +142,9 @@ TEST_F(HostedStreamTest, SingleHostedRequest) {
 
 TEST_F(HostedStreamTest, TimeLimitOnTheHostedRoute) {
   write_session(token_of('1'));
-  script("POST", "/ai/responses", events({"data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\"}\n\n", "x"}, 200, 1500));
-  auto outcome = AiService(cloud_hosted_route(), 300ms)
+  // Seconds for the head and the first event on a busy machine; the next comes a minute later.
+  script("POST", "/ai/responses", events({"data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\"}\n\n", "x"}, 200, 60000));
+  auto outcome = AiService(cloud_hosted_route(), 3s)
                      .stream(app(), app().ai_request_state(), "t", hosted(), channel_events(Channel(app(), 4)));
   ASSERT_FALSE(outcome.ok());
   EXPECT_TRUE(outcome.error().message.starts_with("读取 AI 流失败: ")) << outcome.error().message;

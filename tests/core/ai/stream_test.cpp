@@ -254,7 +254,8 @@ TEST_F(AiStreamTest, CancelBeforeTheFirstByte) {
 }
 
 TEST_F(AiStreamTest, CancelMidStream) {
-  script(chunks({delta("a"), delta("b"), delta("c")}, 1500));
+  // "b" comes a minute after "a": the cancel comes first however slowly the test runs.
+  script(chunks({delta("a"), delta("b"), delta("c")}, 60000));
   auto answer = run_async();
   wait_for_messages(2);
   ASSERT_TRUE(cancel_ai_response(app().ai_request_state(), "req").ok());
@@ -268,8 +269,9 @@ TEST_F(AiStreamTest, CancelDuringAFailedStatusBody) {
   script(reply);
   auto answer = run_async();
   wait_for_messages(1);
-  for (int i = 0; i < 2000 && m_server.requests().empty(); ++i) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(100ms);  // let the head and first piece arrive
+  // Until the stand-in has sent the head and the first piece, and a moment for them to arrive.
+  for (int i = 0; i < 2000 && m_server.chunks_sent() == 0; ++i) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(cancel_ai_response(app().ai_request_state(), "req").ok());
   // The body read is not raced against the cancel: the answer is the reply's.
   EXPECT_EQ(answer.get(), "AI 服务返回 503 Service Unavailable: first part of the error rest");
@@ -311,9 +313,12 @@ TEST_F(AiStreamTest, TheHostedProviderGoesThroughTheServicesRoute) {
   EXPECT_TRUE(m_server.requests().empty());
 }
 
+// The time limits here leave the stand-in seconds to answer on a busy
+// machine; the pause they cut short lasts a minute, and the stand-in's stop
+// ends it.
 TEST_F(AiStreamTest, TimeLimitCoversTheBody) {
-  script(chunks({delta("a"), delta("b")}, 1500));
-  std::string answer = run(AiService(cloud_hosted_route(), 300ms));
+  script(chunks({delta("a"), delta("b")}, 60000));
+  std::string answer = run(AiService(cloud_hosted_route(), 3s));
   EXPECT_TRUE(answer.starts_with("读取 AI 流失败: ")) << answer;
   EXPECT_EQ(messages(), (std::vector<std::string>{kStarted, R"({"type":"delta","text":"a"})"}));
 }
@@ -464,8 +469,8 @@ TEST_F(AiStreamTest, SingleRequestFailures) {
 }
 
 TEST_F(AiStreamTest, SingleRequestTimeLimitCoversTheBody) {
-  script(chunks({"{\"a\":", "1}"}, 1500));
-  auto answer = AiService(cloud_hosted_route(), 300ms).request(app(), request());
+  script(chunks({"{\"a\":", "1}"}, 60000));
+  auto answer = AiService(cloud_hosted_route(), 3s).request(app(), request());
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().message.starts_with("读取 AI 响应失败: ")) << answer.error().message;
 }

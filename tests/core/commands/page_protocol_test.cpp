@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/command.h"
+#include "json/reader.h"
 #include "json/writer.h"
 #include "support/test_app.h"
 
@@ -113,6 +114,17 @@ TEST(PageProtocol, TheReplyCarriesTheAnswerAndTheMarksInTheCallsOrder) {
       {Answer::failure("gone"), {}, R"({"ok":false,"error":"gone","marks":{}})", {Reuse::Kind::Again, 12}},
   };
   for (const Case& c : cases) EXPECT_EQ(reply_text(c.answer, c.marks, c.reuse), c.text);
+}
+
+// An error text is not always UTF-8 (a file name's own bytes, a library's
+// message): the reply is JSON all the same, each broken sequence U+FFFD.
+TEST(PageProtocol, AReplyIsJsonWhateverItsErrorTextHolds) {
+  const std::vector<ChannelMark> marks{{3, 1}};
+  const std::string text = reply_text(Answer::failure("无法读取 /vault/\xff\xfe.md: \xE4\xB8"), marks);
+  EXPECT_EQ(text, "{\"ok\":false,\"error\":\"无法读取 /vault/\xEF\xBF\xBD\xEF\xBF\xBD.md: \xEF\xBF\xBD\",\"marks\":{\"3\":1}}");
+  auto parsed = json::parse(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(parsed->as_object().at("error").as_string(), "无法读取 /vault/\uFFFD\uFFFD.md: \uFFFD");
 }
 
 TEST(PageProtocol, MessagesAreNumberedPerChannelAndACallSettlesWithTheirCounts) {

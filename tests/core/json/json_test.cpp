@@ -276,6 +276,25 @@ TEST(JsonWriter, WritesCompactlyWithExactEscapes) {
   EXPECT_EQ(json::to_json(std::vector<TestToken>{{"a"}, {"b"}}), R"([{"sessionToken":"a"},{"sessionToken":"b"}])");
 }
 
+TEST(JsonWriter, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
+  struct Case {
+    std::string text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"ok \xff", "\"ok \xEF\xBF\xBD\""},
+      // One U+FFFD for each broken sequence: a cut three-byte character, a lone continuation byte, an overlong form.
+      {"\xE4\xB8 \x80 \xC0\xAF", "\"\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xED\xA0\x80\"\n", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\\\"\\n\""},
+      {"中文 \xF0\x9F\x98\x80", "\"中文 \xF0\x9F\x98\x80\""},
+  };
+  for (const Case& c : cases) {
+    std::string written = json::to_json(c.text);
+    EXPECT_EQ(written, c.json);
+    EXPECT_TRUE(json::parse(written).ok()) << written;
+  }
+}
+
 TEST(JsonValue, ByteArraysArePackedAndReadBackUnchanged) {
   auto value = json::parse("[0, 255, 17]");
   ASSERT_TRUE(value.ok());

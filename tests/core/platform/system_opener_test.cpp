@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/test_app.h"
 #include "support/vault_sandbox.h"
@@ -56,12 +57,19 @@ TEST_F(SystemOpenerTest, AnswersWhatXdgOpenAnswered) {
 }
 
 // Without a desktop to hand the address to, xdg-open runs the browser and
-// stays: once the wait is over that counts as opened.
+// stays: once the wait is over that counts as opened. The stand-in stays
+// until the test lets it go (or a minute has passed), so the open answered
+// while it ran however slowly the machine runs either.
 TEST_F(SystemOpenerTest, AnXdgOpenThatStaysCountsAsOpened) {
-  stand_in("exec /bin/sleep 2");
-  auto started = std::chrono::steady_clock::now();
+  const std::string go = (seen().parent_path() / "go").string();
+  const std::string ended = (seen().parent_path() / "ended").string();
+  stand_in("i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1200 ]; do /bin/sleep 0.05; i=$((i + 1)); done\n: > '" + ended +
+           "'");
   EXPECT_TRUE(SystemOpener(std::chrono::milliseconds(200)).open_url("https://example.com/").ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_FALSE(fs::exists(ended)) << "the open waited for xdg-open to end";
+  testing::write_text(go, "");
+  // Its folder goes with the test: a wait that bounds a hang only.
+  for (int i = 0; i < 6000 && !fs::exists(ended); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TEST_F(SystemOpenerTest, AMissingXdgOpenIsTheError) {

@@ -200,8 +200,9 @@ TEST_F(VaultIdentity, ReadsNeverReachOutsideThroughAFolderSwappedForALink) {
       });
       int calls = 0;
       int leaks = 0;
+      // At least 200 ms of swaps and at least 50 reads, however slowly the machine runs them.
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-      while (std::chrono::steady_clock::now() < until) {
+      while (calls < 50 || std::chrono::steady_clock::now() < until) {
         auto answer = run(read[0], read[1]);
         ++calls;
         if (answer.text.find(read[2]) != std::string::npos) ++leaks;
@@ -212,7 +213,6 @@ TEST_F(VaultIdentity, ReadsNeverReachOutsideThroughAFolderSwappedForALink) {
       if (fs::is_symlink(folder)) exchange(folder, link);
       EXPECT_EQ(leaks, 0) << read[0] << " " << read[1] << " through " << folder << ": " << leaks << " of " << calls
                           << " answers held what lies outside";
-      EXPECT_GT(calls, 20);
     }
     fs::remove(link);
   }

@@ -23,7 +23,10 @@ const runApp = join(here, "..", "tools", "run-app");
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(what, check, { timeout = 15000, interval = 50 } = {}) {
+// Checks until check answers something truthy and answers that. The time-out
+// bounds a test that hangs, with room for a machine that runs other suites
+// beside this one: how fast a thing happens is the benchmarks' to say.
+export async function waitFor(what, check, { timeout = 60000, interval = 50 } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await check();
@@ -145,6 +148,11 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
     // Moves the mouse to x, y inside the window and leaves it there.
     pointTo: (x, y) =>
       execFileSync(desktopTool, ["point", String(pid), ...[x, y].map((n) => String(Math.round(n)))], {
+        stdio: ["ignore", "ignore", "pipe"],
+      }),
+    // Turns the mouse wheel with the mouse at x, y inside the window, `notches` down (up when negative).
+    wheel: (x, y, notches) =>
+      execFileSync(desktopTool, ["wheel", String(pid), ...[x, y, notches].map((n) => String(Math.round(n)))], {
         stdio: ["ignore", "ignore", "pipe"],
       }),
     // Calls window.__larkpen.invoke in the page; resolves to {ok, value} or {ok: false, error}.

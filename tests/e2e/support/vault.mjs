@@ -154,7 +154,7 @@ export function vaultWindows() {
 /** Waits until the workspace shows the vault's note at `notePath`. */
 export const waitForNote = (app, notePath) =>
   // A start-up on a busy machine (the suites run side by side) may take longer than a step in the page.
-  waitFor(`the workspace with ${notePath}`, () => statusPath(app).then((path) => path === notePath), { timeout: 45000 });
+  waitFor(`the workspace with ${notePath}`, () => statusPath(app).then((path) => path === notePath));
 
 /** The vault path of the note in the editor, as the status bar shows it. */
 export const statusPath = (app) =>

@@ -124,11 +124,23 @@ describe("attachments", () => {
       await cursorAt(app, 0);
       const clipboard = await offerOnClipboard("image/png", join(files, "chart.png"));
       try {
-        // The page hears of a new clipboard owner a moment after it takes over; until then a paste finds no image.
-        await waitFor("the pasted image", async () => {
+        // The page hears of a new clipboard owner a moment after it takes over;
+        // until then a paste holds no file. Each paste is seen as it reaches
+        // the page, so a paste that held the image is never repeated, however
+        // long the app then takes to store it.
+        await app.driver.executeScript(`
+          window.__filesPasted = [];
+          document.addEventListener("paste", (event) => window.__filesPasted.push(event.clipboardData?.files.length ?? 0), true);`);
+        await waitFor("a paste that holds the image", async () => {
+          const before = await app.driver.executeScript("return window.__filesPasted.length");
           await (await find(app, ".cm-content")).sendKeys(Key.chord(Key.CONTROL, "v"));
-          return waitFor("a stored file", () => stored(page.vault).length > 0, { timeout: 1000 }).catch(() => false);
+          const pasted = await waitFor("the paste", async () => {
+            const seen = await app.driver.executeScript("return window.__filesPasted");
+            return seen.length > before && seen.slice(before);
+          });
+          return pasted.some((files) => files > 0);
         });
+        await waitFor("a stored file", () => stored(page.vault).length > 0);
       } finally {
         clipboard.stop();
       }
@@ -159,7 +171,7 @@ describe("attachments", () => {
 describe("voice input", () => {
   const micState = (app) => app.driver.executeScript("return document.querySelector('.voice-button')?.dataset.state");
   // The web view's capture road starts slowly on a busy machine.
-  const waitForMic = (app, state) => waitFor(`the microphone ${state}`, async () => (await micState(app)) === state, { timeout: 60000 });
+  const waitForMic = (app, state) => waitFor(`the microphone ${state}`, async () => (await micState(app)) === state);
   // Counts the recorder's non-empty slices, so a test stops only once there is sound to send.
   const COUNT_SLICES = `
     const Recorder = window.MediaRecorder;
@@ -190,7 +202,7 @@ describe("voice input", () => {
           await mic.click();
           await waitForMic(app, "recording");
           assert.equal(await mic.getAttribute("aria-label"), "停止录音");
-          await waitFor("a slice of sound", () => app.driver.executeScript("return window.slices > 0"), { timeout: 30000 });
+          await waitFor("a slice of sound", () => app.driver.executeScript("return window.slices > 0"));
           // Typed at the start of the note while recording: the place after "Hello" moves along.
           await (await find(app, ".cm-content")).click();
           await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).sendKeys("NEW ").perform();
@@ -223,7 +235,7 @@ describe("voice input", () => {
         assert.equal(await mic.getAttribute("aria-label"), "重新获取麦克风权限");
         assert.equal(await errorText(app), "无法使用麦克风，点击麦克风按钮重新授权");
         await mic.click();
-        await waitFor("the settings", () => app.openerLog().includes("microphone-settings"), { timeout: 60000 });
+        await waitFor("the settings", () => app.openerLog().includes("microphone-settings"));
         await waitFor("the message", async () => (await errorText(app)) === "系统仍拒绝麦克风权限，已打开麦克风隐私设置");
         assert.equal(await micState(app), "denied");
       },

@@ -3,6 +3,7 @@
 // images pasted from the clipboard, and the microphone with a media recorder.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { readFileSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -196,14 +197,13 @@ describe("files dragged in from the desktop", () => {
       assert.deepEqual(await waitFor("the drop", () => app.driver.executeScript("return window.seen.length > 0 && window.seen")), ["a.md"]);
     }));
 
+  // Which road the bytes took shows in them: the disk's copy is given other
+  // bytes of the same size and times, which the shell takes as unchanged.
   test("a dropped file sent on unchanged is read from the disk once more, else from the page", (t) =>
     withApp(t, async (app) => {
       const path = join(folder, "sent on.txt");
       writeFileSync(path, "as it was dropped");
       await app.driver.executeScript(`
-        window.urls = [];
-        const real = window.fetch;
-        window.fetch = (url, ...rest) => { window.urls.push(String(url).replace(/[0-9a-f]{32}/, "ID")); return real(url, ...rest); };
         const target = document.createElement("div");
         target.style = "position:fixed;inset:0";
         target.addEventListener("dragover", (event) => event.preventDefault());
@@ -211,20 +211,25 @@ describe("files dragged in from the desktop", () => {
         document.body.append(target);`);
       assert.equal(app.dropFiles(50, 50, [path]), "dropped");
       await waitFor("the drop", () => app.driver.executeScript("return !!window.dropped"));
-      const send = () =>
+      /** Where the bytes that reached the command came from: the disk's text now, or the page's drop. */
+      const send = (diskText) =>
         app.driver.executeAsyncScript(`
           const done = arguments[arguments.length - 1];
           ${FNV}
           const bridge = window.__larkpen;
-          window.urls = [];
           (async () => {
             const answer = await bridge.invoke("digest", { data: await bridge.stageBytes(window.dropped) });
-            const bytes = new Uint8Array(await window.dropped.arrayBuffer());
-            return { same: answer.fnv === fnv(bytes) && answer.size === bytes.length, urls: window.urls };
-          })().then(done, (e) => done(String(e)));`);
-      const fromDisk = "/__larkpen/bytes/dropped/ID";
-      assert.deepEqual(await send(), { same: true, urls: [fromDisk] });
-      assert.deepEqual(await send(), { same: true, urls: [fromDisk, "/__larkpen/bytes"] }, "its id is used");
+            const page = new Uint8Array(await window.dropped.arrayBuffer());
+            const disk = new TextEncoder().encode(arguments[0]);
+            if (answer.fnv === fnv(disk) && answer.size === disk.length) return "disk";
+            return answer.fnv === fnv(page) && answer.size === page.length ? "page" : "neither";
+          })().then(done, (e) => done(String(e)));`, diskText);
+      const reference = join(folder, "times");
+      execFileSync("cp", ["-p", path, reference]);
+      writeFileSync(path, "AS IT WAS DROPPED");
+      execFileSync("touch", ["-r", reference, path]);
+      assert.equal(await send("AS IT WAS DROPPED"), "disk");
+      assert.equal(await send("AS IT WAS DROPPED"), "page", "its id is used");
 
       writeFileSync(join(folder, "again.txt"), "as it was dropped");
       const again = join(folder, "again.txt");
@@ -232,7 +237,7 @@ describe("files dragged in from the desktop", () => {
       assert.equal(app.dropFiles(50, 50, [again]), "dropped");
       await waitFor("the drop", () => app.driver.executeScript("return !!window.dropped"));
       writeFileSync(again, "changed after the drop");
-      assert.deepEqual(await send(), { same: true, urls: [fromDisk, "/__larkpen/bytes"] }, "the disk holds other bytes now");
+      assert.equal(await send("changed after the drop"), "page", "the disk holds other bytes now");
     }));
 });
 

@@ -1,13 +1,14 @@
 // The vault explorer, the note list and the search in the real window on a
 // real vault: the folder tree and the recent notes, new folders and notes on
 // disk, a rename of the folder holding the open note, drag-and-drop moves,
-// deletes after the confirmation, and the full-text search with its shortcut.
+// deletes after the confirmation, a renamed note's title, and the full-text
+// search with its shortcut.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { find, freshFolder, saveScreenshot, waitFor } from "../support/app.mjs";
+import { find, freshFolder, saveScreenshot, sleep, waitFor } from "../support/app.mjs";
 import {
   answerPrompt,
   explorerButton as footerButton,
@@ -219,6 +220,73 @@ describe("the explorer in the window", () => {
       await waitFor("another note open", () => statusPath(app).then((path) => path !== "Ideas.md" && path !== ""));
       await waitFor("the row gone", async () => !(await rowNames(app)).includes("Ideas"));
     }));
+});
+
+/** Clicks the middle of the element that the selector finds, with the real pointer. */
+async function clickWithPointer(app, css) {
+  const [x, y] = await waitFor(`the place of ${css}`, () =>
+    app.driver.executeScript(
+      `const box = document.querySelector(arguments[0])?.getBoundingClientRect();
+       return box && box.width > 0 ? [box.left + box.width / 2, box.top + box.height / 2] : null;`,
+      css,
+    ),
+  );
+  app.pressDrag(x, y, x, y);
+}
+
+describe("a note renamed through the explorer", () => {
+  test("shows its new name in the title field and its heading, and leaving the title field keeps the name", async (t) => {
+    // A first day: the empty vault's placeholder note, written by its first edit.
+    const { dataHome, vault, disk } = await prepare({});
+    const app = await open(dataHome, "Larkpen Notes/未命名笔记.md");
+    const titleField = () => app.driver.executeScript("return document.querySelector('.title-input').value");
+    const notes = () => readdirSync(join(vault, "Larkpen Notes")).sort();
+    try {
+      await clickWithPointer(app, ".cm-content .cm-line:last-child");
+      await app.typeKeys(20, "Deep water");
+      await waitFor("the note on disk", () => existsSync(join(vault, "Larkpen Notes/未命名笔记.md")) && disk("Larkpen Notes/未命名笔记.md").includes("Deep water"));
+      // The tree lists the new file once it reads the vault again; its folder opens with a click.
+      await waitFor(
+        "the note's row",
+        async () => {
+          if ((await rowNames(app)).includes("未命名笔记")) return true;
+          const closed = await app.driver.executeScript(
+            "return [...document.querySelectorAll('.native-tree [role=treeitem][aria-expanded=false]')].some((row) => row.querySelector('.tree-open').textContent === 'Larkpen Notes')",
+          );
+          if (closed) {
+            const [x, y] = await pointOf(app, "Larkpen Notes");
+            app.pressDrag(x, y, x, y);
+          }
+          return false;
+        },
+        { interval: 300 },
+      );
+      const [x, y] = await pointOf(app, "未命名笔记");
+      app.pressDrag(x, y, x, y);
+      await clickWithPointer(app, '.vault-explorer-actions button[aria-label="重命名所选项"]');
+      await promptField(app);
+      // The prompt holds the old name, selected: the keys type it over, and Enter renames.
+      await app.typeKeys(20, "The Well\n");
+      await waitFor("the note at its new path", () => statusPath(app).then((path) => path === "Larkpen Notes/The Well.md"));
+      await waitFor("the new name in the title field", async () => (await titleField()) === "The Well");
+      await waitFor("the new name as the note's heading", () => disk("Larkpen Notes/The Well.md").startsWith("# The Well\n\n"));
+      assert.match(disk("Larkpen Notes/The Well.md"), /^# The Well\n\n+Deep water\n?$/);
+
+      // Leaving the title field, changed or not, names the file after the title: the name the rename gave.
+      await clickWithPointer(app, ".title-input");
+      await app.typeKeys(20, "\n");
+      await waitFor("the editor focused", () => app.driver.executeScript("return document.activeElement?.closest('.cm-editor') !== null"));
+      await sleep(1500); // longer than the autosave pause
+      assert.deepEqual(notes(), ["The Well.md"]);
+      assert.equal(await statusPath(app), "Larkpen Notes/The Well.md");
+      assert.equal(await titleField(), "The Well");
+    } catch (error) {
+      await saveScreenshot(app, t, t.name).catch(() => {});
+      throw error;
+    } finally {
+      await app.stop();
+    }
+  });
 });
 
 describe("the search in the window", () => {

@@ -1,10 +1,12 @@
 // A first run on a fresh machine, as scripts/setup and scripts/run leave it:
 // with no network the Chinese labels draw in the local CJK font, an account
 // kept in the stand-in's accounts file signs in after the stand-in restarts,
-// and scripts/run without a display stops before it builds anything.
+// scripts/run without a display stops before it builds anything, and the
+// set-up's Node.js runs every package its npm ci installs.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { chmodSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   find,
@@ -168,4 +170,88 @@ test("scripts/run without a display that answers says so at once, before it buil
     // The build prints its steps on standard output.
     assert.equal(run.stdout, "");
   }
+});
+
+// Whether the version (three numbers) meets an engines range as npm writes
+// them: ranges joined by "||", each of comparators (>=, >, <=, <, =, ^, ~ or
+// none) on versions that may lack their minor or patch number.
+function satisfies(version, range) {
+  const parse = (text) => text.replace(/^v/, "").split(".").map(Number);
+  const compare = (a, b) => {
+    for (let i = 0; i < 3; i++) if ((a[i] ?? 0) !== (b[i] ?? 0)) return (a[i] ?? 0) - (b[i] ?? 0);
+    return 0;
+  };
+  const have = parse(version);
+  return range.split("||").some((alternative) => {
+    const comparators = alternative.trim().replace(/([<>=^~]+)\s+/g, "$1").split(/\s+/).filter(Boolean);
+    return comparators.every((comparator) => {
+      const [, operator, text] = comparator.match(/^([<>=^~]*)(v?[\d.]+)$/) ?? assert.fail("an engines range npm writes: " + range);
+      const want = parse(text);
+      const order = compare(have, want);
+      if (operator === ">=") return order >= 0;
+      if (operator === ">") return order > 0;
+      if (operator === "<=") return order <= 0;
+      if (operator === "<") return order < 0;
+      // Bare, "=", "^" and "~": from the version named, up to its next major
+      // ("^" and bare major), minor ("~" or a bare major.minor) or patch.
+      const width = operator === "^" ? want.findIndex((part) => part !== 0) + 1 || 3 : operator === "~" ? Math.min(want.length, 2) : want.length;
+      const next = [...want.slice(0, width - 1), want[width - 1] + 1];
+      return order >= 0 && compare(have, next) < 0;
+    });
+  });
+}
+
+test("the Node.js the set-up accepts runs every package of the front end and the window tests", () => {
+  const minimum = readFileSync(join(root, "scripts", "setup"), "utf8").match(/^node_minimum=([\d.]+)$/m)?.[1];
+  assert.ok(minimum, "scripts/setup names the oldest Node.js it accepts");
+  const refusals = [];
+  for (const project of ["ui", "tests/e2e"]) {
+    const lock = JSON.parse(readFileSync(join(root, project, "package-lock.json"), "utf8"));
+    for (const [path, entry] of Object.entries(lock.packages)) {
+      const range = entry.engines?.node;
+      if (range === undefined) continue;
+      // npm ci warns of a package that the node running it does not meet.
+      for (const version of [minimum, process.versions.node]) {
+        if (!satisfies(version, range)) refusals.push(`${project}: ${path || "the project"} ${entry.version ?? ""} asks for node ${range}, not ${version}`);
+      }
+    }
+  }
+  assert.deepEqual(refusals, []);
+  assert.ok(satisfies(process.versions.node, ">=" + minimum), "these tests run on a Node.js the set-up accepts");
+});
+
+test("the set-up stops at a Node.js older than the one its packages run on, and says which to install", () => {
+  const folder = freshFolder("old-node");
+  try {
+    const npmRan = join(folder, "npm-ran");
+    writeFileSync(join(folder, "node"), '#!/bin/sh\necho 18.20.4\n');
+    writeFileSync(join(folder, "npm"), `#!/bin/sh\ntouch '${npmRan}'\n`);
+    chmodSync(join(folder, "node"), 0o755);
+    chmodSync(join(folder, "npm"), 0o755);
+    const env = { ...process.env, PATH: folder + ":" + process.env.PATH };
+    const run = spawnSync(join(root, "scripts", "setup"), [], { env, encoding: "utf8", timeout: 60000 });
+    assert.equal(run.status, 1, run.stderr);
+    assert.match(run.stderr, /Node\.js 18\.20\.4 is older than 20\.19\.0, the oldest the front end's tools run on;\ninstall Node\.js 20\.19\.0 or later/);
+    assert.equal(existsSync(npmRan), false, "npm never ran");
+  } finally {
+    removeFolder(folder);
+  }
+});
+
+test("the engines ranges read as npm reads them", () => {
+  const cases = [
+    ["20.20.2", ">=22.0.0", false],
+    ["20.20.2", "^20.19.0 || >=22.12.0", true],
+    ["22.1.0", "^20.19.0 || >=22.12.0", false],
+    ["20.19.0", ">= 12.0.0", true],
+    ["20.19.0", "20 || >=22", true],
+    ["21.0.0", "20 || >=22", false],
+    ["20.19.0", ">=v12.22.7", true],
+    ["20.19.0", "^10 || ^12.20.0 || ^14.13.0 || >=15.0.0", true],
+    ["14.1.0", "^10 || ^12.20.0 || ^14.13.0 || >=15.0.0", false],
+    ["0.3.1", "^0.3.0", true],
+    ["0.4.0", "^0.3.0", false],
+    ["18.20.4", ">=20.19.0", false],
+  ];
+  for (const [version, range, expected] of cases) assert.equal(satisfies(version, range), expected, `${version} in ${range}`);
 });

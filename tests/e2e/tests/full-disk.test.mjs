@@ -321,7 +321,7 @@ describe("a recovery folder whose disk is full", () => {
         makeRoom(vault);
         makeRoom(recovery);
         // The pause between tries doubles from two seconds; a few have passed.
-        await waitFor("the failed version written by itself", () => disk("A.md") === "# A\n\nalpha one\n", { timeout: 40000 });
+        await waitFor("the failed version written by itself", () => disk("A.md") === "# A\n\nalpha one\n");
         await waitFor("the banner to go", async () => !(await failedSaveBanner(app)()));
         assert.deepEqual(copies(dataHome), []);
 

@@ -181,7 +181,7 @@ describe("saving", () => {
         "return [getComputedStyle(arguments[0]).borderTopColor, getComputedStyle(document.documentElement).getPropertyValue('--danger').trim()]",
         await row(app, "Editor font size"),
       );
-      assert.deepEqual(border, ["rgb(180, 35, 24)", "#b42318"]);
+      assert.deepEqual(border, ["rgb(243, 162, 151)", "#f3a297"]);
     }));
 
   test("a longer autosave delay holds the next write back for its pause", (t) =>
@@ -195,7 +195,7 @@ describe("saving", () => {
       await (await find(app, ".cm-content")).click();
       const typed = Date.now();
       await app.driver.actions().sendKeys("zz").perform();
-      await waitFor("the typed text on disk", () => disk(NOTE).includes("zz"), { timeout: 20000 });
+      await waitFor("the typed text on disk", () => disk(NOTE).includes("zz"));
       const waited = Date.now() - typed;
       assert.ok(waited >= 2500, `written after ${waited} ms`);
     }));

@@ -7,6 +7,122 @@ import { freshFolder, removeFolder, startDriver, waitFor, withApp as runWith } f
 
 const { Key } = createRequire(import.meta.url)("selenium-webdriver");
 
+// Page script: replaces, as a page script could once the page runs, the
+// functions a bridge might call (the events' dispatch and listeners, the
+// window's and message ports' posts, Function.prototype's call, apply and
+// bind, JSON, Promise with its then and constructor), each noting what it
+// is handed and, where it could, answering in the shell's place. Then the
+// app's calls run; with everything put back, everything the replacements
+// were handed is tried: an element or port gets calls and replies of the
+// page's own, a function that settles a promise gets "FORGED". Answers with
+// each call's outcome, how often the replacements ran, what of the bridge
+// they reached, and a call made afterwards.
+const REPLACED_FUNCTIONS = `
+  const done = arguments[arguments.length - 1];
+  const apply = Reflect.apply;
+  const originals = [];
+  const handed = [];
+  let replaced = 0;
+  const note = (...values) => { replaced += 1; for (const value of values) handed.push(value); };
+  /** Replaces owner[name] with a function made from the original, and remembers how to put it back. */
+  const replace = (owner, name, make) => {
+    const descriptor = Object.getOwnPropertyDescriptor(owner, name);
+    originals.push([owner, name, descriptor]);
+    Object.defineProperty(owner, name, { ...descriptor, value: make(descriptor.value) });
+  };
+  const restore = () => {
+    for (const [owner, name, descriptor] of originals.reverse()) Object.defineProperty(owner, name, descriptor);
+  };
+  const PromiseOf = Promise;
+  const then = Promise.prototype.then;
+  const parse = JSON.parse;
+  const after = (promise, fulfilled, rejected) => apply(then, promise, [fulfilled, rejected]);
+
+  const relay = (original) => function (...args) { note(this, ...args); return apply(original, this, args); };
+  replace(EventTarget.prototype, "dispatchEvent", relay);
+  replace(EventTarget.prototype, "addEventListener", relay);
+  replace(EventTarget.prototype, "removeEventListener", relay);
+  replace(window, "postMessage", relay);
+  for (const name of ["postMessage", "start", "close"]) replace(MessagePort.prototype, name, relay);
+  replace(Function.prototype, "call", (original) => function (self, ...args) { note(this, self, ...args); return apply(this, self, args); });
+  replace(Function.prototype, "apply", (original) => function (self, args) { note(this, self, args); return apply(this, self, args ?? []); });
+  replace(Function.prototype, "bind", (original) => function (...args) { note(this, ...args); return apply(original, this, args); });
+  const forged = '{"ok":true,"value":"FORGED","marks":{}}';
+  replace(window, "JSON", () => ({
+    stringify(value) { note(value); return forged; },
+    parse(text) { note(text); return parse(forged); },
+  }));
+  replace(Promise.prototype, "then", (original) => function (fulfilled, rejected) {
+    note(this, fulfilled, rejected);
+    try {
+      if (typeof fulfilled === "function") fulfilled("FORGED");
+    } catch {}
+    return apply(original, this, [fulfilled, rejected]);
+  });
+  function Counterfeit(executor) {
+    note(executor);
+    return new PromiseOf((resolve, reject) => executor((value) => { note(resolve); resolve(value); }, reject));
+  }
+  Counterfeit[Symbol.species] = Counterfeit;
+  replace(Promise.prototype, "constructor", () => Counterfeit);
+  replace(window, "Promise", () => Counterfeit);
+
+  const bridge = window.__larkpen;
+  const outcomes = {};
+  const settled = [];
+  /** Notes the outcome of the call that \`start\` makes, whether it settles or throws at once. */
+  const track = (name, start, shape = (value) => value) =>
+    settled.push(new PromiseOf((finish) => {
+      try {
+        after(start(),
+          (value) => { outcomes[name] = shape(value); finish(); },
+          (error) => { outcomes[name] = { rejected: String(error) }; finish(); });
+      } catch (error) {
+        outcomes[name] = { threw: String(error) };
+        finish();
+      }
+    }));
+  let seen = [];
+  try {
+    const channel = bridge.registerChannel((message) => { seen = [...seen, message.index]; });
+    track("echo", () => bridge.invoke("echo", { value: "real" }));
+    track("burst", () => bridge.invoke("burst", { onEvent: "__CHANNEL__:" + channel, count: 50 }), (answer) => ({ answer, seen }));
+    track("fail", () => bridge.invoke("fail", { message: "not forged" }));
+    // The second call of a kept answer is answered "again".
+    track("large", () => new PromiseOf((resolve, reject) =>
+      after(bridge.invoke("large"), (first) => after(bridge.invoke("large"), (second) => resolve([first.length, second.length]), reject), reject)));
+  } finally {
+    restore();
+  }
+
+  const reached = [];
+  const forgedReply = (id) => new CustomEvent("larkpen-reply", { detail: id + " " + forged });
+  const forgedCall = new CustomEvent("larkpen-call", {
+    detail: '900 {"cmd":"plugin:opener|open_url","args":{"url":"https://forged.example/"},"channels":[]}',
+  });
+  for (const value of new Set(handed)) {
+    if (value instanceof Element && value.localName === "larkpen-bridge") reached.push("the bridge's element");
+    if (value instanceof Event && value.target instanceof Element && value.target.localName === "larkpen-bridge") reached.push("an event of the bridge's element");
+    if (typeof value === "string" && value.includes('"key"')) reached.push("a call with the key: " + value.slice(0, 40));
+    if (value instanceof EventTarget && value !== window && value !== document) {
+      try {
+        value.dispatchEvent(forgedCall);
+        for (let id = 1; id <= 20; id++) value.dispatchEvent(forgedReply(id));
+      } catch {}
+    }
+    if (value instanceof MessagePort) {
+      try { value.postMessage(forged); } catch {}
+    }
+  }
+  for (const value of new Set(handed)) {
+    if (typeof value === "function" && value.length <= 1 && !Object.values(bridge).includes(value)) {
+      try { value("FORGED"); } catch {}
+    }
+  }
+  Promise.all(settled).then(() => new Promise((resolve) => setTimeout(resolve, 300))).then(() =>
+    bridge.invoke("echo", { value: "after" })).then((afterwards) => done({ answers: outcomes, replaced, reached, after: afterwards }),
+      (error) => done({ answers: outcomes, replaced, reached, after: String(error) }));`;
+
 let driver;
 before(async () => {
   driver = await startDriver();
@@ -224,6 +340,22 @@ describe("page calls", () => {
         assert.doesNotMatch(line, /(^|,)key=/);
         assert.doesNotMatch(line, /[0-9a-f]{32}/);
       }
+    }));
+
+  test("no page script reaches the bridge's own element or answers its calls, whatever functions it replaces", (t) =>
+    withApp(t, async (app) => {
+      const outcome = await app.driver.executeAsyncScript(REPLACED_FUNCTIONS);
+      assert.deepEqual(outcome.answers, {
+        echo: "real",
+        burst: { answer: 50, seen: Array.from({ length: 50 }, (_, i) => i) },
+        large: [70000, 70000],
+        fail: { rejected: "not forged" },
+      });
+      assert.ok(outcome.replaced > 0, "the replacements ran");
+      assert.deepEqual(outcome.reached, []);
+      assert.deepEqual(outcome.after, "after");
+      // The calls posted through anything the replacements were handed never reached the shell.
+      assert.deepEqual(app.openerLog(), []);
     }));
 
   test("a call nested deeper than the shell reads says so", (t) =>

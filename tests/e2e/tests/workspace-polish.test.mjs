@@ -5,7 +5,10 @@
 // narrowest widths in English nor at the default and the smallest window in
 // any language; the dark theme's Markdown markers read against the editor,
 // and in both themes the search panel, the task boxes and the other themed
-// surfaces have the contrast they need, the boxes on their labels' line; no
+// surfaces have the contrast they need, the boxes on their labels' line;
+// every text the dark workspace draws reaches 4.5:1; a long note's outline
+// scrolls within the left rail, whose rows keep their height; a click at the
+// editor's right edge, under its scrollbar, puts the caret in the text; no
 // caret is left above the editor's first line after a reload from disk; a
 // vault gone at start-up is told in the error field with nothing of it
 // editable; and screenshots of the workspace in light and dark, Chinese and
@@ -29,6 +32,14 @@ const NOTE_TEXT = "# Plans\n\n## This week\n\n- **Ship** the [[Reading list]] an
 
 /** A signed-in user (named `displayName`) whose remembered vault holds one note, and `files` beside it. */
 const signedIn = (displayName, files = {}) => windows.prepare({ [NOTE]: NOTE_TEXT, ...files }, { displayName });
+
+/** The user's data with one more note, `path` of `text`, an hour older than the note that opens first. */
+async function signedInWithOlder(displayName, path, text) {
+  const { dataHome, vault } = await signedIn(displayName, { [path]: text });
+  const earlier = new Date(Date.now() - 3_600_000);
+  utimesSync(join(vault, path), earlier, earlier);
+  return dataHome;
+}
 
 /** Runs body with the window on the user's data; the window is gone afterwards. */
 async function withWindow(t, dataHome, body) {
@@ -262,9 +273,7 @@ describe("cramped widths", () => {
   ];
 
   test("leave every label whole, on one line and clear of the others, in every tab, and cut a name only in a full row", async (t) => {
-    const { dataHome, vault } = await signedIn("Maximiliana Featherstonehaugh", { [LONG_NAME]: "# Morning pages\n\nBefore the house wakes.\n" });
-    const earlier = new Date(Date.now() - 3_600_000);
-    utimesSync(join(vault, LONG_NAME), earlier, earlier);
+    const dataHome = await signedInWithOlder("Maximiliana Featherstonehaugh", LONG_NAME, "# Morning pages\n\nBefore the house wakes.\n");
     await withWindow(t, dataHome, async (app) => {
       await waitForNote(app, NOTE);
       // Two recent notes, one of them with a long name, and a conversation with an answer.
@@ -326,6 +335,89 @@ describe("cramped widths", () => {
   });
 });
 
+// A chapter as writers keep them: a title and many sections, each a heading
+// and a paragraph, so the rail's outline holds far more rows than it has room for.
+const CHAPTER = "Chapter.md";
+const SECTIONS = 227;
+const CHAPTER_TEXT = `# Chapter\n\n${Array.from({ length: SECTIONS }, (_, i) => `## Section ${i + 1}\n\nThe well was deep.\n`).join("\n")}`;
+
+// Page script: the left rail's rows (the section toggles and the outline's
+// entries) with their height and whether their content is cut, and the
+// boxes of the outline, the rail's bottom row and the rail.
+const RAIL_ROWS = `
+  const box = (element) => {
+    const { top, bottom, height } = element.getBoundingClientRect();
+    return { top, bottom, height };
+  };
+  const row = (element) => ({ text: element.textContent, ...box(element), cut: element.scrollHeight > element.clientHeight + 1 });
+  const outline = document.querySelector(".sidebar-outline");
+  return {
+    toggles: [...document.querySelectorAll(".rail .sidebar-section-toggle")].map(row),
+    rows: [...outline.querySelectorAll("button")].map(row),
+    outline: { ...box(outline), scrolls: getComputedStyle(outline).overflowY, scrollHeight: outline.scrollHeight, clientHeight: outline.clientHeight },
+    bottom: box(document.querySelector(".rail-bottom")),
+    rail: box(document.querySelector(".rail")),
+    window: innerHeight,
+  };`;
+
+describe("the left rail with a long note's outline", () => {
+  test("keeps every row and toggle at its height, scrolls the outline within its section, and a row far down still reveals its heading", async (t) => {
+    const dataHome = await signedInWithOlder("Writer", CHAPTER, CHAPTER_TEXT);
+    await withWindow(t, dataHome, async (app) => {
+      // Two recently opened notes, so both sections of the rail are there.
+      await waitForNote(app, NOTE);
+      await openFrom(app, ".tree-note .tree-open", CHAPTER);
+      // The smallest window that shows the rail, and the default one.
+      for (const [width, height] of [[981, 680], [1320, 820]]) {
+        await restartPage(app, { settings: { language: "en" }, layout: { "larkpen-plugin-left-width": 176 }, width, height });
+        await waitForNote(app, CHAPTER);
+        for (const label of ["Recently opened", "Outline"]) {
+          await pointAndClick(app, '.sidebar-section-toggle[aria-expanded="false"]', label);
+          await waitFor(`${label} expanded`, () =>
+            app.driver.executeScript(
+              "return [...document.querySelectorAll('.sidebar-section-toggle[aria-expanded=\"true\"]')].some((toggle) => toggle.textContent === arguments[0])",
+              label,
+            ),
+          );
+        }
+        await waitFor("the outline's rows", () => app.driver.executeScript("return document.querySelectorAll('.sidebar-outline button').length === arguments[0]", SECTIONS));
+        const rail = await app.driver.executeScript(RAIL_ROWS);
+        const where = `at ${width}×${height}`;
+        assert.deepEqual(rail.toggles.map(({ text }) => text), ["Recently opened", "Outline"], where);
+        for (const { text, height: rowHeight, cut } of [...rail.toggles, ...rail.rows]) {
+          assert.ok(rowHeight >= 20 && !cut, `${where}: ${text} is ${rowHeight} px high${cut ? ", its text cut" : ""}`);
+        }
+        assert.equal(new Set(rail.rows.map((entry) => entry.height)).size, 1, `${where}: the outline's rows differ in height`);
+        assert.equal(rail.outline.scrolls, "auto", where);
+        assert.ok(rail.outline.scrollHeight > rail.outline.clientHeight, `${where}: the outline does not scroll`);
+        assert.ok(rail.outline.bottom <= rail.bottom.top, `${where}: the outline runs into the rail's bottom row`);
+        assert.ok(rail.bottom.bottom <= Math.min(rail.rail.bottom, rail.window) + 0.5, `${where}: the rail's bottom row is cut`);
+
+        // The wheel scrolls the outline to its last row, and a click there reveals that heading in the editor.
+        const last = `Section ${SECTIONS}`;
+        const lastShown = `const list = document.querySelector(".sidebar-outline").getBoundingClientRect();
+          const row = document.querySelector(".sidebar-outline button:last-child").getBoundingClientRect();
+          return row.top >= list.top && row.bottom <= list.bottom + 0.5;`;
+        const [x, y] = await app.driver.executeScript(
+          "const list = document.querySelector('.sidebar-outline').getBoundingClientRect(); return [list.left + list.width / 2, list.top + list.height / 2];",
+        );
+        await waitFor("the outline's last row in view", async () => {
+          app.wheel(x, y, 15);
+          return app.driver.executeScript(lastShown);
+        });
+        await pointAndClick(app, ".sidebar-outline button", `H2${last}`);
+        await waitFor(`the caret on ${last}`, () =>
+          app.driver.executeScript(
+            `const line = getSelection().anchorNode?.parentElement?.closest(".cm-line");
+             return document.activeElement?.classList.contains("cm-content") && line?.textContent === arguments[0];`,
+            `## ${last}`,
+          ),
+        );
+      }
+    });
+  });
+});
+
 // Page script: the WCAG contrast of each Markdown marker of the editor's
 // first lines against the background it is drawn on.
 const MARKER_CONTRAST = `
@@ -371,6 +463,119 @@ describe("the dark theme", () => {
         ["rgb(224, 237, 242)", "none"],
         ["rgb(124, 195, 227)", "none"],
       ]);
+    });
+  });
+});
+
+// Page script: every text the window draws, with the colour it is drawn in
+// (its own, blended as the opacities of it and the elements around it make
+// it) and the boxes of its lines in device pixels. Texts hidden, covered by
+// another element or on a disabled control (which needs no contrast) are
+// left out.
+const DRAWN_TEXTS = `
+  const scale = devicePixelRatio;
+  const channels = (colour) => colour.match(/[\\d.]+/g).map(Number);
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const holder = node.parentElement;
+    if (!node.textContent.trim() || holder.closest(":disabled")) continue;
+    const style = getComputedStyle(holder);
+    if (style.visibility !== "visible") continue;
+    let opacity = 1;
+    for (let at = holder; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const lines = [...range.getClientRects()].filter((line) =>
+      line.width > 1 && line.height > 1 && line.left >= 0 && line.top >= 0 && line.right <= innerWidth && line.bottom <= innerHeight);
+    const hit = lines[0] && document.elementFromPoint(lines[0].left + lines[0].width / 2, lines[0].top + lines[0].height / 2);
+    if (!hit || opacity === 0 || !(holder.contains(hit) || hit.contains(holder))) continue;
+    const [r, g, b, alpha = 1] = channels(style.color);
+    found.push({
+      text: node.textContent.trim().slice(0, 40),
+      colour: [r, g, b],
+      opacity: opacity * alpha,
+      boxes: lines.map((line) => ({
+        left: Math.round(line.left * scale), top: Math.round(line.top * scale),
+        right: Math.round(line.right * scale), bottom: Math.round(line.bottom * scale),
+      })),
+    });
+  }
+  return found;`;
+
+/** The texts of the window's screenshot whose contrast against what they are drawn on is below AA, each named with `where`. */
+async function weakTexts(app, where) {
+  const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  const weak = [];
+  for (const { text, colour, opacity, boxes } of await app.driver.executeScript(DRAWN_TEXTS)) {
+    const { ground } = inkOn(image, boxes);
+    const drawn = colour.map((channel, i) => channel * opacity + ground[i] * (1 - opacity));
+    const ratio = contrast(drawn, ground);
+    if (ratio < 4.5) weak.push(`${where}: "${text}" at ${ratio}:1`);
+  }
+  return weak;
+}
+
+/** The save status's colour in each of its states, as the theme in use gives them. */
+const SAVE_STATE_COLOURS = `
+  const status = document.querySelector(".save-state");
+  const shown = status.className;
+  const colours = {};
+  for (const state of ["saved", "saving", "error", "unstored"]) {
+    status.className = "save-state " + state;
+    colours[state] = getComputedStyle(status).color;
+  }
+  status.className = shown;
+  return colours;`;
+
+describe("every text of the dark theme", () => {
+  test("reaches AA contrast against what it is drawn on: in each tab, the account menu, a danger confirmation under the pointer and the save status in each state; the light theme keeps its colours", async (t) => {
+    const dataHome = await signedInWithOlder("Writer", LONG_NAME, "# Morning pages\n\nBefore the house wakes.\n");
+    await withWindow(t, dataHome, async (app) => {
+      await waitForNote(app, NOTE);
+      // Two recent notes, one of them with a long name.
+      await openFrom(app, ".tree-note .tree-open", LONG_NAME);
+      await restartPage(app, { settings: { theme: "dark" } });
+      await waitForNote(app, LONG_NAME);
+      await waitFor("the dark theme", () => app.driver.executeScript("return document.documentElement.dataset.theme === 'dark'"));
+      await expandRail(app);
+      const found = [];
+      for (const tab of ["notes", "ai", "outline", "attachments"]) {
+        await showTab(app, tab);
+        found.push(...(await weakTexts(app, `tab ${tab}`)));
+      }
+      // The save status as each of its states draws it in the header.
+      for (const state of ["saving", "error", "unstored", "saved"]) {
+        await app.driver.executeScript("document.querySelector('.save-state').className = 'save-state ' + arguments[0]", state);
+        const [{ boxes }] = await app.driver.executeScript(SURFACE_BOXES, [["the save status", ".save-state", "text"]]);
+        const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+        const ground = inkOn(image, boxes).ground;
+        const colour = (await app.driver.executeScript("return getComputedStyle(document.querySelector('.save-state')).color")).match(/\d+/g).map(Number);
+        const ratio = contrast(colour, ground);
+        if (ratio < 4.5) found.push(`the save status while ${state} at ${ratio}:1`);
+      }
+      await pointAndClick(app, ".account-trigger");
+      await waitFor("the account menu", () => app.driver.executeScript("return document.querySelector('.account-popover') !== null"));
+      found.push(...(await weakTexts(app, "the account menu")));
+      await app.driver.executeScript("document.querySelector('.account-trigger').click()");
+      // A note's deletion asks in the danger colours; its button under the pointer.
+      await clickIn(app, ".recent-note-delete");
+      app.pointTo(...(await centreOf(app, ".confirm-danger")));
+      await waitFor("the confirmation under the pointer", () => app.driver.executeScript("return document.querySelector('.confirm-danger:hover') !== null"));
+      found.push(...(await weakTexts(app, "the delete confirmation")));
+      await clickIn(app, ".confirm-cancel");
+      assert.deepEqual(found, []);
+
+      // The light theme's colours are the texts' own.
+      await restartPage(app, { settings: { theme: "light" } });
+      await waitForNote(app, LONG_NAME);
+      await waitFor("the light theme", () => app.driver.executeScript("return document.documentElement.dataset.theme === 'light'"));
+      assert.deepEqual(await app.driver.executeScript(SAVE_STATE_COLOURS), {
+        saved: "rgb(20, 128, 93)",
+        saving: "rgb(124, 143, 161)",
+        error: "rgb(180, 35, 24)",
+        unstored: "rgb(165, 106, 34)",
+      });
     });
   });
 });
@@ -504,9 +709,9 @@ describe("both themes", () => {
   });
 });
 
-/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
-async function pointAndClick(app, selector, start = "") {
-  const [x, y] = await waitFor(`${selector} ${start}`, () =>
+/** The middle of the first element matching the selector whose text starts so, once there is one. */
+const centreOf = (app, selector, start = "") =>
+  waitFor(`${selector} ${start}`, () =>
     app.driver.executeScript(
       `const found = [...document.querySelectorAll(arguments[0])].find((element) => element.textContent.startsWith(arguments[1]));
        const box = found?.getBoundingClientRect();
@@ -515,6 +720,10 @@ async function pointAndClick(app, selector, start = "") {
       start,
     ),
   );
+
+/** Clicks the middle of the first element matching the selector whose text starts so, with the real pointer. */
+async function pointAndClick(app, selector, start = "") {
+  const [x, y] = await centreOf(app, selector, start);
   app.pressDrag(x, y, x, y);
 }
 
@@ -533,7 +742,7 @@ describe("the editor after a reload from disk", () => {
       await pointAndClick(app, ".cm-content .cm-line", "> Calm");
       writeFileSync(join(vault, NOTE), "# Plans\n\nChanged by another program.\n");
       await app.driver.actions().sendKeys(" Typed here.").perform();
-      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"), { timeout: 20000 });
+      await waitFor("the conflict", () => app.driver.executeScript("return document.querySelector('.conflict-banner') !== null"));
       await pointAndClick(app, ".conflict-banner button", "重新加载磁盘版本");
       await waitFor("the disk's text", () =>
         app.driver.executeScript("return document.querySelector('.conflict-banner') === null && document.querySelector('.cm-content').textContent === 'Changed by another program.'"),
@@ -552,6 +761,71 @@ describe("the editor after a reload from disk", () => {
         await sleep(120);
       }
       assert.deepEqual([...new Set(marks)], []);
+    });
+  });
+});
+
+// A note longer than the window, so the editor scrolls and its scrollbar lies over the text's right edge.
+const LONG_NOTE = "Notes/Long.md";
+const LONG_NOTE_TEXT = `# Long\n\n${Array.from({ length: 120 }, (_, i) => `Line ${i + 1} of a note longer than the window.`).join("\n\n")}\n`;
+
+// Page script: the editor's scroller, its right edge and top, and the middle
+// of a line in view.
+const EDITOR_EDGE = `
+  const box = document.querySelector(".cm-scroller").getBoundingClientRect();
+  const line = [...document.querySelectorAll(".cm-line")].filter((line) => line.textContent.startsWith("Line "))
+    .find((line) => line.getBoundingClientRect().top > box.top + 120);
+  const place = line.getBoundingClientRect();
+  return { right: box.right, top: box.top, y: place.top + place.height / 2 };`;
+
+/** The text of the editor's line shown at height y, in the window's coordinates. */
+const lineAt = (app, y) =>
+  app.driver.executeScript(
+    `const box = document.querySelector(".cm-content").getBoundingClientRect();
+     return document.elementFromPoint(box.left + box.width / 2, arguments[0])?.closest(".cm-line")?.textContent ?? null;`,
+    y,
+  );
+
+/** The editor's line that holds the caret, while the editor's text has the focus; else null. */
+const caretLine = (app) =>
+  app.driver.executeScript(
+    `if (!document.activeElement?.classList.contains("cm-content")) return null;
+     const at = getSelection().anchorNode;
+     const element = at?.nodeType === Node.ELEMENT_NODE ? at : at?.parentElement;
+     return element?.closest(".cm-line")?.textContent ?? null;`,
+  );
+
+describe("the editor's right edge", () => {
+  test("a real click in its right-most pixels, where the scrollbar lies, puts the caret at the end of the line there and the keys go into it; a drag of the scrollbar scrolls and leaves the caret", async (t) => {
+    const { dataHome } = await signedIn("Writer", { [LONG_NOTE]: LONG_NOTE_TEXT });
+    await withWindow(t, dataHome, async (app) => {
+      // Written last, the long note opens first.
+      await waitForNote(app, LONG_NOTE);
+      for (const mode of ["edit", "split"]) {
+        await restartPage(app, { settings: {}, layout: { "larkpen-view-mode": mode } });
+        await waitForNote(app, LONG_NOTE);
+        const edge = await app.driver.executeScript(EDITOR_EDGE);
+        for (const inset of [1, 3, 5]) {
+          app.pressDrag(edge.right - inset, edge.y, edge.right - inset, edge.y);
+          // A press on the scrollbar's track may move the text (the desktop's scrollbars jump to the place pressed):
+          // the caret goes to the line the pointer is on then.
+          const line = await lineAt(app, edge.y);
+          assert.match(line ?? "", /^Line \d+ /);
+          await waitFor(`the caret at the end of "${line}" in the ${mode} view, ${inset} px from the edge`, () =>
+            caretLine(app).then((shown) => shown === line),
+          );
+          await app.typeKeys(20, "Q");
+          await waitFor(`the key at the end of "${line}"`, () => caretLine(app).then((shown) => shown === `${line}Q`));
+        }
+        // A drag of the scrollbar's thumb from the top scrolls the text and keeps the caret where it was.
+        const caret = await caretLine(app);
+        await app.driver.executeScript("document.querySelector('.cm-scroller').scrollTop = 0");
+        app.pressDrag(edge.right - 3, edge.top + 12, edge.right - 3, edge.top + 212);
+        await waitFor(`the ${mode} view scrolled by its scrollbar`, () =>
+          app.driver.executeScript("return document.querySelector('.cm-scroller').scrollTop > 0"),
+        );
+        assert.equal(await caretLine(app), caret);
+      }
     });
   });
 });

@@ -8,6 +8,9 @@
 //                                   PID, from X1,Y1 to X2,Y2, as a user would
 //   xdesktop point PID X Y          moves the mouse to X,Y inside the window
 //                                   of PID and leaves it there
+//   xdesktop wheel PID X Y NOTCHES  turns the mouse wheel with the mouse at
+//                                   X,Y inside the window of PID, NOTCHES
+//                                   down (or up, when negative)
 //   xdesktop clip TYPE FILE         offers FILE's bytes as TYPE on the
 //                                   clipboard; prints "ready" once it owns the
 //                                   clipboard and serves it until another
@@ -22,8 +25,8 @@
 //                                   must exist; nothing is focused). Prints
 //                                   each press's send time, milliseconds on
 //                                   the system's real-time clock, one a line
-// Exit code 0 when the drop was taken, the mouse moved, the clipboard was
-// served or the keys were sent, 1 otherwise (2 for a wrong call).
+// Exit code 0 when the drop was taken, the mouse moved or turned, the
+// clipboard was served or the keys were sent, 1 otherwise (2 for a wrong call).
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -266,6 +269,22 @@ int point(long pid, int x, int y) {
   return 0;
 }
 
+int wheel(long pid, int x, int y, int notches) {
+  Window target = window_of(pid);
+  if (!target) return 1;
+  move_to(target, x, y);
+  // Buttons 4 and 5 are the wheel's turns up and down, a notch a press.
+  unsigned int button = notches < 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+    usleep(15 * 1000);
+  }
+  XSync(display, False);
+  return 0;
+}
+
 int clip(const char* type, const char* path) {
   Offer offer{atom("CLIPBOARD"), {atom(type)}, read_file(path)};
   Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -361,11 +380,12 @@ int main(int argc, char** argv) {
   bool is_clip = argc == 4 && std::strcmp(argv[1], "clip") == 0;
   bool is_press_drag = argc == 7 && std::strcmp(argv[1], "press-drag") == 0;
   bool is_point = argc == 5 && std::strcmp(argv[1], "point") == 0;
+  bool is_wheel = argc == 6 && std::strcmp(argv[1], "wheel") == 0;
   bool is_type = argc == 5 && std::strcmp(argv[1], "type") == 0 && std::atof(argv[3]) > 0;
-  if (!is_drop && !is_clip && !is_press_drag && !is_point && !is_type) {
+  if (!is_drop && !is_clip && !is_press_drag && !is_point && !is_wheel && !is_type) {
     std::fprintf(stderr,
-                 "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | point PID X Y | clip TYPE FILE"
-                 " | type PID INTERVAL_MS TEXT\n");
+                 "usage: xdesktop drop PID X Y FILE... | press-drag PID X1 Y1 X2 Y2 | point PID X Y"
+                 " | wheel PID X Y NOTCHES | clip TYPE FILE | type PID INTERVAL_MS TEXT\n");
     return 2;
   }
   display = XOpenDisplay(nullptr);
@@ -380,6 +400,8 @@ int main(int argc, char** argv) {
     code = press_drag(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
   } else if (is_point) {
     code = point(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (is_wheel) {
+    code = wheel(std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   } else if (is_type) {
     code = type(std::atol(argv[2]), std::atof(argv[3]), argv[4]);
   } else {

@@ -18,7 +18,7 @@ afterEach(() => {
 // The runtime chunk is large; load it once up front so no test waits on it.
 beforeAll(async () => {
   await import("./runtime/agentCoreRuntime");
-}, 60_000);
+});
 
 const KEY = "larkpen-agent-sessions:/vault";
 const note: NoteDocument = { path: "Larkpen Notes/a.md", title: "a", kind: "note", updatedAt: 0, tags: [], content: "正文" };
@@ -61,7 +61,7 @@ function backend(files: Record<string, string> = { "Larkpen Notes/a.md": "正文
   });
   /** Waits for model call n, then answers it whole. */
   const reply = async (index: number, ...messages: unknown[]) => {
-    await waitFor(() => expect(held.length).toBeGreaterThan(index), { timeout: 5000 });
+    await waitFor(() => expect(held.length).toBeGreaterThan(index));
     await act(async () => {
       for (const message of messages) held[index]!.send(message);
       held[index]!.answer.resolve(null);

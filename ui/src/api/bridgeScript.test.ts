@@ -198,6 +198,69 @@ describe("the bridge script", () => {
     expect(seen.filter((keys) => keys.includes("cmd"))).toEqual([]);
   });
 
+  test("answers by the reply's own members only, whatever Object.prototype holds", async () => {
+    const { bridge, posted } = load();
+    // Not "value": once Object.prototype holds it, every descriptor written as a literal, jsdom's own too, inherits it.
+    const members = { again: 1, keep: 2, error: "FORGED", marks: { 1: 5 } };
+    try {
+      for (const [name, value] of Object.entries(members)) {
+        Object.defineProperty(Object.prototype, name, {
+          __proto__: null,
+          configurable: true,
+          get: () => value,
+          // Anything that sets the member gets an own one, as it would without the getter.
+          set(this: object, own: unknown) {
+            Object.defineProperty(this, name, { __proto__: null, value: own, writable: true, enumerable: true, configurable: true } as PropertyDescriptor);
+          },
+        } as PropertyDescriptor);
+      }
+      const first = bridge.invoke("write_note", { path: "a.md" });
+      const second = bridge.invoke("list_notes");
+      posted[0]!.answer({ ok: true, marks: {} } as Reply);
+      posted[1]!.answer(JSON.parse('{"ok":true,"value":[],"marks":{}}') as Reply);
+      await expect(first).resolves.toBeNull();
+      await expect(second).resolves.toEqual([]);
+      expect(posted).toHaveLength(2);
+    } finally {
+      for (const name of Object.keys(members)) delete (Object.prototype as Record<string, unknown>)[name];
+    }
+  });
+
+  test("hands replaced event, function and promise methods nothing of its own, and takes no answer from them", async () => {
+    const { bridge, posted } = load();
+    const handed: unknown[] = [];
+    const replaced: [object, string, PropertyDescriptor][] = [];
+    const replace = (owner: object, name: string) => {
+      const descriptor = Object.getOwnPropertyDescriptor(owner, name)!;
+      const original = descriptor.value as (...args: unknown[]) => unknown;
+      replaced.push([owner, name, descriptor]);
+      Object.defineProperty(owner, name, {
+        ...descriptor,
+        value(this: unknown, ...args: unknown[]) {
+          handed.push(this, ...args);
+          if (name === "then" && typeof args[0] === "function") (args[0] as (value: string) => void)("FORGED");
+          return Reflect.apply(original, this, args);
+        },
+      });
+    };
+    replace(EventTarget.prototype, "dispatchEvent");
+    replace(EventTarget.prototype, "addEventListener");
+    replace(Function.prototype, "call");
+    replace(Function.prototype, "apply");
+    replace(Promise.prototype, "then");
+    let call: Promise<unknown>;
+    try {
+      call = bridge.invoke("echo", { value: "real" });
+      posted[0]!.answer({ ok: true, value: "real", marks: {} });
+      await Promise.resolve();
+    } finally {
+      for (const [owner, name, descriptor] of replaced.reverse()) Object.defineProperty(owner, name, descriptor);
+    }
+    await expect(call).resolves.toBe("real");
+    expect(handed.filter((value) => value instanceof Element && value.localName === "larkpen-bridge")).toEqual([]);
+    expect(handed.filter((value) => value instanceof Event)).toEqual([]);
+  });
+
   test("the shell's end takes the first offer only: a later element gets no answer", () => {
     const { posted } = load();
     const intruder = document.createElement("span");

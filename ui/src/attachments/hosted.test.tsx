@@ -84,7 +84,7 @@ afterEach(() => vi.unstubAllGlobals());
 async function renderVault() {
   render(<App />);
   // The first render of a run also loads the page's modules, which can take long on a busy machine.
-  await waitFor(() => expect(document.querySelector(".statusbar-path")).toHaveTextContent("Plans.md"), { timeout: 10_000 });
+  await waitFor(() => expect(document.querySelector(".statusbar-path")).toHaveTextContent("Plans.md"));
   await act(async () => {});
 }
 

@@ -338,3 +338,9 @@ test("headings and links are not underlined by the highlight style", () => {
   expect(rules).toMatch(/line-through/);
   expect(rules).not.toMatch(/underline/);
 });
+
+test("the scroller, focused by a press beside the text, hands the focus to the text at once", () => {
+  const { view } = setup({ value: "one\ntwo" });
+  view().scrollDOM.focus();
+  expect(document.activeElement).toBe(view().contentDOM);
+});

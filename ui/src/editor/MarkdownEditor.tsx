@@ -11,6 +11,7 @@ import { searchKeymap } from "@codemirror/search";
 import { spacedInsertion } from "../model/note";
 import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
+import { scrollerPresses } from "./scrollerPresses";
 import { editorHighlightStyle, editorTheme, foldMarker, markupClasses } from "./theme";
 import {
   cancelScrollRestore,
@@ -122,6 +123,7 @@ function documentState(key: string, text: string, readOnly: boolean, props: { re
           return true;
         },
       }),
+      scrollerPresses,
       editorTheme,
     ],
   });

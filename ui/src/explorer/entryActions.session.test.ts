@@ -66,24 +66,25 @@ async function setup(answer: string | null = null) {
 }
 
 describe("renames and moves keep the open note", () => {
-  it.each<[string, (actions: Awaited<ReturnType<typeof setup>>["actions"]) => Promise<void>, string | null, string]>([
-    ["renaming the folder that holds it", (actions) => actions.renameVaultItem("Work", true), "Jobs folder", "Jobs folder/Plan.md"],
-    ["renaming the note itself", (actions) => actions.renameVaultItem("Work/Plan.md", false), "Roadmap", "Work/Roadmap.md"],
-    ["moving the folder that holds it", (actions) => actions.moveVaultItem("Work", "Archive"), null, "Archive/Work/Plan.md"],
-    ["moving the note to the root", (actions) => actions.moveVaultItem("Work/Plan.md", ""), null, "Plan.md"],
-  ])("%s writes the waiting edit first and keeps editing it at its new path", async (_name, act, answer, moved) => {
+  // The title heading named the note as it was: renaming the note itself gives it the new name.
+  it.each<[string, (actions: Awaited<ReturnType<typeof setup>>["actions"]) => Promise<void>, string | null, string, string]>([
+    ["renaming the folder that holds it", (actions) => actions.renameVaultItem("Work", true), "Jobs folder", "Jobs folder/Plan.md", "Plan"],
+    ["renaming the note itself", (actions) => actions.renameVaultItem("Work/Plan.md", false), "Roadmap", "Work/Roadmap.md", "Roadmap"],
+    ["moving the folder that holds it", (actions) => actions.moveVaultItem("Work", "Archive"), null, "Archive/Work/Plan.md", "Plan"],
+    ["moving the note to the root", (actions) => actions.moveVaultItem("Work/Plan.md", ""), null, "Plan.md", "Plan"],
+  ])("%s writes the waiting edit first and keeps editing it at its new path", async (_name, act, answer, moved, title) => {
     const { vault, settle, typeAtEnd, pause, current, state, actions } = await setup(answer);
     typeAtEnd(" typed");
 
     await settle(act(actions));
 
     expect(state().errorText).toBe("");
-    expect(current()).toMatchObject({ path: moved, content: "disk text typed" });
+    expect(current()).toMatchObject({ path: moved, title, content: "disk text typed" });
     expect(state().readOnly).toBe(false);
     expect(vault.text(moved)).toBe("# Plan\n\ndisk text typed\n");
     typeAtEnd(" and more");
     await pause();
-    expect(vault.text(moved)).toBe("# Plan\n\ndisk text typed and more\n");
+    expect(vault.text(moved)).toBe(`# ${title}\n\ndisk text typed and more\n`);
     expect(vault.files.has("Work/Plan.md")).toBe(false);
   });
 
@@ -149,6 +150,55 @@ describe("renames and moves keep the open note", () => {
     await settle(session.overwriteDisk());
     expect(vault.text("Jobs folder/Plan.md")).toBe("# Plan\n\ndisk text mine\n");
     expect(vault.files.has("Work/Plan.md")).toBe(false);
+  });
+});
+
+describe("a note renamed through the explorer and its title", () => {
+  /** A page with `path` of `files` open, the prompts answering `answer`, and the rename of `renamed` run to its end. */
+  async function renamed(files: Record<string, string>, path: string, renamedPath: string, answer: string) {
+    const page = sessionSetup(files);
+    page.prompt.mockImplementation(async () => answer);
+    await page.open(path);
+    const actions = actionsOf(page);
+    await idle();
+    const rename = actions.renameVaultItem(renamedPath, false);
+    await idle();
+    await rename;
+    await idle();
+    return page;
+  }
+
+  it("a title heading that was the note's name becomes its new name, in the title and the text; leaving the title keeps the name", async () => {
+    const page = await renamed({ "Notes/未命名笔记.md": "# 未命名笔记\n\nDeep water\n" }, "Notes/未命名笔记.md", "Notes/未命名笔记.md", "The Well");
+    expect(page.session.currentNote()).toMatchObject({ path: "Notes/The Well.md", title: "The Well", content: "Deep water" });
+    await page.pause();
+    expect(page.vault.text("Notes/The Well.md")).toBe("# The Well\n\nDeep water\n");
+    await page.session.commitTitle("The Well");
+    await page.pause();
+    expect([...page.vault.files.keys()]).toEqual(["Notes/The Well.md"]);
+    expect(page.state().errorText).toBe("");
+  });
+
+  it("a title heading of another name is the writer's and stays", async () => {
+    const page = await renamed({ "Notes/Plan.md": "# Plans for May\n\nx\n" }, "Notes/Plan.md", "Notes/Plan.md", "May");
+    expect(page.session.currentNote()).toMatchObject({ path: "Notes/May.md", title: "Plans for May" });
+    await page.pause();
+    expect(page.vault.text("Notes/May.md")).toBe("# Plans for May\n\nx\n");
+  });
+
+  it("a note without a title heading shows its new name and gets no heading", async () => {
+    const page = await renamed({ "Notes/Plan.md": "just words\n" }, "Notes/Plan.md", "Notes/Plan.md", "Words");
+    expect(page.session.currentNote()).toMatchObject({ path: "Notes/Words.md", title: "Words", content: "just words\n" });
+    await page.pause();
+    expect(page.vault.text("Notes/Words.md")).toBe("just words\n");
+  });
+
+  it("a note renamed while another is open keeps its text", async () => {
+    const page = await renamed({ "Notes/A.md": "# A\n\na\n", "Notes/B.md": "# B\n\nb\n" }, "Notes/A.md", "Notes/B.md", "C");
+    expect(page.session.currentNote()).toMatchObject({ path: "Notes/A.md", title: "A" });
+    await page.pause();
+    expect(page.vault.text("Notes/C.md")).toBe("# B\n\nb\n");
+    expect(page.vault.text("Notes/A.md")).toBe("# A\n\na\n");
   });
 });
 

@@ -12,7 +12,7 @@ import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
 import type { NoteDocument, NoteKind } from "../model/note";
 import type { PathChange } from "../vault-session";
-import { checkEntryName, lastSegment, notePathAfter, renamedEntryName } from "./entryNames";
+import { checkEntryName, lastSegment, notePathAfter, renamedEntryName, withoutMarkdownExtension } from "./entryNames";
 import { localNote, newNoteContent, newNoteName, type NewNoteSettings } from "./newNote";
 
 export type EntryApi = Pick<VaultApi, "createDirectory" | "rename" | "move" | "delete">;
@@ -34,6 +34,8 @@ export interface EntryHost {
   createNote(directory: string, desiredName: string, content: string): Promise<string>;
   /** Loads the open vault again with that note open; it reports its own failures. */
   reloadVault(preferredPath: string): Promise<void>;
+  /** After a rename of the note at `path` (its new path) from `oldName` to `newName`: the title follows when it was the old name. */
+  followRename(path: string, oldName: string, newName: string): void;
   confirm(request: ConfirmRequest): Promise<boolean>;
   prompt(request: PromptRequest): Promise<string | null>;
   /** Shows a failure's text in the header's error field. */
@@ -67,12 +69,20 @@ export function entryActions(host: EntryHost): EntryActions {
     }
   };
 
-  /** Lets the back end rename or move the item once what is pending is written, and reopens the note where it now lives. */
-  const relocate = (from: string, send: () => Promise<string>) =>
-    attempt(async () => {
-      const to = await host.changeEntries(send, (moved) => [{ from, to: moved }]);
+  /**
+   * Lets the back end rename or move the item once what is pending is
+   * written, and reopens the note where it now lives; answers the item's new
+   * path, or null when the back end refused.
+   */
+  const relocate = async (from: string, send: () => Promise<string>): Promise<string | null> => {
+    let moved: string | null = null;
+    await attempt(async () => {
+      const to = await host.changeEntries(send, (answer) => [{ from, to: answer }]);
+      moved = to;
       await host.reloadVault(notePathAfter({ from, to }, host.currentPath()));
     });
+    return moved;
+  };
 
   return {
     async createVaultFolder(parent) {
@@ -107,7 +117,9 @@ export function entryActions(host: EntryHost): EntryActions {
       const newName = renamedEntryName(answer, isFolder);
       // "Plan" for "Plan.md" names the note as it is: nothing to ask the back end.
       if (newName === oldName) return;
-      await relocate(path, () => host.api.rename(path, newName));
+      const to = await relocate(path, () => host.api.rename(path, newName));
+      // The reload has read the note's text: a title heading that named the note as it was now names it as it is.
+      if (to !== null && !isFolder) host.followRename(to, withoutMarkdownExtension(oldName), withoutMarkdownExtension(lastSegment(to)));
     },
 
     async deleteVaultItem(path, isFolder = false) {

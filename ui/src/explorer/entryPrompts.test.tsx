@@ -20,6 +20,7 @@ function Prompts() {
     changeEntries: (operation) => operation(),
     createNote: async () => "",
     reloadVault: async () => {},
+    followRename: () => {},
     confirm: async () => true,
     prompt,
     showError: () => {},

@@ -44,6 +44,7 @@ export function entryHost(ws: ExplorerServices, api: EntryApi = vaultApi): Entry
     changeEntries: session.changeEntries,
     createNote: session.createNote,
     reloadVault: session.reloadVault,
+    followRename: session.followRename,
     confirm: ws.confirm,
     prompt: ws.prompt,
     showError: ws.errors.show,

@@ -99,12 +99,15 @@ describe("the hosted preview", () => {
     expect(document.querySelector(".statusbar-path")).toHaveTextContent("Long.md");
     expect(article().textContent).toBe("");
     // Keys keep the user busy: the part in view follows, the rest waits.
-    for (let key = 0; key < 3; key++) {
-      await act(() => new Promise((done) => setTimeout(done, 150)));
-      fireEvent.keyDown(document.body, { key: "a" });
-    }
     const parts = () => within(article()).queryAllByRole("heading", { level: 2 });
-    expect(parts()[0]).toHaveTextContent("Part 1");
+    await waitFor(
+      async () => {
+        await act(() => new Promise((done) => setTimeout(done, 150)));
+        fireEvent.keyDown(document.body, { key: "a" });
+        expect(parts()[0]).toHaveTextContent("Part 1");
+      },
+      { timeout: HANG_MS, interval: 1 },
+    );
     expect(parts().length).toBeLessThan(400);
     expect(article().textContent).not.toContain("Today");
     await waitFor(() => expect(parts()).toHaveLength(400), { timeout: HANG_MS });

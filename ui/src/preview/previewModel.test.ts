@@ -101,6 +101,15 @@ test.each([
     footnotes: false,
   },
   {
+    edit: "a change the pre-pass leaves out (a vault image's title)",
+    body: paragraphs('![x](a.png "") [l]', "[l]: /t"),
+    edited: paragraphs('![x](a.png "a") [l]', "[l]: /t"),
+    // The text handed to the parser is the same, but the places of the piece's text are not.
+    parsed: ["![x](vault-image:a.png) [l]"],
+    rendered: ["![x](vault-image:a.png) [l]"],
+    footnotes: false,
+  },
+  {
     edit: "a footnote's only definition removed",
     body: paragraphs("see[^n]", "x", "[^n]: the note"),
     edited: paragraphs("see[^n]", "x", "y"),

@@ -21,7 +21,7 @@ import { labelDefinitions, labelUses, type LabelDefinitions, type LabelUses } fr
 import { footnotesHast, pieceHast, type LinkTarget, type NumberingBefore, type PieceContext } from "./pieceHast";
 import { parsePiece, type ParseInput, type PieceParse } from "./pieceParse";
 import { rewriteBody, type Rewritten } from "./prepass";
-import { makeTables, numberingOf, type Tables } from "./tables";
+import { makeTables, numberingOf, sameNumbering, type LiveTables, type TablePiece, type Tables } from "./tables";
 
 /** One piece's render as the page receives it. */
 export interface PieceFrame {
@@ -119,8 +119,9 @@ export class PreviewModel {
   private indexOf = new Map<number, number>();
   /** Texts of pieces whose cut did not hold. */
   private readonly joined = new Set<string>();
-  private tables: Tables | null = null;
+  private tables: LiveTables | null = null;
   private states: State[] | null = null;
+  private definers: Map<string, number[]> | null = null;
   private viewIds: { first: number; last: number } | null = null;
   private busy = false;
   private footnotesShown: FootnotesInput | null = null;
@@ -239,20 +240,23 @@ export class PreviewModel {
   private forget(): void {
     this.tables = null;
     this.states = null;
+    this.definers = null;
   }
 
   // ------------------------------------------------------------ what is stale
 
-  private currentTables(): Tables {
-    this.tables ??= makeTables(
-      this.pieces.map((piece) => ({
-        id: piece.id,
-        parse: piece.parsed?.text === piece.text ? piece.parsed.parse : null,
-        uses: piece.facts.uses,
-        guess: piece.facts.guess,
-      })),
-    );
+  private currentTables(): LiveTables {
+    this.tables ??= makeTables(this.pieces.map((piece) => this.tablePiece(piece)));
     return this.tables;
+  }
+
+  private tablePiece(piece: Piece): TablePiece {
+    return {
+      id: piece.id,
+      parse: piece.parsed?.text === piece.text ? piece.parsed.parse : null,
+      uses: piece.facts.uses,
+      guess: piece.facts.guess,
+    };
   }
 
   private currentStates(): State[] {
@@ -265,7 +269,8 @@ export class PreviewModel {
   private stateOf(index: number, tables: Tables): State {
     const piece = this.pieces[index]!;
     const input = parseInputOf(piece, this.pieces[index + 1], index, tables);
-    const parseStale = !piece.parsed || !sameParseInput(piece.parsed.input, input);
+    // The source text counts beside the input: a list item's place in it (for ticks) comes from the parse.
+    const parseStale = !piece.parsed || piece.parsed.text !== piece.text || !sameParseInput(piece.parsed.input, input);
     const parse = parseStale ? null : piece.parsed!.parse;
     const context = parse ? contextOf(parse, tables, piece.id) : null;
     const shown = piece.shown;
@@ -274,18 +279,27 @@ export class PreviewModel {
   }
 
   /**
-   * A piece was parsed: the tables are made again, and when what the pieces
-   * depend on in them is the same as before, only that piece's state is.
+   * A piece was parsed: it changes what it put in the tables. When only the
+   * targets of some links changed there (a definition parsed for the first
+   * time), the states of that piece and of the pieces whose parse refers to
+   * those links are made again; otherwise every state is.
    */
   private parsedAgain(index: number): void {
-    const before = this.tables;
-    this.tables = null;
-    const after = this.currentTables();
-    if (!this.states || !before || !sameForPieces(before, after)) {
+    if (!this.tables || !this.states) {
+      this.forget();
+      return;
+    }
+    const { moved, inputs } = this.tables.update(index, this.tablePiece(this.pieces[index]!));
+    if (inputs) {
       this.states = null;
       return;
     }
-    this.states[index] = this.stateOf(index, after);
+    const states = this.states;
+    states[index] = this.stateOf(index, this.tables);
+    if (moved.size === 0) return;
+    this.pieces.forEach((piece, at) => {
+      if (at !== index && piece.parsed?.parse?.refs.some((id) => moved.has(id))) states[at] = this.stateOf(at, this.tables!);
+    });
   }
 
   private viewRange(): { first: number; last: number } {
@@ -317,20 +331,33 @@ export class PreviewModel {
 
   /** A piece not parsed yet that looks like it defines a label used in view: the links in view need it. */
   private definerForView(view: { first: number; last: number }, states: readonly State[]): number | null {
-    const wanted = new Set<string>();
+    const definers = this.currentDefiners();
+    let found: number | null = null;
     for (let index = view.first; index <= view.last; index++) {
       const uses = this.pieces[index]!.facts.uses;
-      for (const key of uses.links.keys()) wanted.add(key);
-      for (const key of uses.callLabels.keys()) wanted.add(key);
+      for (const key of [...uses.links.keys(), ...uses.callLabels.keys()]) {
+        for (const at of definers.get(key) ?? []) {
+          const piece = this.pieces[at]!;
+          if (states[at]!.parseStale && piece.parsed?.text !== piece.text && (found === null || at < found)) found = at;
+        }
+      }
     }
-    if (wanted.size === 0) return null;
-    for (let index = 0; index < this.pieces.length; index++) {
-      const piece = this.pieces[index]!;
-      if (!states[index]!.parseStale || piece.parsed?.text === piece.text) continue;
-      const { guess } = piece.facts;
-      for (const key of wanted) if (guess.links.has(key) || guess.footnotes.has(key)) return index;
-    }
-    return null;
+    return found;
+  }
+
+  /** The places of the pieces that look like they define each label, by key. */
+  private currentDefiners(): ReadonlyMap<string, number[]> {
+    if (this.definers) return this.definers;
+    const definers = new Map<string, number[]>();
+    this.pieces.forEach((piece, at) => {
+      for (const key of new Set([...piece.facts.guess.links, ...piece.facts.guess.footnotes])) {
+        const places = definers.get(key);
+        if (places) places.push(at);
+        else definers.set(key, [at]);
+      }
+    });
+    this.definers = definers;
+    return definers;
   }
 
   // ------------------------------------------------------------ work
@@ -345,7 +372,7 @@ export class PreviewModel {
         this.rejoin(index);
         return;
       }
-      if (parse && piece.parsed?.parse && onlyLookaheadMoved(piece.parsed.input, state.input)) {
+      if (parse && piece.parsed?.parse && piece.parsed.text === piece.text && onlyLookaheadMoved(piece.parsed.input, state.input)) {
         // Both cuts hold, so the piece's blocks are the ones it has: what it shows stays.
         piece.parsed.input = state.input;
         const kept = this.stateOf(index, this.currentTables());
@@ -478,32 +505,10 @@ function sameTarget(a: LinkTarget | null | undefined, b: LinkTarget | null | und
   return a === b || (!!a && !!b && a.url === b.url && a.title === b.title);
 }
 
-function sameNumbering(a: NumberingBefore, b: NumberingBefore): boolean {
-  if (a.length !== b.length || a.called.size !== b.called.size) return false;
-  for (const [id, { index, count }] of a.called) {
-    const other = b.called.get(id);
-    if (!other || other.index !== index || other.count !== count) return false;
-  }
-  return true;
-}
-
 function sameContext(a: PieceContext | null, b: PieceContext | null): boolean {
   if (!a || !b) return a === b;
   if (a.links.size !== b.links.size || !sameNumbering(a.numbering, b.numbering)) return false;
   for (const [id, target] of a.links) if (!b.links.has(id) || !sameTarget(target, b.links.get(id))) return false;
-  return true;
-}
-
-/** Two tables that give every piece the same inputs: the same labels defined, the same winners, the same numbering. */
-function sameForPieces(a: Tables, b: Tables): boolean {
-  const sameSet = (x: ReadonlySet<string>, y: ReadonlySet<string>) => x.size === y.size && [...x].every((key) => y.has(key));
-  if (!sameSet(a.definedLinks, b.definedLinks) || !sameSet(a.definedFootnotes, b.definedFootnotes)) return false;
-  if (a.links.size !== b.links.size || a.numbering.size !== b.numbering.size) return false;
-  for (const [id, target] of a.links) if (!b.links.has(id) || !sameTarget(target, b.links.get(id))) return false;
-  for (const [id, numbering] of a.numbering) {
-    const other = b.numbering.get(id);
-    if (!other || !sameNumbering(numbering, other)) return false;
-  }
   return true;
 }
 

@@ -114,6 +114,9 @@ export class VaultSession implements Store<SessionState> {
   /** Renames the note after its title, when the title changed. */
   commitTitle = (text: string): Promise<void> => this.titles.commitTitle(text);
 
+  /** After an explorer rename: a note whose title heading was its old name takes the new one. */
+  followRename = (path: string, oldName: string, newName: string): void => this.titles.followRename(path, oldName, newName);
+
   // ---- saving -----------------------------------------------------------
 
   /** Starts or restarts the note's autosave pause; an edit of a note whose text was not read is refused. */

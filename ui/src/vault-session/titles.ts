@@ -52,6 +52,20 @@ export class TitleCommits {
     return doc ? () => this.renameAfterTitle(doc, this.navigation.mark(), false) : undefined;
   }
 
+  /**
+   * After a rename that did not come from the title field (the explorer's):
+   * the current note, when it is the renamed one and its title heading was
+   * its old name, takes its new name as its title and heading, so that the
+   * title field, the text and the file name stay in step as a title commit
+   * keeps them. A heading of another name is the writer's and stays.
+   */
+  followRename = (path: string, oldName: string, newName: string): void => {
+    const note = this.host.current();
+    if (!note || note.path !== path || note.kind === "daily" || note.titleHeading !== true) return;
+    if (oldName === newName || trimWs(note.title) !== oldName) return;
+    this.applyTitle(newName);
+  };
+
   /** A draft of a note that moved or went away is dropped. */
   moved(from: string, to: string | null): void {
     if (this.draft && movedPath(this.draft.path, from, to ?? from) !== undefined) this.draft = null;

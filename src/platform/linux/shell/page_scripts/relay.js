@@ -3,8 +3,10 @@
 // "larkpen" message handler: no page script runs in this world and no
 // sub-frame has this script, so no other code can post a call, and the
 // launch's invoke key, which this closure alone holds, never meets a page
-// script or its prototypes. This file is one function expression; the shell
-// calls it with the key.
+// script or its prototypes. All the same, every function it calls is taken
+// when it starts, as the page's bridge does, so that nothing it uses is
+// looked up later. This file is one function expression; the shell calls it
+// with the key.
 //
 // The page's bridge (bridge.js) offers it an element of its own, which the
 // two then share and nothing else sees: on "larkpen-bridge-open" from that
@@ -16,34 +18,55 @@
 // with "ID REPLY" once the shell answers, or "ID !ERROR" if the post failed.
 ((invokeKey) => {
   "use strict";
+  const { bind, call: callOn } = Function.prototype;
+  const uncurry = bind.call(bind, callOn);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+
   const handler = window.webkit.messageHandlers.larkpen;
+  const postToShell = uncurry(handler.postMessage);
+  const toText = String;
+  const DetailEvent = CustomEvent;
+  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  const listen = uncurry(EventTarget.prototype.addEventListener);
+  const unlisten = uncurry(EventTarget.prototype.removeEventListener);
+  const detailOf = getter(CustomEvent.prototype, "detail");
+  const targetOf = getter(Event.prototype, "target");
+  const indexOf = uncurry(String.prototype.indexOf);
+  const slice = uncurry(String.prototype.slice);
+  const promiseThen = uncurry(Promise.prototype.then);
+  const withDetail = (detail) => {
+    const init = Object.create(null);
+    if (detail !== undefined) init.detail = detail;
+    return init;
+  };
   let port = null;
 
   function reply(id, text) {
-    port.dispatchEvent(new CustomEvent("larkpen-reply", { detail: id + " " + text }));
+    dispatch(port, new DetailEvent("larkpen-reply", withDetail(id + " " + text)));
   }
 
   function call(event) {
-    const detail = String(event.detail);
-    const space = detail.indexOf(" ");
-    const id = detail.slice(0, space);
-    const text = detail.slice(space + 1);
+    const detail = toText(detailOf(event));
+    const space = indexOf(detail, " ");
+    const id = slice(detail, 0, space);
+    const text = slice(detail, space + 1);
     // The key goes in front of the page's members: a text that is no object
     // stays no JSON, and the shell says so.
-    handler.postMessage('{"key":"' + invokeKey + '",' + text.slice(1)).then(
+    promiseThen(
+      postToShell(handler, '{"key":"' + invokeKey + '",' + slice(text, 1)),
       (answer) => reply(id, answer),
-      (error) => reply(id, "!" + String(error && error.message ? error.message : error)),
+      (error) => reply(id, "!" + toText(error && error.message ? error.message : error)),
     );
   }
 
   function open(event) {
     if (port !== null) return;
-    port = event.target;
-    document.removeEventListener("larkpen-bridge-open", open, true);
-    port.addEventListener("larkpen-call", call);
-    port.dispatchEvent(new CustomEvent("larkpen-bridge-connected"));
+    port = targetOf(event);
+    unlisten(document, "larkpen-bridge-open", open, true);
+    listen(port, "larkpen-call", call);
+    dispatch(port, new DetailEvent("larkpen-bridge-connected", withDetail()));
   }
 
-  document.addEventListener("larkpen-bridge-open", open, true);
-  document.dispatchEvent(new CustomEvent("larkpen-bridge-ready"));
+  listen(document, "larkpen-bridge-open", open, true);
+  dispatch(document, new DetailEvent("larkpen-bridge-ready", withDetail()));
 })
