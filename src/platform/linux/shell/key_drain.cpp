@@ -6,9 +6,12 @@ namespace larkpen::shell {
 
 namespace {
 
-// How long a drain waits for its mark at most: the keys of a writer who typed
-// on while a long note kept the page busy, on a busy machine, take seconds.
-constexpr guint kLongestDrainMs = 20000;
+// A drain waits for its mark as long as the page is at work: the keys of a
+// writer who typed on while a long note kept the page busy, on a busy
+// machine, take seconds, even a minute. Every while it asks whether the web
+// view still answers; a page that hangs, or the longest wait, ends it.
+constexpr guint kDrainCheckMs = 5000;
+constexpr gint64 kLongestDrainUs = 180 * G_USEC_PER_SEC;
 
 // The mark is a key press of no key that no keyboard sends: no key symbol, no
 // key code, made by the shell. Its time field carries the drain's number.
@@ -37,9 +40,9 @@ KeyDrain::~KeyDrain() {
 void KeyDrain::after_queued_keys(std::function<void()> then) {
   uint32_t id = m_next_id++;
   auto* data = new TimeoutData{this, id};
-  guint timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, kLongestDrainMs, &KeyDrain::on_timeout, data,
+  guint timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, kDrainCheckMs, &KeyDrain::on_timeout, data,
                                      [](gpointer p) { delete static_cast<TimeoutData*>(p); });
-  m_pending.emplace(id, Pending{std::move(then), timeout});
+  m_pending.emplace(id, Pending{std::move(then), timeout, g_get_monotonic_time()});
   send_mark(id);
 }
 
@@ -75,12 +78,14 @@ gboolean KeyDrain::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 gboolean KeyDrain::on_timeout(gpointer data) {
   auto* timeout = static_cast<TimeoutData*>(data);
-  auto found = timeout->drain->m_pending.find(timeout->id);
-  if (found != timeout->drain->m_pending.end()) {
-    // The source ends with this call; finish must not remove it again.
-    found->second.timeout = 0;
-    timeout->drain->finish(timeout->id);
-  }
+  KeyDrain* drain = timeout->drain;
+  auto found = drain->m_pending.find(timeout->id);
+  if (found == drain->m_pending.end()) return G_SOURCE_REMOVE;
+  bool at_work = webkit_web_view_get_is_web_process_responsive(drain->m_view);
+  if (at_work && g_get_monotonic_time() - found->second.started < kLongestDrainUs) return G_SOURCE_CONTINUE;
+  // The source ends with this call; finish must not remove it again.
+  found->second.timeout = 0;
+  drain->finish(timeout->id);
   return G_SOURCE_REMOVE;
 }
 

@@ -24,8 +24,9 @@ class KeyDrain {
   KeyDrain& operator=(const KeyDrain&) = delete;
 
   // Main thread only: runs `then` once the page has taken every key event
-  // the window received before this call; at the latest after a while, so a
-  // page that keeps the last key, or is gone, does not hold the caller.
+  // the window received before this call; sooner when the web view stops
+  // answering or is gone, and at the latest after a few minutes, so a page
+  // that hangs does not hold the caller.
   void after_queued_keys(std::function<void()> then);
 
   // The page went away (a reload, a crash): nothing is queued for it any more.
@@ -35,6 +36,7 @@ class KeyDrain {
   struct Pending {
     std::function<void()> then;
     guint timeout = 0;
+    gint64 started = 0;  // on the monotonic clock
   };
 
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data);
