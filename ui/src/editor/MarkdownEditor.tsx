@@ -5,14 +5,15 @@ import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
 import { Annotation, type ChangeSet, Compartment, EditorSelection, EditorState, StateField, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
-import { markdown } from "@codemirror/lang-markdown";
-import { foldGutter, foldKeymap, syntaxHighlighting } from "@codemirror/language";
+import { foldGutter, foldKeymap } from "@codemirror/language";
 import { searchKeymap } from "@codemirror/search";
 import { spacedInsertion } from "../model/note";
 import { runEditorCommand, shortcutKeymap, wrapSelection, type EditorCommandId } from "./commands";
 import { headingFold } from "./headingFold";
 import { scrollerPresses } from "./scrollerPresses";
+import { sectionedMarkdown } from "./sectionedMarkdown";
 import { editorHighlightStyle, editorTheme, foldMarker, markupClasses } from "./theme";
+import { viewportHighlighting } from "./viewportHighlighting";
 import {
   cancelScrollRestore,
   documentKey,
@@ -87,13 +88,11 @@ function documentState(key: string, text: string, readOnly: boolean, props: { re
     selection: storedSelection(key, text.length),
     extensions: [
       history(),
-      markdown(),
+      sectionedMarkdown(),
       headingFold,
       foldGutter({ markerDOM: foldMarker }),
-      // The default style with the markup's class names beside it; a second highlighter would switch off
-      // a style given as the fallback, so both are given as highlighters.
-      syntaxHighlighting(editorHighlightStyle),
-      syntaxHighlighting(markupClasses),
+      // The default style with the markup's class names beside it.
+      viewportHighlighting(editorHighlightStyle, markupClasses),
       shortcutSlot.of(shortcutKeymap(props.current.shortcuts)),
       readOnlySlot.of(readOnlyGuard(readOnly)),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...foldKeymap, indentWithTab]),

@@ -97,7 +97,8 @@ describe("the hosted preview", () => {
     fireEvent.keyDown(document.body, { key: "a" });
     await act(() => probe.ws.session.openNote("Long.md"));
     expect(document.querySelector(".statusbar-path")).toHaveTextContent("Long.md");
-    expect(article().textContent).toBe("");
+    // Nothing of the note before, whatever of this one has come already.
+    expect(article().textContent).not.toContain("Today");
     // Keys keep the user busy: the part in view follows, the rest waits.
     const parts = () => within(article()).queryAllByRole("heading", { level: 2 });
     await waitFor(
