@@ -50,7 +50,7 @@ larkpen_library(larkpen_shell ${CMAKE_SOURCE_DIR}/src/platform/linux/shell INCLU
 # each becomes a string in the shell.
 set(page_scripts ${CMAKE_SOURCE_DIR}/src/platform/linux/shell/page_scripts)
 foreach(script IN ITEMS "bridge.js;kBridgeScript" "relay.js;kRelaySource" "link_click.js;kLinkClickScript"
-                        "desktop.js;kDesktopScript")
+                        "desktop.js;kDesktopScript" "key_mark.js;kKeyMarkScript")
   list(GET script 0 file)
   list(GET script 1 name)
   set(out ${CMAKE_BINARY_DIR}/generated/page_scripts/${file}.cpp)

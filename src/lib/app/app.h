@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,14 @@ struct AppServices {
   std::unique_ptr<platform::SystemSettings> system_settings;
 };
 
+// The recovery copies whose file took a moved note's name while the record
+// inside still names the note's earlier path: the file's name to the note's
+// path now. Kept for the run; after a restart the listing finds the notes.
+struct MovedCopies {
+  std::mutex mutex;
+  std::map<std::string, std::string> paths;
+};
+
 class App {
  public:
   explicit App(AppServices services);
@@ -43,6 +52,7 @@ class App {
   AiRequestState& ai_request_state() { return m_ai_request_state; }
   GoogleLoginState& google_login_state() { return m_google_login_state; }
   Runtime& runtime() { return m_runtime; }
+  MovedCopies& moved_copies() { return m_moved_copies; }
   platform::Opener& opener() { return *m_services.opener; }
   // Null when the app was started without a credential store.
   platform::CredentialStore* credential_store() { return m_services.credentials.get(); }
@@ -62,6 +72,7 @@ class App {
   GoogleLoginState m_google_login_state;
   mutable std::mutex m_sink_mutex;
   ChannelSink m_channel_sink;
+  MovedCopies m_moved_copies;
   // Last, so running tasks end before the states they use go away.
   Runtime m_runtime;
 };

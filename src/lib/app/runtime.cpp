@@ -10,6 +10,30 @@ constexpr size_t kMaxBlocking = 512;
 
 Runtime::Runtime() : m_blocking(kMaxBlocking), m_workers(kMaxWorkers) {}
 
+void OrderedQueue::post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_tasks.push_back(std::move(task));
+  if (m_running) return;
+  m_running = true;
+  m_pool.spawn([this] { drain(); });
+}
+
+void OrderedQueue::drain() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_tasks.empty()) {
+        m_running = false;
+        return;
+      }
+      task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+    }
+    task();
+  }
+}
+
 void MainQueue::post(std::function<void()> work) {
   std::function<void()> waker;
   {

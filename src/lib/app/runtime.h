@@ -30,6 +30,23 @@ class MainQueue {
   std::function<void()> m_waker;
 };
 
+// Tasks that run one after another in the order they were posted, on a
+// thread of a pool, so work that must keep its order leaves the main thread.
+class OrderedQueue {
+ public:
+  explicit OrderedQueue(ThreadPool& pool) : m_pool(pool) {}
+  // Thread-safe.
+  void post(std::function<void()> task);
+
+ private:
+  void drain();
+
+  ThreadPool& m_pool;
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_tasks;
+  bool m_running = false;
+};
+
 class Runtime {
  public:
   Runtime();
@@ -50,10 +67,17 @@ class Runtime {
   // Thread-safe: starts task on the blocking pool without waiting for it.
   void spawn_blocking(std::function<void()> task) { m_blocking.spawn(std::move(task)); }
 
+  // Thread-safe: runs task on the blocking pool after every task posted here
+  // before it has ended.
+  void spawn_ordered(std::function<void()> task) { m_ordered.post(std::move(task)); }
+
   MainQueue& main_queue() { return m_main_queue; }
 
  private:
   MainQueue m_main_queue;
+  // Before the pool it runs on, so it outlives the pool's threads, which the
+  // pool joins when it goes.
+  OrderedQueue m_ordered{m_blocking};
   // The blocking pool is declared after the workers so that it outlives them
   // while a worker still waits on it during shut-down.
   ThreadPool m_blocking;

@@ -12,6 +12,7 @@ std::string describe_row(const CommandRow& row, json::RecordShapes& records) {
   w.key("name");
   w.string(row.name);
   w.key("runs");
+  // An ordered call answers later, as an async one does.
   w.string(row.runs == Runs::Sync ? "sync" : "async");
   w.key("framework");
   w.begin_array();

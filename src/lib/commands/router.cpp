@@ -8,14 +8,27 @@ namespace {
 
 // Nothing that escapes a body may take the process down; it becomes the
 // call's error answer instead.
-Answer run_guarded(const CommandRow& row, App& app, const Arguments& arguments, CallBodies& bodies) {
+template <typename Run>
+auto guarded(const CommandRow& row, Run run) -> decltype(run()) {
   try {
-    return row.run(app, arguments, bodies);
+    return run();
   } catch (const std::exception& e) {
     return Answer::failure(std::string("command ") + std::string(row.name) + " failed: " + e.what());
   } catch (...) {
     return Answer::failure(std::string("command ") + std::string(row.name) + " failed");
   }
+}
+
+Answer run_guarded(const CommandRow& row, App& app, const Arguments& arguments, CallBodies& bodies) {
+  return guarded(row, [&] { return row.run(app, arguments, bodies); });
+}
+
+// Takes the call's arguments now and runs the body after the ordered calls before it.
+void run_ordered(const CommandRow& row, App& app, PageCall& call) {
+  Prepared prepared = guarded(row, [&] { return row.prepare(app, call.arguments, call.bodies); });
+  if (auto* answer = std::get_if<Answer>(&prepared)) return call.respond(std::move(*answer));
+  app.runtime().spawn_ordered([&row, body = std::get<std::function<Answer()>>(std::move(prepared)),
+                               respond = std::move(call.respond)] { respond(guarded(row, body)); });
 }
 
 }  // namespace
@@ -33,6 +46,10 @@ bool dispatch_command(std::span<const CommandRow> table, App& app, PageCall& cal
   if (row == nullptr) return false;
   if (row->runs == Runs::Sync) {
     call.respond(run_guarded(*row, app, call.arguments, call.bodies));
+    return true;
+  }
+  if (row->runs == Runs::Ordered) {
+    run_ordered(*row, app, call);
     return true;
   }
   // The task takes the call's arguments and bodies over; they go when it ends.

@@ -23,13 +23,13 @@ VaultInfo vault_info(const std::filesystem::path& root) {
 
 }  // namespace
 
-namespace {
-
 Result<VaultFolder> recorded_vault(VaultState& state) {
   auto guard = TRY(state.root.lock());
   if (!guard->has_value()) return make_error("尚未选择 Vault");
   return **guard;
 }
+
+namespace {
 
 FolderIdentity identity_of(const struct stat& st) { return FolderIdentity{st.st_dev, st.st_ino}; }
 
@@ -44,8 +44,6 @@ Result<VaultFolder> selected_vault(VaultState& state) {
 }
 
 Result<std::filesystem::path> selected_vault_root(VaultState& state) { return TRY(selected_vault(state)).root; }
-
-Result<std::filesystem::path> recorded_vault_root(VaultState& state) { return TRY(recorded_vault(state)).root; }
 
 Result<void> require_vault_folder(int folder_fd, const FolderIdentity& identity) {
   struct stat st;

@@ -32,9 +32,9 @@ inline constexpr std::string_view kVaultReplaced = "Vault 目录已被替换，�
 Result<VaultFolder> selected_vault(VaultState& state);
 // Its root path, after the same checks.
 Result<std::filesystem::path> selected_vault_root(VaultState& state);
-// The root as recorded, unchecked: for the recovery copies, which live in the
-// app-data folder and must still be kept when the vault cannot be written.
-Result<std::filesystem::path> recorded_vault_root(VaultState& state);
+// The vault as recorded, unchecked: for the recovery copies, which live in
+// the app-data folder and must still be kept when the vault cannot be written.
+Result<VaultFolder> recorded_vault(VaultState& state);
 
 // Whether the open folder is the vault's own; kVaultReplaced when it is not.
 Result<void> require_vault_folder(int folder_fd, const FolderIdentity& identity);

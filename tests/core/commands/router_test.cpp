@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "commands/command.h"
@@ -183,6 +185,47 @@ TEST(Router, AsynchronousCommandsAnswerFromTheRuntime) {
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   release = true;
   EXPECT_EQ(future.get().text, "\"slow\"");
+}
+
+// Ordered calls take their arguments within the call, answer an argument
+// error at once, and run their bodies off the calling thread one after
+// another in call order, each after the one before has ended.
+TEST(Router, OrderedCommandsRunAfterEachOtherOffTheCallingThread) {
+  testing::TestApp test_app;
+  std::vector<CommandRow> rows;
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  std::atomic<bool> release{false};
+  std::atomic<bool> on_caller{false};
+  const auto caller = std::this_thread::get_id();
+  rows.push_back(ordered_command(
+      "note",
+      [&](std::string text) -> Result<std::string> {
+        if (std::this_thread::get_id() == caller) on_caller = true;
+        if (text == "first") {
+          while (!release) std::this_thread::yield();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(text);
+        return text;
+      },
+      arg::String{"text"}));
+  std::vector<std::promise<Answer>> answers(3);
+  std::vector<PageCall> calls;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    auto text = std::vector<std::string>{"first", "second", "third"}[i];
+    calls.push_back(PageCall{"note", *json::parse(R"({"text":")" + text + R"("})"),
+                             [&answers, i](Answer a) { answers[i].set_value(std::move(a)); }});
+  }
+  for (auto& page_call : calls) ASSERT_TRUE(dispatch_command(rows, test_app.app(), page_call));
+  auto last = answers[2].get_future();
+  EXPECT_EQ(last.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  release = true;
+  EXPECT_EQ(last.get().text, "\"third\"");
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_FALSE(on_caller);
+  EXPECT_EQ(call(test_app.app(), rows, "note", "{}").text,
+            "invalid args `text` for command `note`: command note missing required key text");
 }
 
 TEST(BreakableLock, StaysBrokenAfterAHolderFailed) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
 
 #include "vault/recovery_copies.h"
+#include "vault/vault_selection.h"
 #include "support/vault_fixture.h"
 
 namespace larkpen {
@@ -74,7 +81,7 @@ TEST_F(Recovery, SaveWritesOneCompactRecordPerNote) {
   EXPECT_EQ(save("Daily/a.md", "second \"quoted\"\n"), "null");
   auto files = std::distance(std::filesystem::directory_iterator(recovery_folder()), {});
   EXPECT_EQ(files, 1);
-  auto record = json::read<RecoveryBackup>(read_text(file_of(v.root(), "Daily/a.md")));
+  auto record = json::read<StoredRecoveryBackup>(read_text(file_of(v.root(), "Daily/a.md")));
   ASSERT_TRUE(record.ok());
   EXPECT_EQ(record->content, "second \"quoted\"\n");
   EXPECT_EQ(read_text(file_of(v.root(), "Daily/a.md")),
@@ -114,7 +121,7 @@ TEST_F(Recovery, ListShowsTheCurrentVaultsCopiesNewestFirst) {
   // Fixed times make the order certain.
   auto restamp = [&](std::string_view path, uint64_t at) {
     auto file = file_of(first_root, path);
-    auto record = *json::read<RecoveryBackup>(read_text(file));
+    auto record = *json::read<StoredRecoveryBackup>(read_text(file));
     record.updated_at = at;
     testing::write_text(file, json::to_json(record));
   };
@@ -162,7 +169,7 @@ TEST_F(Recovery, LeftoverTemporaryFileIsOverwritten) {
   testing::write_text(file.string() + ".tmp", "stale partial write that is longer than the new record will be, surely");
   EXPECT_EQ(save("a.md", "new"), "null");
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
-  EXPECT_EQ(json::read<RecoveryBackup>(read_text(file))->content, "new");
+  EXPECT_EQ(json::read<StoredRecoveryBackup>(read_text(file))->content, "new");
 }
 
 // The copies hold note text: readable by the user alone, like the session
@@ -202,6 +209,147 @@ TEST_F(Recovery, LinksAreNotFollowed) {
   testing::write_text(elsewhere / "kept.json", record);
   std::filesystem::create_symlink(elsewhere / "kept.json", recovery_folder() / "linked.json");
   EXPECT_EQ(list().size(), 0u);
+}
+
+// A copy file of `size` bytes (sparse) whose record names `path` and ends
+// with the time `at`, its text never written: a runaway copy.
+void write_huge_copy(const std::filesystem::path& file, const std::filesystem::path& root, std::string_view path,
+                     uint64_t size, uint64_t at) {
+  std::string head = R"({"vaultPath":)" + json::to_json(root.string()) + R"(,"path":)" + json::to_json(std::string(path)) +
+                     R"(,"content":")";
+  std::string tail = R"(","updatedAt":)" + std::to_string(at) + "}";
+  std::ofstream out(file, std::ios::binary);
+  out << head;
+  out.seekp(static_cast<std::streamoff>(size - tail.size()));
+  out << tail;
+}
+
+// Over the note limit, a copy is listed by its note and time alone, marked
+// too large, left where it is, and the other copies are listed beside it.
+TEST_F(Recovery, TooLargeCopiesAreNamedWithoutTheirText) {
+  save("small.md", "kept");
+  std::filesystem::create_directories(recovery_folder());
+  const uint64_t huge = uint64_t(2) << 30;
+  write_huge_copy(file_of(v.root(), "huge.md"), v.root(), "huge.md", huge, 7);
+  StoredRecoveryBackup over{v.root().string(), "over.md", std::string(kMaxNoteBytes + 1, 'x'), 5};
+  testing::write_text(file_of(v.root(), "over.md"), json::to_json(over));
+  std::map<std::string, RecoveryBackup> listed;
+  for (auto& record : list()) listed[record.path] = std::move(record);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_FALSE(listed["small.md"].too_large);
+  EXPECT_EQ(listed["small.md"].content, "kept");
+  for (auto path : {"huge.md", "over.md"}) {
+    EXPECT_TRUE(listed[path].too_large) << path;
+    EXPECT_EQ(listed[path].content, "") << path;
+  }
+  EXPECT_EQ(listed["huge.md"].updated_at, 7u);
+  EXPECT_EQ(listed["over.md"].updated_at, 5u);
+  EXPECT_EQ(std::filesystem::file_size(file_of(v.root(), "huge.md")), huge);
+}
+
+// The process's whole mapped address space (VmSize).
+uint64_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A 2 GB copy is listed by a process that has 1 GB of address space left: the
+// listing reads no more of it than it needs.
+TEST_F(Recovery, AHugeCopyIsListedWithinASmallAddressSpace) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+  save("small.md", "kept");
+  write_huge_copy(file_of(v.root(), "huge.md"), v.root(), "huge.md", uint64_t(2) << 30, 7);
+  auto vault = recorded_vault(v.app().vault_state());
+  ASSERT_TRUE(vault.ok());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = mapped_bytes() + (uint64_t(1) << 30);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    auto listed = list_recovery_backups(v.app(), *vault);
+    // The newest first: the small copy, then the huge one from long ago.
+    bool named = listed.ok() && listed->size() == 2 && (*listed)[1].path == "huge.md" && (*listed)[1].too_large;
+    _exit(named ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the listing failed or missed a copy under the limit";
+}
+
+// A copy takes its note's new name when the note or a folder above it is
+// renamed or moved; the listing answers the note's new path with its text.
+TEST_F(Recovery, CopiesFollowRenamedAndMovedEntries) {
+  v.write("Daily/a.md", "on disk");
+  v.write("Daily/sub/b.md", "on disk");
+  v.write("n.md", "on disk");
+  v.mkdir("Archive");
+  save("Daily/a.md", "a unsaved");
+  save("Daily/sub/b.md", "b unsaved");
+  save("n.md", "n unsaved");
+  auto listed = [&] {
+    std::map<std::string, std::string> texts;
+    for (auto& record : list()) texts[record.path] = record.content;
+    return texts;
+  };
+  ASSERT_TRUE(v.run("rename_entry", args({{"path", "Daily"}, {"newName", "Journal"}})).ok);
+  EXPECT_EQ(listed(), (std::map<std::string, std::string>{
+                          {"Journal/a.md", "a unsaved"}, {"Journal/sub/b.md", "b unsaved"}, {"n.md", "n unsaved"}}));
+  ASSERT_TRUE(v.run("move_entry", args({{"path", "Journal"}, {"targetDirectory", "Archive"}})).ok);
+  ASSERT_TRUE(v.run("rename_entry", args({{"path", "n.md"}, {"newName", "m.md"}})).ok);
+  ASSERT_TRUE(v.run("rename_note_from_title", args({{"path", "Archive/Journal/sub/b.md"}, {"title", "B"}})).ok);
+  EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"Archive/Journal/a.md", "a unsaved"},
+                                                          {"Archive/Journal/sub/B.md", "b unsaved"},
+                                                          {"m.md", "n unsaved"}}));
+  for (auto path : {"Archive/Journal/a.md", "Archive/Journal/sub/B.md", "m.md"}) {
+    EXPECT_TRUE(std::filesystem::exists(file_of(v.root(), path))) << path;
+  }
+  // A copy stored at the new path replaces the moved one, and clearing it leaves none.
+  save("m.md", "n again");
+  EXPECT_EQ(clear("m.md"), "null");
+  EXPECT_EQ(listed().count("m.md"), 0u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(recovery_folder()), {}), 2);
+}
+
+// A copy whose file took its moved note's name before a crash still names the
+// old path inside: the listing after the restart answers the note's path now.
+TEST_F(Recovery, ACopyMovedBeforeARestartIsListedAtItsNote) {
+  v.write("Journal/a.md", "on disk");
+  StoredRecoveryBackup record{v.root().string(), "Daily/a.md", "unsaved", 3};
+  std::filesystem::create_directories(recovery_folder());
+  testing::write_text(file_of(v.root(), "Journal/a.md"), json::to_json(record));
+  auto records = list();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].path, "Journal/a.md");
+  EXPECT_EQ(records[0].content, "unsaved");
+  EXPECT_EQ(clear("Journal/a.md"), "null");
+  EXPECT_EQ(list().size(), 0u);
+}
+
+// A copy is never moved over another one: where the new name is taken, both stay.
+TEST_F(Recovery, AMovedCopyNeverReplacesAnother) {
+  v.write("a.md", "on disk");
+  save("a.md", "a unsaved");
+  save("b.md", "b unsaved");  // a copy of a note that is gone from the disk
+  ASSERT_TRUE(v.run("rename_entry", args({{"path", "a.md"}, {"newName", "b.md"}})).ok);
+  std::map<std::string, std::string> texts;
+  for (auto& record : list()) texts[record.path] = record.content;
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"a.md", "a unsaved"}, {"b.md", "b unsaved"}}));
 }
 
 TEST(RecoveryNoVault, EveryCommandNeedsAVault) {

@@ -130,6 +130,21 @@ export async function launch(driverUrl, { binary = testProgram, dataHome = fresh
           else reject(new Error(`xdesktop type ended with ${code} after ${times.length} keys`));
         });
       }),
+    // Starts pressing the keys of `text` as typeKeys does, for a test that ends
+    // the program while they go: `sent` holds each press's send time so far,
+    // and `ended` resolves to all of them once the helper stops, however it ends.
+    startTyping: (interval, text) => {
+      const tool = spawn(desktopTool, ["type", String(pid), String(interval), text], { stdio: ["ignore", "pipe", "ignore"] });
+      const sent = [];
+      let rest = "";
+      tool.stdout.on("data", (chunk) => {
+        const lines = (rest + chunk).split("\n");
+        rest = lines.pop();
+        sent.push(...lines.filter(Boolean).map(Number));
+      });
+      const ended = new Promise((resolve) => tool.on("exit", () => resolve(sent)));
+      return { sent, ended };
+    },
     // Moves the mouse to x, y inside the window and leaves it there.
     pointTo: (x, y) =>
       execFileSync(desktopTool, ["point", String(pid), ...[x, y].map((n) => String(Math.round(n)))], {

@@ -7,8 +7,12 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { build, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "./app.mjs";
+import { createRequire } from "node:module";
+import { build, find, freshFolder, launch, product, removeFolder, startDriver, waitFor } from "./app.mjs";
 import { startStandin } from "./standin.mjs";
+
+const require = createRequire(import.meta.url);
+const { Key } = require("selenium-webdriver");
 
 const consoleProgram = join(build, "tools", "larkpen-invoke", "larkpen-invoke");
 
@@ -49,6 +53,8 @@ export async function startVaultWindows(folders = keptFolders()) {
       env: { ...process.env, XDG_DATA_HOME: dataHome, LARKPEN_CLOUD_API_BASE: apiBase },
       encoding: "utf8",
       input: calls.map((call) => `${JSON.stringify(call)}\n`).join(""),
+      // Room for answers that carry whole notes (recovery copies of a long chapter).
+      maxBuffer: 256 * 1024 * 1024,
     });
     const answer = JSON.parse(out.trim().split("\n").at(-1));
     if ("error" in answer) throw new Error(`${calls.at(-1)[0]}: ${answer.error}`);
@@ -175,6 +181,27 @@ export async function typeAtEnd(app, text) {
   assert.equal(typed, true);
 }
 
+/**
+ * Puts the caret at the end of the note's text and the pointer over the
+ * window, where the keyboard follows it (there is no window manager).
+ */
+export async function caretAtEnd(app) {
+  const [x, y] = await app.driver.executeScript(
+    `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`,
+  );
+  app.pointTo(x, y);
+  await (await app.driver.findElement({ css: ".cm-content" })).click();
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+  await waitFor("the caret at the end", () =>
+    app.driver.executeScript(
+      `const selection = getSelection();
+       const last = [...document.querySelectorAll(".cm-content .cm-line")].at(-1);
+       return selection.rangeCount > 0 && selection.isCollapsed && last !== undefined &&
+         (selection.anchorNode === last || last.contains(selection.anchorNode));`,
+    ),
+  );
+}
+
 /** Clicks the button whose text is `label`. */
 export async function click(app, label) {
   const buttons = await app.driver.findElements({ css: "button" });
@@ -186,3 +213,44 @@ export async function click(app, label) {
 
 export const hasElement = (app, css) => () =>
   app.driver.executeScript("return document.querySelector(arguments[0]) !== null", css);
+
+/** The tree row showing `name`. */
+export const treeRow = (app, name) =>
+  waitFor(`the row ${name}`, () =>
+    app.driver.executeScript(
+      "return [...document.querySelectorAll('.native-tree [role=treeitem]')].find((row) => row.querySelector('.tree-open').textContent === arguments[0]) ?? null",
+      name,
+    ),
+  );
+
+/** The explorer's footer button labelled `label`. */
+export const explorerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
+
+/**
+ * The prompt's field once the dialog has given it the focus and selected its
+ * text, which it does a frame after it shows: keys sent before that would be
+ * selected and typed over.
+ */
+export async function promptField(app) {
+  const field = await find(app, "#input-dialog-value");
+  await waitFor("the prompt's field focused", () =>
+    app.driver.executeScript("return document.activeElement === arguments[0]", field),
+  );
+  return field;
+}
+
+/** Answers the text prompt: the field's text becomes `text`, then the confirm button is pressed once it is enabled. */
+export async function answerPrompt(app, text, confirmLabel) {
+  const field = await promptField(app);
+  await field.sendKeys(Key.CONTROL, "a");
+  await field.sendKeys(text);
+  await waitFor(`the prompt to hold ${text}`, async () => (await field.getAttribute("value")) === text);
+  const confirm = await waitFor(`the ${confirmLabel} button`, async () => {
+    for (const button of await app.driver.findElements({ css: ".input-dialog button" })) {
+      if ((await button.getText()).trim() === confirmLabel && (await button.isEnabled())) return button;
+    }
+    return null;
+  });
+  await confirm.click();
+  await waitFor("the prompt to close", async () => !(await hasElement(app, ".input-dialog")()));
+}

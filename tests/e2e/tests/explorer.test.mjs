@@ -9,7 +9,16 @@ import { existsSync, readdirSync, statSync, utimesSync, writeFileSync } from "no
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { find, freshFolder, saveScreenshot, sleep, waitFor } from "../support/app.mjs";
-import { hasElement, statusPath, typeAtEnd, vaultWindows } from "../support/vault.mjs";
+import {
+  answerPrompt,
+  explorerButton as footerButton,
+  hasElement,
+  promptField,
+  statusPath,
+  treeRow as row,
+  typeAtEnd,
+  vaultWindows,
+} from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
 const { Key } = require("selenium-webdriver");
@@ -46,49 +55,9 @@ async function withVault(t, notePath, body, vaultFiles = files) {
 const rowNames = (app) =>
   app.driver.executeScript("return [...document.querySelectorAll('.native-tree .tree-open')].map((name) => name.textContent)");
 
-/** The tree row showing `name`. */
-const row = (app, name) =>
-  waitFor(`the row ${name}`, () =>
-    app.driver.executeScript(
-      "return [...document.querySelectorAll('.native-tree [role=treeitem]')].find((row) => row.querySelector('.tree-open').textContent === arguments[0]) ?? null",
-      name,
-    ),
-  );
-
 const sameRows = (app, expected) => async () => JSON.stringify(await rowNames(app)) === JSON.stringify(expected);
 
 const textOf = (app, element) => app.driver.executeScript("return arguments[0].textContent", element);
-
-const footerButton = (app, label) => find(app, `.vault-explorer-actions button[aria-label="${label}"]`);
-
-/**
- * The prompt's field once the dialog has given it the focus and selected its
- * text, which it does a frame after it shows: keys sent before that would be
- * selected and typed over.
- */
-async function promptField(app) {
-  const field = await find(app, "#input-dialog-value");
-  await waitFor("the prompt's field focused", () =>
-    app.driver.executeScript("return document.activeElement === arguments[0]", field),
-  );
-  return field;
-}
-
-/** Answers the text prompt: the field's text becomes `text`, then the confirm button is pressed once it is enabled. */
-async function answerPrompt(app, text, confirmLabel) {
-  const field = await promptField(app);
-  await field.sendKeys(Key.CONTROL, "a");
-  await field.sendKeys(text);
-  await waitFor(`the prompt to hold ${text}`, async () => (await field.getAttribute("value")) === text);
-  const confirm = await waitFor(`the ${confirmLabel} button`, async () => {
-    for (const button of await app.driver.findElements({ css: ".input-dialog button" })) {
-      if ((await button.getText()).trim() === confirmLabel && (await button.isEnabled())) return button;
-    }
-    return null;
-  });
-  await confirm.click();
-  await waitFor("the prompt to close", async () => !(await hasElement(app, ".input-dialog")()));
-}
 
 /**
  * The point at the middle of the tree row `name`, or, for null, one in the

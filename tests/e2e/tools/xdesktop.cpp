@@ -362,13 +362,14 @@ int type(long pid, double interval_ms, const std::string& text) {
   for (size_t i = 0; i < strokes.size(); ++i) {
     sleep_until(start, double(i) * interval_ms);
     if (strokes[i].shift) send_key(shift, true);
+    // Each time is told as its key goes, for a caller that ends the window meanwhile.
     std::printf("%.3f\n", realtime_ms());
+    std::fflush(stdout);
     send_key(strokes[i].key, true);
     sleep_until(start, double(i) * interval_ms + hold_ms);
     send_key(strokes[i].key, false);
     if (strokes[i].shift) send_key(shift, false);
   }
-  std::fflush(stdout);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-import { Channel, destroyWindow, errorText, invoke, onCloseRequested, openUrl } from "./bridge";
+import { Channel, destroyWindow, drainKeys, errorText, invoke, onCloseRequested, openUrl } from "./bridge";
 import { accountApi } from "./account";
 import { deleteAiApiKey, hasAiApiKey, saveAiApiKey } from "./keys";
 import { vaultApi } from "./vault";
@@ -208,11 +208,13 @@ describe("bytes arguments", () => {
 });
 
 describe("window operations", () => {
-  test("destroy and open_url", async () => {
+  test("drain_keys, destroy and open_url", async () => {
     const { calls } = installBridge();
+    await drainKeys();
     await destroyWindow();
     await openUrl("https://example.com/");
     expect(calls).toEqual([
+      ["plugin:window|drain_keys", {}],
       ["plugin:window|destroy", { label: "main" }],
       ["plugin:opener|open_url", { url: "https://example.com/" }],
     ]);

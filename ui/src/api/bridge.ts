@@ -108,6 +108,7 @@ export interface ShellCommands {
   "plugin:dialog|open": Command<{ options: DialogOptions }, string | string[] | null>;
   "plugin:event|listen": Command<{ event: string; target: string; handler: AnyChannel }, number>;
   "plugin:event|unlisten": Command<{ event: string; eventId: number }, null>;
+  "plugin:window|drain_keys": Command<NoArgs, null>;
   "plugin:window|destroy": Command<{ label: string }, null>;
   "plugin:opener|open_url": Command<{ url: string }, null>;
 }
@@ -218,6 +219,11 @@ interface CloseMessage {
 
 export function destroyWindow(): Promise<null> {
   return invoke("plugin:window|destroy", { label: MAIN_WINDOW });
+}
+
+/** Resolves once the page has had every key the window received before the call. */
+export function drainKeys(): Promise<null> {
+  return invoke("plugin:window|drain_keys");
 }
 
 export function openUrl(url: string): Promise<null> {

@@ -47,6 +47,8 @@ export interface RecoveryBackup {
   path: string;
   content: string;
   updatedAt: number;
+  /** The copy is over the note limit: it is named without its text, which stays in its file. */
+  tooLarge: boolean;
 }
 
 export interface SkyfolioUser {

@@ -6,12 +6,11 @@ import { Settings } from "lucide-react";
 import { useUiTexts } from "../settings/useSettings";
 import { shallowEqual } from "../store/store";
 import { useStore } from "../store/useStore";
-import { ExternalChangeNotice, SaveStatus, VaultLoadNotice, type SessionState } from "../vault-session";
+import { ExternalChangeNotice, SaveStatus, useSaveStatus, VaultLoadNotice, type SessionState } from "../vault-session";
 import { useSession, useWorkspace } from "../workspace/workspace";
 
 const selectNotice = ({ externalChange, activeConflict }: SessionState) => ({ externalChange, activeConflict });
 const selectLoading = ({ loading }: SessionState) => loading;
-const selectStatus = ({ saveState, vault }: SessionState) => ({ saveState, hasVault: vault !== null });
 
 /** The one error field: its text, also as its tooltip, while there is one. */
 function ErrorText() {
@@ -27,7 +26,7 @@ export const Header = memo(function Header() {
   const { session, layout } = useWorkspace();
   const { t } = useUiTexts();
   const notice = useSession(selectNotice, shallowEqual);
-  const status = useSession(selectStatus, shallowEqual);
+  const status = useSaveStatus(session);
   const loading = useSession(selectLoading);
   return (
     <header className="app-header">

@@ -5,7 +5,7 @@
 
 import { memo, type ReactNode } from "react";
 import { shallowEqual } from "../store/store";
-import { SessionBanners, type SessionState } from "../vault-session";
+import { SessionBanners, useSaveStatus, type SessionState } from "../vault-session";
 import { EditorPane } from "./EditorPane";
 import { Header } from "./Header";
 import { LeftRail } from "./LeftRail";
@@ -16,17 +16,14 @@ import { TopBar } from "./TopBar";
 import { useSession, useWorkspace } from "../workspace/workspace";
 import "./app.css";
 
-const selectBanners = ({ activeConflict, offeredRecovery, failedSave, failedSaveCopied }: SessionState) => ({
-  activeConflict,
-  offeredRecovery,
-  failedSave,
-  failedSaveCopied,
-});
+const selectOffers = ({ activeConflict, offeredRecoveries }: SessionState) => ({ activeConflict, offeredRecoveries });
 
-/** The session's one banner: a conflict with its diff, a recovery offer or a failed save. */
+/** The session's one banner: a conflict with its diff, the recovery offers or a failed save. */
 const Banners = memo(function Banners() {
   const { session } = useWorkspace();
-  return <SessionBanners state={useSession(selectBanners, shallowEqual)} session={session} />;
+  const offers = useSession(selectOffers, shallowEqual);
+  const { failedSave, failedSaveCopied } = useSaveStatus(session);
+  return <SessionBanners state={{ ...offers, failedSave, failedSaveCopied }} session={session} />;
 });
 
 export interface WorkspaceFrameProps {

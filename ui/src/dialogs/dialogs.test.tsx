@@ -76,6 +76,16 @@ describe("useConfirmDialog", () => {
     expect(dialog.querySelector("pre")).toBeNull();
   });
 
+  test("a request may open with the cancel button focused, so a stray Enter keeps what it guards", async () => {
+    const user = userEvent.setup();
+    const { Harness, answers } = setupConfirm();
+    render(<Harness request={{ title: "t", message: "m", danger: true, cancelLabel: "继续编辑", initialFocus: "cancel" }} />);
+    await user.click(screen.getByText("open"));
+    await waitFor(() => expect(screen.getByRole("button", { name: "继续编辑" })).toHaveFocus());
+    await user.keyboard("{Enter}");
+    await expect(answers[0]).resolves.toBe(false);
+  });
+
   test.each([
     ["the confirm button", true],
     ["the cancel button", false],

@@ -10,6 +10,8 @@ export interface ConfirmRequest {
   confirmLabel?: string;
   cancelLabel?: string;
   danger?: boolean;
+  /** The button that has the focus when the dialog opens: the confirm button unless the cancel one is named. */
+  initialFocus?: "confirm" | "cancel";
 }
 
 export interface ConfirmDialog {
@@ -22,6 +24,7 @@ export function useConfirmDialog(): ConfirmDialog {
   const [request, setRequest] = useState<ConfirmRequest | null>(null);
   const resolver = useRef<((answer: boolean) => void) | null>(null);
   const confirmButton = useRef<HTMLButtonElement | null>(null);
+  const cancelButton = useRef<HTMLButtonElement | null>(null);
 
   const settle = useCallback((answer: boolean) => {
     const resolve = resolver.current;
@@ -33,7 +36,7 @@ export function useConfirmDialog(): ConfirmDialog {
   const returnFocus = useDialogFocus(
     request !== null,
     request,
-    () => confirmButton.current?.focus(),
+    () => (request?.initialFocus === "cancel" ? cancelButton : confirmButton).current?.focus(),
     () => settle(false),
   );
 
@@ -72,7 +75,7 @@ export function useConfirmDialog(): ConfirmDialog {
           {request.detail !== undefined && <pre>{request.detail}</pre>}
         </div>
         <footer>
-          <button type="button" className="confirm-cancel secondary" onClick={() => settle(false)}>
+          <button type="button" ref={cancelButton} className="confirm-cancel secondary" onClick={() => settle(false)}>
             {request.cancelLabel ?? "取消"}
           </button>
           <button

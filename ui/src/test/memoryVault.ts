@@ -29,6 +29,8 @@ export class MemoryVault {
   readonly calls: Call[] = [];
   /** Operations that fail with the given text until cleared. */
   readonly failing = new Map<Op, string>();
+  /** Notes whose writes fail with the given text until cleared, as a large note fails on a disk that still has room for small ones. */
+  readonly failingWrites = new Map<string, string>();
   /** Operations whose answer waits until `release` is called. */
   private readonly held = new Map<Op, Array<() => void>>();
   private readonly holding = new Set<Op>();
@@ -112,7 +114,11 @@ export class MemoryVault {
     return this.files.has(path) || this.isFolder(path);
   }
 
-  /** Re-keys the file or folder at `from`, and everything below it, to `to`, as a rename on disk does. */
+  /**
+   * Re-keys the file or folder at `from`, and everything below it, to `to`,
+   * as a rename on disk does; the recovery copies of its notes follow, as the
+   * back end's do, but never over another copy.
+   */
   private relocate(from: string, to: string): void {
     const moved = (path: string) => (path === from || path.startsWith(`${from}/`) ? to + path.slice(from.length) : path);
     for (const [path, file] of [...this.files]) {
@@ -122,6 +128,12 @@ export class MemoryVault {
     for (const path of [...this.folders]) {
       this.folders.delete(path);
       this.folders.add(moved(path));
+    }
+    for (const [path, backup] of [...this.backups]) {
+      const target = moved(path);
+      if (target === path || this.backups.has(target)) continue;
+      this.backups.delete(path);
+      this.backups.set(target, { ...backup, path: target });
     }
   }
 
@@ -159,6 +171,8 @@ export class MemoryVault {
       }),
     writeChecked: (path: string, content: string, expectedModifiedAt: number | null | undefined, force = false) =>
       this.run("writeChecked", [path, content, expectedModifiedAt, force], (): WriteNoteResult => {
+        const refused = this.failingWrites.get(path);
+        if (refused !== undefined) throw refused;
         const file = this.files.get(path);
         if (!force && file && file.modifiedAt !== expectedModifiedAt) {
           return { status: "conflict", modifiedAt: file.modifiedAt };
@@ -168,7 +182,7 @@ export class MemoryVault {
       }),
     saveBackup: (path: string, content: string) =>
       this.run("saveBackup", [path, content], () => {
-        this.backups.set(path, { vaultPath: this.vault.path, path, content, updatedAt: ++this.clock });
+        this.backups.set(path, { vaultPath: this.vault.path, path, content, updatedAt: ++this.clock, tooLarge: false });
         return null;
       }),
     clearBackup: (path: string) =>
@@ -188,10 +202,7 @@ export class MemoryVault {
         if (!file) throw "目标不存在";
         const slash = path.lastIndexOf("/");
         const next = this.freeName(slash >= 0 ? path.slice(0, slash) : "", title.trim() || "Untitled", path);
-        if (next !== path) {
-          this.files.delete(path);
-          this.files.set(next, file);
-        }
+        if (next !== path) this.relocate(path, next);
         return next;
       }),
   };

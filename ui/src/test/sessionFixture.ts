@@ -26,8 +26,13 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
     return async () => {};
   });
   const errors = createErrorField();
+  /** The keys the window still holds when the page asks for them: they reach the page then. */
+  const queuedKeys: Array<() => void> = [];
+  const drainKeys = vi.fn(async () => {
+    for (const key of queuedKeys.splice(0)) key();
+  });
   const session = new VaultSession(
-    { api: vault.api, settings: () => settings, confirm, prompt, errors, subscribeClose },
+    { api: vault.api, settings: () => settings, confirm, prompt, errors, subscribeClose, drainKeys },
     sampleNotes(0),
   );
   const open = async (path?: string) => {
@@ -40,6 +45,10 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
   const type = (content: string) => session.editContent(content);
   /** Typing at the end of what the editor shows now. */
   const typeAtEnd = (text: string) => type((session.currentNote()?.content ?? "") + text);
+  /** The paths of the recovery copies on offer, newest first. */
+  const offered = () => session.getState().offeredRecoveries.map((offer) => offer.path);
+  /** The offer of the note's copy, if there is one. */
+  const offerOf = (path: string) => session.getState().offeredRecoveries.find((offer) => offer.path === path);
   /** Waits out the autosave pause and lets the writes run. */
   const pause = async () => {
     await vi.advanceTimersByTimeAsync(settings.autosaveDelay);
@@ -53,5 +62,22 @@ export function setup(files: Record<string, string> = defaultFiles, vault = new 
     await closeHandler({ preventDefault: () => (kept = true) });
     return !kept;
   };
-  return { vault, session, errors, confirm, prompt, open, state, type, typeAtEnd, pause, close, closeHandler: () => closeHandler };
+  return {
+    vault,
+    session,
+    errors,
+    confirm,
+    prompt,
+    drainKeys,
+    queuedKeys,
+    open,
+    state,
+    offered,
+    offerOf,
+    type,
+    typeAtEnd,
+    pause,
+    close,
+    closeHandler: () => closeHandler,
+  };
 }

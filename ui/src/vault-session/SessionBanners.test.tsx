@@ -19,7 +19,7 @@ function state(patch: Partial<SessionState>): SessionState {
     activeConflict: null,
     failedSave: null,
     failedSaveCopied: false,
-    offeredRecovery: null,
+    offeredRecoveries: [],
     readOnly: false,
     vaultLoading: false,
     ...patch,
@@ -33,20 +33,22 @@ function fakeSession() {
     overwriteDisk: vi.fn(async () => {}),
     restoreRecovery: vi.fn(),
     discardRecovery: vi.fn(async () => {}),
+    dismissRecovery: vi.fn(),
     retryFailedSave: vi.fn(),
     reloadVault: vi.fn(async () => {}),
     rereadConflictDisk: vi.fn(async () => {}),
   };
 }
 
-const copy = { vaultPath: "/v", path: "Notes/B.md", content: "b", updatedAt: 1 };
+const copy = { vaultPath: "/v", path: "Notes/B.md", content: "b\n", updatedAt: 2, tooLarge: false, diskContent: "a\n" };
+const older = { ...copy, path: "C.md", updatedAt: 1 };
 
 describe("SessionBanners", () => {
   it("shows the conflict with its diff, before any other banner, and wires its three buttons", () => {
     const session = fakeSession();
     const { container } = render(
       <SessionBanners
-        state={state({ activeConflict: { local: note, diskContent: "# A\n\ndisk\n" }, offeredRecovery: copy, failedSave: note })}
+        state={state({ activeConflict: { local: note, diskContent: "# A\n\ndisk\n" }, offeredRecoveries: [copy], failedSave: note })}
         session={session as unknown as VaultSession}
       />,
     );
@@ -77,18 +79,51 @@ describe("SessionBanners", () => {
     expect(session.rereadConflictDisk).toHaveBeenCalledTimes(1);
   });
 
-  it("offers a recovery copy before a failed save", () => {
+  it("offers every recovery copy before a failed save, each with its own buttons", () => {
     const session = fakeSession();
     const { container } = render(
-      <SessionBanners state={state({ offeredRecovery: copy, failedSave: note })} session={session as unknown as VaultSession} />,
+      <SessionBanners state={state({ offeredRecoveries: [copy, older], failedSave: note })} session={session as unknown as VaultSession} />,
     );
-    const banner = container.querySelector(".recovery-banner")!;
-    expect(banner).not.toHaveClass("error");
-    expect(banner).toHaveTextContent("发现未完成的编辑Notes/B.md");
-    fireEvent.click(screen.getByRole("button", { name: "恢复内容" }));
-    fireEvent.click(screen.getByRole("button", { name: "忽略" }));
-    expect(session.restoreRecovery).toHaveBeenCalledTimes(1);
-    expect(session.discardRecovery).toHaveBeenCalledTimes(1);
+    const banners = container.querySelectorAll(".recovery-banner");
+    expect(banners).toHaveLength(2);
+    expect(banners[0]).not.toHaveClass("error");
+    expect(banners[0]).toHaveTextContent("发现未完成的编辑Notes/B.md");
+    expect(banners[1]).toHaveTextContent("发现未完成的编辑C.md");
+    fireEvent.click(screen.getAllByRole("button", { name: "恢复内容" })[1]!);
+    fireEvent.click(screen.getAllByRole("button", { name: "忽略" })[0]!);
+    expect(session.restoreRecovery).toHaveBeenCalledWith("C.md");
+    expect(session.discardRecovery).toHaveBeenCalledWith("Notes/B.md");
+  });
+
+  it("compares an offered copy with its note's disk text, one at a time", () => {
+    const session = fakeSession();
+    const { container } = render(
+      <SessionBanners state={state({ offeredRecoveries: [copy, older] })} session={session as unknown as VaultSession} />,
+    );
+    expect(container.querySelector(".diff-panel")).toBeNull();
+    const [first, second] = screen.getAllByRole("button", { name: "比较" });
+    fireEvent.click(first!);
+    expect(first).toHaveAttribute("aria-pressed", "true");
+    expect(container.querySelector(".diff-panel")).toHaveTextContent("2 行发生变化");
+    fireEvent.click(second!);
+    expect(first).toHaveAttribute("aria-pressed", "false");
+    expect(container.querySelectorAll(".diff-panel")).toHaveLength(1);
+    fireEvent.click(second!);
+    expect(container.querySelector(".diff-panel")).toBeNull();
+  });
+
+  it("names a copy too large to restore, offering only to let the offer go", () => {
+    const session = fakeSession();
+    const huge = { ...copy, path: "Huge.md", content: "", tooLarge: true, diskContent: null };
+    const { container } = render(
+      <SessionBanners state={state({ offeredRecoveries: [huge] })} session={session as unknown as VaultSession} />,
+    );
+    expect(container.querySelector(".recovery-banner")).toHaveTextContent("发现未完成的编辑Huge.md超过 64 MB，无法恢复");
+    expect(screen.queryByRole("button", { name: "恢复内容" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "比较" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "忽略" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "知道了" }));
+    expect(session.dismissRecovery).toHaveBeenCalledWith("Huge.md");
   });
 
   it.each([

@@ -1,18 +1,26 @@
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { CircleAlert, CircleCheck, LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
 import { DiffPanel } from "../components/DiffPanel";
 import { serializeNote } from "../model/note";
-import type { RecoveryBackup } from "../api/types";
 import type { ConflictState, SaveState, SessionState, VaultSession } from "./session";
+import type { RecoveryOffer } from "./sessionState";
 
 /** What the banners show of the session's state. */
-export type BannerState = Pick<SessionState, "activeConflict" | "offeredRecovery" | "failedSave" | "failedSaveCopied">;
+export type BannerState = Pick<SessionState, "activeConflict" | "offeredRecoveries" | "failedSave" | "failedSaveCopied">;
 
-type BannerActions = Pick<
-  VaultSession,
-  "reloadFromDisk" | "keepLocalCopy" | "overwriteDisk" | "rereadConflictDisk" | "discardRecovery" | "restoreRecovery" | "retryFailedSave"
->;
-import { DISK_UNREADABLE, FAILED_SAVE_COPIED, FAILED_SAVE_ONLY_HERE, REREAD_DISK } from "./texts";
+type OfferActions = Pick<VaultSession, "discardRecovery" | "restoreRecovery" | "dismissRecovery">;
+
+type BannerActions = OfferActions &
+  Pick<VaultSession, "reloadFromDisk" | "keepLocalCopy" | "overwriteDisk" | "rereadConflictDisk" | "retryFailedSave">;
+import {
+  COMPARE_COPY,
+  COPY_TOO_LARGE,
+  DISK_UNREADABLE,
+  DISMISS_TOO_LARGE,
+  FAILED_SAVE_COPIED,
+  FAILED_SAVE_ONLY_HERE,
+  REREAD_DISK,
+} from "./texts";
 import "./session.css";
 
 export interface ConflictBannerProps {
@@ -67,26 +75,69 @@ export function ConflictBanner({ conflict, onReload, onKeepCopy, onOverwrite, on
 }
 
 export interface RecoveryBannerProps {
-  backup: RecoveryBackup;
+  backup: RecoveryOffer;
+  comparing: boolean;
+  onCompare: () => void;
   onDiscard: () => void;
   onRestore: () => void;
+  onDismiss: () => void;
 }
 
-export function RecoveryBanner({ backup, onDiscard, onRestore }: RecoveryBannerProps) {
+/** One offered copy: restored, compared with its note on disk, or discarded; one too large to restore is only named. */
+export function RecoveryBanner({ backup, comparing, onCompare, onDiscard, onRestore, onDismiss }: RecoveryBannerProps) {
   return (
     <div className="recovery-banner" role="status">
       <TriangleAlert size={18} aria-hidden="true" />
       <span>
         <strong>发现未完成的编辑</strong>
         {backup.path}
+        {backup.tooLarge ? <em className="recovery-too-large">{COPY_TOO_LARGE}</em> : null}
       </span>
-      <button type="button" className="secondary" onClick={onDiscard}>
-        忽略
-      </button>
-      <button type="button" className="secondary" onClick={onRestore}>
-        恢复内容
-      </button>
+      {backup.tooLarge ? (
+        <button type="button" className="secondary" onClick={onDismiss}>
+          {DISMISS_TOO_LARGE}
+        </button>
+      ) : (
+        <>
+          <button type="button" className="secondary" aria-pressed={comparing} onClick={onCompare}>
+            {COMPARE_COPY}
+          </button>
+          <button type="button" className="secondary" onClick={onDiscard}>
+            忽略
+          </button>
+          <button type="button" className="secondary" onClick={onRestore}>
+            恢复内容
+          </button>
+        </>
+      )}
     </div>
+  );
+}
+
+/**
+ * Every offered copy, newest first, each with its own buttons; the one being
+ * compared shows the line diff of its note's disk text and its own below.
+ */
+export function RecoveryOffers({ offers, session }: { offers: readonly RecoveryOffer[]; session: OfferActions }) {
+  const [compared, setCompared] = useState<string | null>(null);
+  const shown = offers.find((offer) => offer.path === compared && !offer.tooLarge);
+  return (
+    <>
+      <div className="recovery-offers">
+        {offers.map((offer) => (
+          <RecoveryBanner
+            key={offer.path}
+            backup={offer}
+            comparing={offer === shown}
+            onCompare={() => setCompared(offer === shown ? null : offer.path)}
+            onDiscard={() => void session.discardRecovery(offer.path)}
+            onRestore={() => void session.restoreRecovery(offer.path)}
+            onDismiss={() => session.dismissRecovery(offer.path)}
+          />
+        ))}
+      </div>
+      {shown ? <DiffPanel disk={shown.diskContent ?? ""} local={shown.content} /> : null}
+    </>
   );
 }
 
@@ -106,7 +157,7 @@ export function FailedSaveBanner({ copied, onRetry }: { copied: boolean; onRetry
   );
 }
 
-/** The one banner the workspace shows: a conflict first, else a recovery offer, else a failed save. */
+/** The one banner the workspace shows: a conflict first, else the recovery offers, else a failed save. */
 export function SessionBanners({ state, session }: { state: BannerState; session: BannerActions }) {
   if (state.activeConflict) {
     return (
@@ -119,15 +170,7 @@ export function SessionBanners({ state, session }: { state: BannerState; session
       />
     );
   }
-  if (state.offeredRecovery) {
-    return (
-      <RecoveryBanner
-        backup={state.offeredRecovery}
-        onDiscard={() => void session.discardRecovery()}
-        onRestore={() => void session.restoreRecovery()}
-      />
-    );
-  }
+  if (state.offeredRecoveries.length > 0) return <RecoveryOffers offers={state.offeredRecoveries} session={session} />;
   if (state.failedSave) return <FailedSaveBanner copied={state.failedSaveCopied} onRetry={session.retryFailedSave} />;
   return null;
 }

@@ -229,7 +229,7 @@ describe("around an approved write", () => {
 
     const restarted = setup(undefined, page.vault);
     await restarted.open("A.md");
-    expect(restarted.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\napproved\n" });
+    expect(restarted.offerOf("A.md")).toMatchObject({ path: "A.md", content: "# A\n\napproved\n" });
   });
 
   it("without a vault nothing is written", async () => {

@@ -95,11 +95,11 @@ export class ApprovedWrites {
     if (mode === "append" && unsaved) {
       // The note's newest text is the one whose write failed; the write is checked against the time it builds on.
       text = serializeNote(unsaved) + content;
-    } else if (mode === "append" || (mode === "replace" && !pipeline.times.has(path))) {
+    } else if (mode === "append" || (mode === "replace" && pipeline.knownTime(path) === undefined)) {
       const version = pipeline.version(path);
       const snapshot = await host.api().readSnapshot(path);
       if (pipeline.version(path) !== version || this.openNote(path) || host.conflicts.idOf(path) !== undefined) return null;
-      pipeline.times.set(path, snapshot.modifiedAt);
+      pipeline.sawDisk(path, snapshot.modifiedAt);
       if (mode === "append") text = normalizeLineBreaks(snapshot.content) + content;
     }
     const record =

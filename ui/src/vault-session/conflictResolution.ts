@@ -8,7 +8,7 @@ import { serializeNote } from "../model/note";
 import type { DiskRead } from "./conflicts";
 import { localCopyPlace, readInto } from "./noteTexts";
 import type { SessionHost } from "./sessionHost";
-import type { SessionState } from "./sessionState";
+import { withoutOffer, type SessionState } from "./sessionState";
 import { overwriteConfirm } from "./texts";
 
 /** What a resolution touches of the session. */
@@ -35,7 +35,7 @@ export class ConflictResolver {
       const { host } = this;
       const snapshot = await host.api().readSnapshot(path);
       await host.copies.clear(path, undefined, snapshot.content);
-      host.pipeline.times.set(path, snapshot.modifiedAt);
+      host.pipeline.sawDisk(path, snapshot.modifiedAt);
       host.conflicts.settle(path);
       // A version typed since the note was reopened and not yet written goes with the local side: the note shows the disk text.
       host.pipeline.dropUnsaved(path);
@@ -89,7 +89,7 @@ export class ConflictResolver {
         await this.readDisk(path);
         return undefined;
       }
-      host.pipeline.times.set(path, result.modifiedAt);
+      host.pipeline.sawDisk(path, result.modifiedAt);
       await host.copies.clear(path, undefined, text);
       host.conflicts.settle(path);
       host.pipeline.retryNow();
@@ -131,15 +131,12 @@ export class ConflictResolver {
     try {
       const patch = await host.pipeline.chain.exclusive(job);
       if (!patch) return;
-      const { offeredRecovery: offered, failedSave } = host.state();
+      const offers = host.state().offeredRecoveries;
       host.update({
         ...patch,
         activeConflict: null,
-        saveState: "saved",
         // The resolution removed the note's copy, and its offer goes with it, unless it holds a text the user has not seen.
-        offeredRecovery: offered?.path === path && !host.copies.unshown(path) ? null : offered,
-        // The failed version the conflict took in is settled with it: no retry may write it over the resolution.
-        ...(failedSave?.path === path && !host.pipeline.unsaved(path) ? { failedSave: null, failedSaveCopied: false } : {}),
+        offeredRecoveries: host.copies.unshown(path) ? offers : withoutOffer(offers, path),
       });
     } catch (error) {
       host.showError(errorText(error));

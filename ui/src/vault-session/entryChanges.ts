@@ -2,13 +2,12 @@
 // page. Each runs once every pending edit is written, alone in the write
 // chain; edits of a moved note follow it, edits of a removed one are dropped,
 // so no write re-creates a path the page moved away. Recovery copies follow
-// too: a moved note's copy is stored under its new path before the old one
-// is cleared, and a deleted note's copy goes with it, unless the user has
-// not seen its text.
+// too: the back end moves a moved note's copy with it, needing no room on
+// its disk, and a deleted note's copy goes with it, unless the user has not
+// seen its text.
 
-import type { RecoveryBackup } from "../api/types";
 import type { SessionHost } from "./sessionHost";
-import type { SessionState } from "./sessionState";
+import type { RecoveryOffer } from "./sessionState";
 import { movedPath } from "./noteTexts";
 
 /** What the entry operations touch of the session. */
@@ -40,8 +39,7 @@ export class EntryChanges {
   changeEntries = <T>(operation: () => Promise<T>, changes: (result: T) => PathChange[]): Promise<T> =>
     this.host.ownChange(async () => {
       const { pipeline } = this.host;
-      await pipeline.flushAll();
-      const result = await pipeline.chain.exclusive(async () => {
+      const result = await pipeline.exclusive(async () => {
         const answer = await operation();
         for (const change of changes(answer)) await this.follow(change);
         return answer;
@@ -53,18 +51,17 @@ export class EntryChanges {
 
   /**
    * Creates a note in the vault the way an entry operation runs, the save
-   * status showing the write; answers the note's path, which the back end
-   * made unique.
+   * status showing the write and then its failure; answers the note's path,
+   * which the back end made unique.
    */
   createNote = async (directory: string, desiredName: string, content: string): Promise<string> => {
     const { host } = this;
-    host.update({ saveState: "saving" });
     try {
       const path = await this.changeEntries(() => host.api().createNote(directory, desiredName, content), () => []);
-      host.update({ saveState: "saved" });
+      host.pipeline.created(true);
       return path;
     } catch (error) {
-      host.update({ saveState: "error" });
+      host.pipeline.created(false);
       throw error;
     }
   };
@@ -81,38 +78,22 @@ export class EntryChanges {
       else host.conflicts.move(path, moved);
     }
     this.moved(from, to);
-    let carried = new Map<string, string>();
     if (to === null) await host.copies.removed(from);
-    else carried = await host.copies.move(from, to);
+    else host.copies.move(from, to);
     const { activeConflict } = host.state();
     const conflictPath = activeConflict && target(activeConflict.local.path);
     host.update({
       activeConflict: conflictPath ? host.conflicts.view(conflictPath) : activeConflict,
-      ...this.failedAfter(target, to === null),
-      offeredRecovery: this.offerAfter(target, to === null, carried),
+      offeredRecoveries: this.offersAfter(target, to === null),
     });
   }
 
-  /** The failed save after a move: it follows its note, or goes with a deleted one. */
-  private failedAfter(target: (path: string) => string | undefined, removed: boolean): Partial<SessionState> {
-    const { host } = this;
-    const { failedSave } = host.state();
-    const path = failedSave && target(failedSave.path);
-    if (!path) return {};
-    if (removed) return { failedSave: null, failedSaveCopied: false };
-    return { failedSave: { ...failedSave, path }, failedSaveCopied: host.pipeline.unsavedCopied(path) };
-  }
-
-  /** The offered copy after a move: under the note's new path once the copy is there, gone with a deleted note. */
-  private offerAfter(
-    target: (path: string) => string | undefined,
-    removed: boolean,
-    carried: ReadonlyMap<string, string>,
-  ): RecoveryBackup | null {
-    const offered = this.host.state().offeredRecovery;
-    if (!offered || target(offered.path) === undefined) return offered;
-    if (removed) return null;
-    const path = carried.get(offered.path);
-    return path ? { ...offered, path } : offered;
+  /** The offered copies after a move: under their notes' new paths, as the back end moved them, gone with a deleted note. */
+  private offersAfter(target: (path: string) => string | undefined, removed: boolean): RecoveryOffer[] {
+    return this.host.state().offeredRecoveries.flatMap((offer) => {
+      const path = target(offer.path);
+      if (path === undefined) return [offer];
+      return removed ? [] : [{ ...offer, path }];
+    });
   }
 }

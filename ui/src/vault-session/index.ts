@@ -17,6 +17,7 @@ export type { SessionApi } from "./sessionApi";
 export { POLL_INTERVAL_MS, sameListing } from "./outsideChangePoll";
 export { sampleNotes } from "./samples";
 export { useVaultSession } from "./useVaultSession";
+export { useSaveStatus, type SaveStatusView } from "./useSaveStatus";
 export type { VaultSessionOptions } from "./useVaultSession";
 export { VaultLoadNotice } from "./VaultLoadNotice";
 export { ConflictBanner, ExternalChangeNotice, FailedSaveBanner, RecoveryBanner, SaveStatus, SessionBanners } from "./SessionBanners";

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryVault } from "../test/memoryVault";
 import { CLOSE_WAIT_MS } from "./session";
 import { RETRY_FIRST_MS, RETRY_LONGEST_MS } from "./saveRetries";
+import { COPY_EVERY_MS } from "./copyCadence";
 import { defaultFiles, idle, setup } from "../test/sessionFixture";
 
 type Page = ReturnType<typeof setup>;
@@ -61,8 +62,8 @@ async function nothingStoredOfA(page: Page): Promise<void> {
 /** Copies an earlier run of the window left: A's older than B's, neither offered yet. */
 function leftCopies(page: Page, a = "# A\n\nalpha one\n"): void {
   const vaultPath = page.vault.vault.path;
-  page.vault.backups.set("A.md", { vaultPath, path: "A.md", content: a, updatedAt: 5 });
-  page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9 });
+  page.vault.backups.set("A.md", { vaultPath, path: "A.md", content: a, updatedAt: 5, tooLarge: false });
+  page.vault.backups.set("B.md", { vaultPath, path: "B.md", content: "# B\n\nbeta two\n", updatedAt: 9, tooLarge: false });
 }
 
 /** Opens a second vault with room on its disk, holding a note at A's path, with that note current. */
@@ -378,8 +379,8 @@ const interleavings: Interleaving[] = [
 
       const restarted = setup(undefined, page.vault);
       await restarted.open();
-      expect(restarted.state().offeredRecovery?.path).toBe("A.md");
-      await restarted.session.restoreRecovery();
+      expect(restarted.offered()).toEqual(["A.md"]);
+      await restarted.session.restoreRecovery("A.md");
       await restarted.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\noutside\n");
       expect(restarted.state().activeConflict).toMatchObject({
@@ -402,7 +403,7 @@ const interleavings: Interleaving[] = [
       page.vault.release("writeChecked");
       page.vault.calls.length = 0;
       await restarted.open("A.md");
-      await restarted.session.restoreRecovery();
+      await restarted.session.restoreRecovery("A.md");
       await restarted.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\nchanged later\n");
       expect(restarted.state().activeConflict!.diskContent).toBe("# A\n\nchanged later\n");
@@ -412,9 +413,9 @@ const interleavings: Interleaving[] = [
     fault: "9",
     name: "a copy that equals the disk text is cleared without an offer",
     async run(page) {
-      page.vault.backups.set("A.md", { vaultPath: page.vault.vault.path, path: "A.md", content: "# A\n\nalpha\n", updatedAt: 5 });
+      page.vault.backups.set("A.md", { vaultPath: page.vault.vault.path, path: "A.md", content: "# A\n\nalpha\n", updatedAt: 5, tooLarge: false });
       await page.open("B.md");
-      expect(page.state().offeredRecovery).toBeNull();
+      expect(page.offered()).toEqual([]);
       expect(page.vault.backups.size).toBe(0);
     },
   },
@@ -519,8 +520,8 @@ const interleavings: Interleaving[] = [
       page.session.start();
       await failedSaveOfA(page);
       await page.session.reloadVault();
-      expect(page.state().offeredRecovery?.content).toBe("# A\n\nalpha one\n");
-      await page.session.discardRecovery();
+      expect(page.offerOf("A.md")?.content).toBe("# A\n\nalpha one\n");
+      await page.session.discardRecovery("A.md");
       await page.session.openNote("B.md");
       await page.session.openNote("A.md");
       expect(page.session.currentNote()!.content).toBe("alpha");
@@ -700,7 +701,7 @@ const interleavings: Interleaving[] = [
       const restarted = setup(undefined, page.vault);
       await restarted.open("A.md");
       expect(restarted.session.currentNote()!.content).toBe("alpha one");
-      expect(restarted.state().offeredRecovery).toBeNull();
+      expect(restarted.offered()).toEqual([]);
     },
   },
   {
@@ -790,20 +791,20 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "unseen copy",
-    name: "a copy never offered is offered when its note is opened, and the note's saves neither replace nor clear it",
+    name: "a copy never offered stays on offer when its note is opened, and the note's saves neither replace nor clear it",
     async run(page) {
       leftCopies(page);
       await page.open("B.md");
-      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      expect(page.offered()).toEqual(["B.md", "A.md"]);
       await page.session.openNote("A.md");
       expect(page.session.currentNote()!.content).toBe("alpha");
-      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("A.md")).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
       page.typeAtEnd(" three");
       await page.pause();
       expect(page.vault.text("A.md")).toBe("# A\n\nalpha three\n");
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
       // The user sees it beside the text typed since, and keeps both.
-      await page.session.restoreRecovery();
+      await page.session.restoreRecovery("A.md");
       expect(page.state().activeConflict).toMatchObject({ local: { content: "alpha one" }, diskContent: "# A\n\nalpha three\n" });
       await page.session.keepLocalCopy();
       await idle();
@@ -813,11 +814,11 @@ const interleavings: Interleaving[] = [
   },
   {
     fault: "unseen copy",
-    name: "a load offers the copy of the note it opens before a newer copy of another note",
+    name: "a load offers the copy of the note it opens beside a newer copy of another note",
     async run(page) {
       leftCopies(page);
       await page.open("A.md");
-      expect(page.state().offeredRecovery?.path).toBe("A.md");
+      expect(page.offered()).toEqual(["B.md", "A.md"]);
     },
   },
   {
@@ -827,7 +828,7 @@ const interleavings: Interleaving[] = [
       leftCopies(page, "# A\n\nalpha\n");
       await page.open("B.md");
       await page.session.openNote("A.md");
-      expect(page.state().offeredRecovery?.path).toBe("B.md");
+      expect(page.offered()).toEqual(["B.md"]);
       expect(page.vault.backups.has("A.md")).toBe(false);
     },
   },
@@ -843,10 +844,10 @@ const interleavings: Interleaving[] = [
       expect(page.state().activeConflict).not.toBeNull();
       await page.session.reloadFromDisk();
       expect(copyOf(page, "A.md")).toBe("# A\n\nalpha one\n");
-      expect(page.state().offeredRecovery?.path).toBe("A.md");
+      expect(page.offered()).toContain("A.md");
       const restarted = setup(undefined, page.vault);
       await restarted.open("A.md");
-      expect(restarted.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
+      expect(restarted.offerOf("A.md")).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
     },
   },
   {
@@ -963,7 +964,7 @@ const interleavings: Interleaving[] = [
       expect(page.state().failedSave).toBeNull();
       const restarted = setup(undefined, page.vault);
       await restarted.open("B.md");
-      expect(restarted.state().offeredRecovery).toBeNull();
+      expect(restarted.offered()).toEqual([]);
     },
   },
   {
@@ -972,13 +973,13 @@ const interleavings: Interleaving[] = [
     async run(page) {
       leftCopies(page);
       await page.open("B.md");
-      await page.session.discardRecovery();
+      await page.session.discardRecovery("B.md");
       await deleteNote(page, "A.md");
       // As the explorer does after a delete.
       await page.session.reloadVault();
       await idle();
-      expect(page.state().offeredRecovery).toMatchObject({ path: "A.md", content: "# A\n\nalpha one\n" });
-      await page.session.discardRecovery();
+      expect(page.state().offeredRecoveries).toMatchObject([{ path: "A.md", content: "# A\n\nalpha one\n" }]);
+      await page.session.discardRecovery("A.md");
       expect(page.vault.backups.size).toBe(0);
       expect(page.vault.text("A.md")).toBeUndefined();
     },
@@ -992,21 +993,23 @@ const interleavings: Interleaving[] = [
       await renameNote(page, "A.md", "C.md");
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
       expect(page.vault.backups.has("A.md")).toBe(false);
-      expect(page.state().offeredRecovery).toMatchObject({ path: "C.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("C.md")).toMatchObject({ path: "C.md", content: "# A\n\nalpha one\n" });
+      expect(page.offerOf("A.md")).toBeUndefined();
     },
   },
   {
     fault: "moved copy",
-    name: "a rename while no copy can be stored leaves the old copy until the renamed note's copy is stored",
+    name: "a rename while no copy can be stored takes the copy along all the same: nothing asks at the close",
     async run(page) {
+      page.session.start();
       await failedSaveOfA(page);
       page.vault.failing.set("saveBackup", DISK_FULL);
       await renameNote(page, "A.md", "C.md");
-      expect([...page.vault.backups.keys()]).toEqual(["A.md"]);
-      page.vault.failing.delete("saveBackup");
-      await retryPause();
       expect([...page.vault.backups.keys()]).toEqual(["C.md"]);
       expect(copyOf(page, "C.md")).toBe("# A\n\nalpha one\n");
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
     },
   },
   {
@@ -1031,6 +1034,177 @@ const interleavings: Interleaving[] = [
       await closing;
       expect(page.vault.backups.get("A.md")?.content).toBe("# B\n\nbeta new\n");
       page.session.stop();
+    },
+  },
+  {
+    fault: "typing on",
+    name: "a writer who types on without a pause has every edit older than the copy's while in a copy; the note waits for the pause",
+    async run(page) {
+      await page.open("A.md");
+      const key = 150;
+      const typedAt: string[] = [];
+      for (let i = 0; i < 40; i++) {
+        page.typeAtEnd("x");
+        typedAt.push(page.session.currentNote()!.content);
+        await vi.advanceTimersByTimeAsync(key);
+        // What was typed a copy's while and one key ago is in the copy by now.
+        const due = Math.floor((i * key - COPY_EVERY_MS) / key) - 1;
+        if (due >= 0) expect(copyOf(page, "A.md")?.length ?? 0).toBeGreaterThanOrEqual(`# A\n\n${typedAt[due]}\n`.length);
+      }
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha\n");
+      expect(page.vault.callsOf("writeChecked")).toHaveLength(0);
+      // A crash now: the restart offers all of it but the last while.
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("B.md");
+      expect(restarted.offerOf("A.md")!.content.length).toBeGreaterThanOrEqual(
+        `# A\n\n${typedAt[typedAt.length - 1 - Math.ceil(COPY_EVERY_MS / key)]}\n`.length,
+      );
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe(`# A\n\n${typedAt[typedAt.length - 1]}\n`);
+      expect(page.vault.backups.has("A.md")).toBe(false);
+    },
+  },
+  {
+    fault: "typing on",
+    name: "the copies of a writer who types on never wait for a write that hangs",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.hold("writeChecked");
+      page.typeAtEnd(" ");
+      await page.pause();
+      for (let i = 0; i < 20; i++) {
+        page.typeAtEnd("x");
+        await vi.advanceTimersByTimeAsync(150);
+      }
+      expect(copyOf(page, "A.md")).toMatch(/^# A\n\nalpha x{6,}\n$/);
+      page.vault.release("writeChecked");
+      await page.pause();
+      expect(page.vault.text("A.md")).toBe(`# A\n\nalpha ${"x".repeat(20)}\n`);
+    },
+  },
+  {
+    fault: "close",
+    name: "keys the window still holds when the close must ask reach the note first, and the question opens on staying",
+    async run(page) {
+      page.session.start();
+      await nothingStoredOfA(page);
+      page.queuedKeys.push(() => page.typeAtEnd(" two"));
+      page.confirm.mockImplementationOnce(async () => {
+        expect(page.session.currentNote()!.content).toBe("alpha one two");
+        return false;
+      });
+      expect(await page.close()).toBe(false);
+      expect(page.drainKeys).toHaveBeenCalledTimes(1);
+      expect(page.confirm).toHaveBeenCalledWith(
+        expect.objectContaining({ detail: "A.md", cancelLabel: "继续编辑", initialFocus: "cancel" }),
+      );
+      page.vault.failing.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one two\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "close",
+    name: "a close that has nothing to ask takes no keys from the window: the window gave them before it asked",
+    async run(page) {
+      page.session.start();
+      await page.open("A.md");
+      page.typeAtEnd(" one");
+      expect(await page.close()).toBe(true);
+      expect(page.drainKeys).not.toHaveBeenCalled();
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      page.session.stop();
+    },
+  },
+  {
+    fault: "status",
+    name: "a save of B never clears A's failure: the header, the banner and the error line keep it until A is written",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.failingWrites.set("A.md", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      const failedA = { saveState: "error", failedSave: { path: "A.md", content: "alpha one" }, errorText: DISK_FULL };
+      expect(page.state()).toMatchObject(failedA);
+      await page.session.openNote("B.md");
+      page.typeAtEnd(" two");
+      await page.pause();
+      expect(page.vault.text("B.md")).toBe("# B\n\nbeta two\n");
+      expect(page.state()).toMatchObject(failedA);
+      await retryPause();
+      expect(page.state()).toMatchObject(failedA);
+      page.vault.failingWrites.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null, errorText: "" });
+    },
+  },
+  {
+    fault: "status",
+    name: "the error line stays while another failed version tells the same, and a later error is never taken back",
+    async run(page) {
+      await page.open("A.md");
+      page.vault.failingWrites.set("A.md", DISK_FULL);
+      page.vault.failingWrites.set("B.md", DISK_FULL);
+      page.typeAtEnd(" one");
+      await page.pause();
+      await page.session.openNote("B.md");
+      page.typeAtEnd(" two");
+      await page.pause();
+      page.vault.failingWrites.delete("A.md");
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.vault.text("A.md")).toBe("# A\n\nalpha one\n");
+      expect(page.state()).toMatchObject({ saveState: "error", failedSave: { path: "B.md" }, errorText: DISK_FULL });
+      page.errors.show("另一个错误");
+      page.vault.failingWrites.clear();
+      await retryPause(RETRY_LONGEST_MS);
+      expect(page.state()).toMatchObject({ saveState: "saved", failedSave: null, errorText: "另一个错误" });
+    },
+  },
+  {
+    fault: "moved copy",
+    name: "a folder renamed while no copy can be stored takes its notes' copies along: the close does not ask, the restart offers the note where it is",
+    files: { "Work/Plan.md": "# Plan\n\nsteps\n", "B.md": "# B\n\nbeta\n" },
+    async run(page) {
+      page.session.start();
+      await page.open("Work/Plan.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      page.typeAtEnd(" more");
+      await page.pause();
+      page.vault.failing.set("saveBackup", DISK_FULL);
+      await page.session.changeEntries(() => page.vault.entryApi.rename("Work", "Projects"), (to) => [{ from: "Work", to }]);
+      expect([...page.vault.backups.keys()]).toEqual(["Projects/Plan.md"]);
+      expect(page.state().failedSave?.path).toBe("Projects/Plan.md");
+      expect(await page.close()).toBe(true);
+      expect(page.confirm).not.toHaveBeenCalled();
+      page.session.stop();
+      const restarted = setup(undefined, page.vault);
+      await restarted.open("B.md");
+      expect(restarted.state().offeredRecoveries).toMatchObject([{ path: "Projects/Plan.md", content: "# Plan\n\nsteps more\n" }]);
+      expect(page.vault.text("Projects/Plan.md")).toBe("# Plan\n\nsteps\n");
+      await restarted.session.restoreRecovery("Projects/Plan.md");
+      expect(restarted.session.currentNote()).toMatchObject({ path: "Projects/Plan.md", content: "steps more" });
+    },
+  },
+  {
+    fault: "retry",
+    name: "a crash in a retry storm of eight notes offers every note's copy at the restart",
+    files: Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`N${i}.md`, `# N${i}\n\nbody\n`])),
+    async run(page) {
+      await page.open("N0.md");
+      page.vault.failing.set("writeChecked", DISK_FULL);
+      for (let i = 0; i < 8; i++) {
+        await page.session.openNote(`N${i}.md`);
+        page.typeAtEnd(` lost ${i}`);
+        await page.pause();
+      }
+      await retryPause();
+      const restarted = setup(undefined, page.vault);
+      page.vault.failing.clear();
+      await restarted.open("N0.md");
+      expect(new Set(restarted.offered())).toEqual(new Set(Array.from({ length: 8 }, (_, i) => `N${i}.md`)));
+      for (let i = 0; i < 8; i++) expect(restarted.offerOf(`N${i}.md`)!.content).toBe(`# N${i}\n\nbody lost ${i}\n`);
     },
   },
   {

@@ -8,6 +8,7 @@ import type { NoteDocument } from "../model/note";
 import { listedNote, placeholderNote, readInto, unlistedNote } from "./noteTexts";
 import { readLastNote, readLastVault, readRecent, recordRecent, rememberLastNote, rememberLastVault } from "./recentNotes";
 import type { SessionHost } from "./sessionHost";
+import { withOffer } from "./sessionState";
 import { missingVaultText } from "./texts";
 
 /** The notes of a vault load, waiting for the note it opens. */
@@ -164,8 +165,7 @@ export class Navigation {
     const { host } = this;
     host.editable.shown(listing.vaultPath, read ? activePath : null);
     this.listing = null;
-    const saveState = host.state().saveState === "unstored" ? "saved" : host.state().saveState;
-    host.update({ notes: listing.notes, activePath, saveState });
+    host.update({ notes: listing.notes, activePath });
   }
 
   private navigate(path: string, listing: Listing | null): Promise<void> {
@@ -224,14 +224,11 @@ export class Navigation {
       : undefined;
     // So does a version whose write failed: the disk does not have it, and it shows until a write takes it there.
     const unsaved = record ? undefined : host.pipeline.unsaved(path);
-    if (unsaved) {
-      record = { ...unsaved, path };
-      host.update({ failedSave: record, failedSaveCopied: host.pipeline.unsavedCopied(path), saveState: "error" });
-    }
+    if (unsaved) record = { ...unsaved, path };
     if (!record) {
       const note = listed ?? unlistedNote(path, host.settings().dailyDirectory, host.now());
       record = readInto(note, snapshot.content, this.listedTitles.get(path) ?? note.title);
-      host.pipeline.times.set(path, snapshot.modifiedAt);
+      host.pipeline.sawDisk(path, snapshot.modifiedAt);
       host.conflicts.release(path);
     }
     const notes = listed ? base.map((note) => (note.path === path ? record : note)) : [record, ...base];
@@ -257,7 +254,7 @@ export class Navigation {
     const { host } = this;
     const copy = host.copies.unshown(path);
     if (!copy) return;
-    if (copy.content === diskText) void host.copies.clear(path, 0, diskText).catch(() => undefined);
-    else if (host.state().offeredRecovery !== copy) host.update({ offeredRecovery: copy });
+    if (!copy.tooLarge && copy.content === diskText) void host.copies.clear(path, 0, diskText).catch(() => undefined);
+    else host.update({ offeredRecoveries: withOffer(host.state().offeredRecoveries, { ...copy, diskContent: diskText }) });
   }
 }

@@ -23,7 +23,7 @@ export class NoteEdits {
     const { host } = this;
     if (!host.state().vault) {
       // Nothing is written without a vault; the status says so.
-      if (host.state().saveState !== "unstored") host.update({ saveState: "unstored" });
+      host.pipeline.keptInMemory();
       return;
     }
     const path = host.editable.editablePath(doc.path);

@@ -184,10 +184,9 @@ describe.skipIf(!built)("the session against the real vault commands", () => {
     first.backend.kill();
 
     const second = await start();
-    expect(second.session.getState().offeredRecovery).toMatchObject({
-      path: "Notes/A.md",
-      content: "# A\n\nthe unsaved text\n",
-    });
+    expect(second.session.getState().offeredRecoveries).toMatchObject([
+      { path: "Notes/A.md", content: "# A\n\nthe unsaved text\n" },
+    ]);
   });
 
   it("never flags the page's own saves as outside changes", async () => {

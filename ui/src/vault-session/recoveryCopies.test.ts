@@ -21,7 +21,7 @@ function copies() {
   return { api, book, calls };
 }
 
-const listedCopy = (path: string, content: string) => ({ vaultPath: "/vault", path, content, updatedAt: 1 });
+const listedCopy = (path: string, content: string) => ({ vaultPath: "/vault", path, content, updatedAt: 1, tooLarge: false });
 
 describe("recovery copies", () => {
   it("never lets an older version replace a newer one's copy, nor clear it", async () => {
@@ -66,14 +66,18 @@ describe("recovery copies", () => {
     expect(book.unshown("A.md")).toBeUndefined();
   });
 
-  it("moves a copy by storing it under the new path before clearing the old one, its disk time with it", async () => {
+  it("follows a copy the back end moved with its note, its disk time with it, storing and clearing nothing", async () => {
     const { book, calls } = copies();
     await book.store("Work/A.md", "text", 1, 42);
+    book.listed([listedCopy("Work/B.md", "unseen")]);
     calls.length = 0;
-    expect([...(await book.move("Work", "Archive/Work"))]).toEqual([["Work/A.md", "Archive/Work/A.md"]]);
-    expect(calls).toEqual(["save Archive/Work/A.md", "clear Work/A.md"]);
+    book.move("Work", "Archive/Work");
+    expect(calls).toEqual([]);
     expect(book.holds("Archive/Work/A.md", 1)).toBe(true);
+    expect(book.holds("Work/A.md", 1)).toBe(false);
     expect(book.base("Archive/Work/A.md")).toBe(42);
     expect(book.base("Work/A.md")).toBeUndefined();
+    expect(book.unshown("Archive/Work/B.md")).toMatchObject({ path: "Archive/Work/B.md", content: "unseen" });
+    expect(book.unshown("Work/B.md")).toBeUndefined();
   });
 });

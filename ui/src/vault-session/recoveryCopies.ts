@@ -7,8 +7,8 @@
 // A listed copy that this page did not store holds a text the user has not
 // seen: nothing stores over it or clears it until the user restores or
 // discards it, or the note's disk text is that text. A copy follows its
-// note when the page moves it, and goes when the user deletes the note,
-// unless the user has not seen its text.
+// note when the page moves it (the back end moves its file), and goes when
+// the user deletes the note, unless the user has not seen its text.
 
 import type { RecoveryBackup } from "../api/types";
 import { movedPath } from "./noteTexts";
@@ -30,12 +30,10 @@ class VaultCopies {
   unshown = new Map<string, RecoveryBackup>();
   /** Notes whose copy this page stored or removed in this run: what is listed for them is its own. */
   readonly touched = new Set<string>();
-  /** Paths whose copy still holds the text of the note now at the key; they go once the key's copy is stored or cleared. */
-  readonly leftovers = new Map<string, string[]>();
 
   /** Every note path this page knows a copy of. */
   paths(): string[] {
-    return [...new Set([...this.held.keys(), ...this.unshown.keys(), ...this.asked.keys(), ...this.leftovers.keys()])];
+    return [...new Set([...this.held.keys(), ...this.unshown.keys(), ...this.asked.keys()])];
   }
 }
 
@@ -67,7 +65,6 @@ export class RecoveryCopies {
       copies.held.set(path, { version, text });
       this.writeBase(key, path, base);
     }
-    await this.dropLeftovers(copies, path);
   }
 
   /**
@@ -120,41 +117,22 @@ export class RecoveryCopies {
   }
 
   /**
-   * The page moved a note or folder: every copy at or below `from` is stored
-   * under its new path before its old one is cleared, so no crash between
-   * the steps loses it. Answers the new path of each copy that moved.
+   * The page moved a note or folder: the back end moved the copies at or
+   * below `from` with it, whatever room its disk has, so what is known of
+   * them follows to their new paths.
    */
-  async move(from: string, to: string): Promise<Map<string, string>> {
+  move(from: string, to: string): void {
     const copies = this.copies();
     const key = this.key();
-    const carried = new Map<string, string>();
     for (const path of copies.paths()) {
       const target = movedPath(path, from, to);
       if (target === undefined) continue;
       const unshown = copies.unshown.get(path);
-      const text = unshown?.content ?? copies.held.get(path)?.text;
-      const stored = text !== undefined && (await this.api().saveBackup(target, text).then(() => true, () => false));
-      // A copy the user has not seen that cannot move stays where it is, to be offered there.
-      if (unshown && !stored) continue;
+      const touched = copies.touched.has(path);
       this.rekey(copies, key, path, target);
-      if (text === undefined) continue;
-      if (!stored) {
-        // The text is still at the old path only; it goes once the note's copy is stored again.
-        copies.held.delete(target);
-        this.leaveBehind(copies, target, path);
-        continue;
-      }
-      carried.set(path, target);
       if (unshown) copies.unshown.set(target, { ...unshown, path: target });
-      else copies.touched.add(target);
-      await this.api()
-        .clearBackup(path)
-        .then(
-          () => copies.touched.add(path),
-          () => this.leaveBehind(copies, target, path),
-        );
+      if (touched) copies.touched.add(target);
     }
-    return carried;
   }
 
   /**
@@ -179,26 +157,11 @@ export class RecoveryCopies {
     const held = copies.held.get(path);
     if (held && (version === undefined || held.version <= version)) copies.held.delete(path);
     this.writeBase(key, path, null);
-    await this.dropLeftovers(copies, path);
-  }
-
-  /** The note's copy holds its newest text now: the copies left at its older paths go. */
-  private async dropLeftovers(copies: VaultCopies, path: string): Promise<void> {
-    const leftovers = copies.leftovers.get(path);
-    if (!leftovers) return;
-    copies.leftovers.delete(path);
-    const kept: string[] = [];
-    for (const old of leftovers) await this.api().clearBackup(old).catch(() => kept.push(old));
-    if (kept.length > 0) copies.leftovers.set(path, [...kept, ...(copies.leftovers.get(path) ?? [])]);
-  }
-
-  private leaveBehind(copies: VaultCopies, path: string, old: string): void {
-    copies.leftovers.set(path, [...(copies.leftovers.get(path) ?? []), old]);
   }
 
   /** Re-keys what is known of the copy at `from` to `to`, its disk time included. */
   private rekey(copies: VaultCopies, key: string | undefined, from: string, to: string): void {
-    for (const map of [copies.asked, copies.held, copies.leftovers] as Map<string, unknown>[]) {
+    for (const map of [copies.asked, copies.held] as Map<string, unknown>[]) {
       if (!map.has(from)) continue;
       map.set(to, map.get(from));
       map.delete(from);

@@ -1,14 +1,17 @@
-// Recovery copies offered after a vault load, or when a note with a copy the
-// user has not seen is opened, then restored or discarded. A copy whose text
-// is already on disk is cleared without an offer; a restore over a note that
+// Recovery copies offered after a vault load, every one whose text is not
+// its note's on disk, or when a note with a copy the user has not seen is
+// opened; each is then restored, compared or discarded. A copy whose text is
+// already on disk is cleared without an offer; a restore over a note that
 // changed since the copy's text was based on it goes to the conflict view,
-// never straight to disk.
+// never straight to disk. A copy too large to restore is only named: its
+// file stays where it is.
 
 import type { NoteSnapshot, RecoveryBackup } from "../api/types";
 import { errorText } from "../api/bridge";
 import type { NoteDocument } from "../model/note";
 import { readInto, unlistedNote } from "./noteTexts";
 import type { SessionHost } from "./sessionHost";
+import { withoutOffer, type RecoveryOffer } from "./sessionState";
 import { discardConfirm } from "./texts";
 
 /** What the offers touch of the session. */
@@ -26,26 +29,25 @@ export class RecoveryOffers {
     private readonly scheduleSave: (doc: NoteDocument) => void,
   ) {}
 
-  /**
-   * Offers the newest copy that differs from its note on disk, unless the
-   * load opened a note whose own copy it offers already; `current` turns
-   * false once a newer load has begun.
-   */
+  /** Offers every copy that differs from its note on disk, newest first; `current` turns false once a newer load has begun. */
   async offer(backups: RecoveryBackup[], current: () => boolean): Promise<void> {
     const { host } = this;
-    const shown = host.state().offeredRecovery;
-    if (shown && shown.path === host.state().activePath && backups.includes(shown)) return;
+    const offers: RecoveryOffer[] = [];
     for (const copy of backups) {
+      if (copy.tooLarge) {
+        offers.push({ ...copy, diskContent: null });
+        continue;
+      }
       const disk = await host.api().readSnapshot(copy.path).catch(() => undefined);
       if (!current()) return;
       if (disk?.content !== copy.content) {
-        host.update({ offeredRecovery: copy });
-        return;
+        offers.push({ ...copy, diskContent: disk?.content ?? null });
+        continue;
       }
       // Version 0: a copy this page stored since the listing is newer and stays.
       await host.copies.clear(copy.path, 0, copy.content).catch(() => undefined);
     }
-    host.update({ offeredRecovery: null });
+    if (current()) host.update({ offeredRecoveries: offers });
   }
 
   /**
@@ -53,11 +55,10 @@ export class RecoveryOffers {
    * is unchanged since the copy's text was based on it, else (or when that is
    * not known) into the conflict view beside the disk text.
    */
-  restore = async (): Promise<void> => {
+  restore = async (path: string): Promise<void> => {
     const { host } = this;
-    const copy = host.state().offeredRecovery;
-    if (!copy || !host.state().vault) return;
-    const { path } = copy;
+    const copy = this.offered(path);
+    if (!copy || copy.tooLarge || !host.state().vault) return;
     const listed = host.state().notes.find((note) => note.path === path);
     let disk: NoteSnapshot | undefined;
     try {
@@ -70,9 +71,10 @@ export class RecoveryOffers {
         return;
       }
     }
+    const offers = withoutOffer(host.state().offeredRecoveries, path);
     if (disk?.content === copy.content) {
       await host.copies.clear(path, undefined, disk.content).catch(() => undefined);
-      host.update({ offeredRecovery: null });
+      host.update({ offeredRecoveries: offers });
       return;
     }
     const now = host.now();
@@ -82,30 +84,37 @@ export class RecoveryOffers {
     // The copy's text is in the note now; its next copy may replace it.
     host.copies.restored(copy, host.pipeline.version(path));
     if (disk === undefined || host.copies.base(path) === disk.modifiedAt) {
-      if (disk) host.pipeline.times.set(path, disk.modifiedAt);
-      host.update({ notes, activePath: path, offeredRecovery: null });
+      if (disk) host.pipeline.sawDisk(path, disk.modifiedAt);
+      host.update({ notes, activePath: path, offeredRecoveries: offers });
       this.scheduleSave(local);
       return;
     }
     host.conflicts.start(local, host.pipeline.version(path), { content: disk.content, modifiedAt: disk.modifiedAt });
-    host.update({ notes, activePath: path, offeredRecovery: null, activeConflict: host.conflicts.view(path), saveState: "error" });
+    host.update({ notes, activePath: path, offeredRecoveries: offers, activeConflict: host.conflicts.view(path) });
   };
 
-  discard = async (): Promise<void> => {
+  discard = async (path: string): Promise<void> => {
     const { host } = this;
-    const copy = host.state().offeredRecovery;
-    if (!copy || !(await host.confirm(discardConfirm(copy.path)))) return;
+    const copy = this.offered(path);
+    if (!copy || copy.tooLarge || !(await host.confirm(discardConfirm(path)))) return;
     try {
-      await host.copies.discard(copy.path);
-      const dropped = host.pipeline.discardUnsaved(copy.path, copy.content);
-      const { offeredRecovery, failedSave } = host.state();
-      host.update({
-        offeredRecovery: offeredRecovery === copy ? null : offeredRecovery,
-        // The failed version went with the copy: nothing is left to retry.
-        ...(dropped && failedSave?.path === copy.path ? { failedSave: null, failedSaveCopied: false } : {}),
-      });
+      await host.copies.discard(path);
+      // The failed version went with the copy: nothing is left to retry.
+      host.pipeline.discardUnsaved(path, copy.content);
+      host.update({ offeredRecoveries: withoutOffer(host.state().offeredRecoveries, path) });
     } catch (error) {
       host.showError(errorText(error));
     }
   };
+
+  /** The user has read that a copy is too large to restore: its offer goes for this run, its file stays. */
+  dismiss = (path: string): void => {
+    const { host } = this;
+    if (!this.offered(path)?.tooLarge) return;
+    host.update({ offeredRecoveries: withoutOffer(host.state().offeredRecoveries, path) });
+  };
+
+  private offered(path: string): RecoveryOffer | undefined {
+    return this.host.state().offeredRecoveries.find((offer) => offer.path === path);
+  }
 }

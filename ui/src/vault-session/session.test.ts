@@ -304,30 +304,57 @@ describe("failed saves", () => {
 describe("recovery copies", () => {
   function withCopies() {
     const ctx = setup();
-    ctx.vault.backups.set("B.md", { vaultPath: "/v", path: "B.md", content: "# B\n\nolder", updatedAt: 5 });
-    ctx.vault.backups.set("A.md", { vaultPath: "/v", path: "A.md", content: "# A\n\nnewer", updatedAt: 9 });
+    ctx.vault.backups.set("B.md", { vaultPath: "/v", path: "B.md", content: "# B\n\nolder", updatedAt: 5, tooLarge: false });
+    ctx.vault.backups.set("A.md", { vaultPath: "/v", path: "A.md", content: "# A\n\nnewer", updatedAt: 9, tooLarge: false });
     return ctx;
   }
 
-  it("offers the newest copy at load, and the next one after it is discarded", async () => {
-    const { session, open, state, confirm } = withCopies();
+  const offered = (state: () => { offeredRecoveries: { path: string }[] }) => state().offeredRecoveries.map((offer) => offer.path);
+
+  it("offers every copy at load, newest first, and each goes alone when it is discarded", async () => {
+    const { vault, session, open, state, confirm } = withCopies();
     await open("A.md");
-    expect(state().offeredRecovery!.path).toBe("A.md");
-    await session.discardRecovery();
+    expect(offered(state)).toEqual(["A.md", "B.md"]);
+    await session.discardRecovery("A.md");
     expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ title: "丢弃恢复备份？", detail: "A.md" }));
-    expect(state().offeredRecovery).toBeNull();
+    expect(offered(state)).toEqual(["B.md"]);
+    expect([...vault.backups.keys()]).toEqual(["B.md"]);
     await session.reloadVault();
     await idle();
-    expect(state().offeredRecovery!.path).toBe("B.md");
+    expect(offered(state)).toEqual(["B.md"]);
   });
 
   it("keeps the offer when the discard is declined", async () => {
     const { vault, session, open, state, confirm } = withCopies();
     await open("A.md");
     confirm.mockResolvedValueOnce(false);
-    await session.discardRecovery();
-    expect(state().offeredRecovery!.path).toBe("A.md");
+    await session.discardRecovery("A.md");
+    expect(offered(state)).toEqual(["A.md", "B.md"]);
     expect(vault.backups.has("A.md")).toBe(true);
+  });
+
+  it("offers each copy with its note's disk text to compare with", async () => {
+    const { open, state } = withCopies();
+    await open("A.md");
+    expect(state().offeredRecoveries).toMatchObject([
+      { path: "A.md", content: "# A\n\nnewer", diskContent: "# A\n\nalpha\n" },
+      { path: "B.md", content: "# B\n\nolder", diskContent: "# B\n\nbeta\n" },
+    ]);
+  });
+
+  it("names a copy too large to restore among the others, and lets its offer go without touching its file", async () => {
+    const { vault, session, open, state, confirm } = withCopies();
+    vault.backups.set("Huge.md", { vaultPath: "/v", path: "Huge.md", content: "", updatedAt: 7, tooLarge: true });
+    await open("A.md");
+    expect(offered(state)).toEqual(["A.md", "Huge.md", "B.md"]);
+    await session.restoreRecovery("Huge.md");
+    await session.discardRecovery("Huge.md");
+    expect(confirm).not.toHaveBeenCalled();
+    expect(vault.callsOf("writeChecked")).toHaveLength(0);
+    session.dismissRecovery("Huge.md");
+    expect(offered(state)).toEqual(["A.md", "B.md"]);
+    expect(vault.backups.has("Huge.md")).toBe(true);
+    expect(vault.callsOf("clearBackup")).toHaveLength(0);
   });
 
   it("restores into the opened note and saves it when the note is unchanged since the copy's text", async () => {
@@ -335,20 +362,20 @@ describe("recovery copies", () => {
     const base = { "A.md": vault.files.get("A.md")!.modifiedAt };
     localStorage.setItem(`larkpen-recovery-base:${vault.vault.path}`, JSON.stringify(base));
     await open("A.md");
-    await session.restoreRecovery();
+    await session.restoreRecovery("A.md");
     expect(session.currentNote()!.content).toBe("newer");
     await vi.advanceTimersByTimeAsync(500);
     await idle();
     expect(vault.text("A.md")).toBe("# A\n\nnewer\n");
-    expect(state().offeredRecovery).toBeNull();
+    expect(offered(state)).toEqual(["B.md"]);
   });
 
   it("restoring a copy whose base is not known meets the conflict view; nothing is written", async () => {
     const { vault, session, open, state } = withCopies();
     vault.backups.delete("A.md");
     await open("A.md");
-    expect(state().offeredRecovery!.path).toBe("B.md");
-    await session.restoreRecovery();
+    expect(offered(state)).toEqual(["B.md"]);
+    await session.restoreRecovery("B.md");
     await vi.advanceTimersByTimeAsync(500);
     await idle();
     expect(vault.callsOf("writeChecked")).toHaveLength(0);
@@ -359,9 +386,9 @@ describe("recovery copies", () => {
 
   it("restores a copy whose note is gone as a new note named after the path", async () => {
     const { vault, session, open, state } = setup();
-    vault.backups.set("Gone/Lost idea.md", { vaultPath: "/v", path: "Gone/Lost idea.md", content: "text", updatedAt: 1 });
+    vault.backups.set("Gone/Lost idea.md", { vaultPath: "/v", path: "Gone/Lost idea.md", content: "text", updatedAt: 1, tooLarge: false });
     await open("A.md");
-    await session.restoreRecovery();
+    await session.restoreRecovery("Gone/Lost idea.md");
     expect(state().notes[0]).toMatchObject({ path: "Gone/Lost idea.md", title: "Lost idea", content: "text" });
     await session.flushAll();
     expect(vault.text("Gone/Lost idea.md")).toBe("text");

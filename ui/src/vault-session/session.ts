@@ -146,6 +146,7 @@ export class VaultSession implements Store<SessionState> {
   keepLocalCopy = (): Promise<void> => this.resolver.keepLocalCopy();
   overwriteDisk = (): Promise<void> => this.resolver.overwriteDisk();
   rereadConflictDisk = (): Promise<void> => this.resolver.rereadDisk();
-  restoreRecovery = (): Promise<void> => this.offers.restore();
-  discardRecovery = (): Promise<void> => this.offers.discard();
+  restoreRecovery = (path: string): Promise<void> => this.offers.restore(path);
+  discardRecovery = (path: string): Promise<void> => this.offers.discard(path);
+  dismissRecovery = (path: string): void => this.offers.dismiss(path);
 }

@@ -4,7 +4,7 @@
 // of the session's pieces, each of which sees only its own part of it.
 
 import type { VaultEntry } from "../api/types";
-import { errorText, onCloseRequested } from "../api/bridge";
+import { drainKeys, onCloseRequested } from "../api/bridge";
 import type { ConfirmRequest } from "../dialogs/useConfirmDialog";
 import type { PromptRequest } from "../dialogs/useInputDialog";
 import type { NoteDocument } from "../model/note";
@@ -17,7 +17,7 @@ import { SavePipeline } from "./savePipeline";
 import type { SessionApi } from "./sessionApi";
 import { defaultStorage, type CloseSubscriber, type SessionDeps, type SessionSettings } from "./sessionDeps";
 import type { SessionHost } from "./sessionHost";
-import { currentNoteOf, SessionStore, type SessionState } from "./sessionState";
+import { currentNoteOf, SessionStore, type SessionPatch, type SessionState } from "./sessionState";
 
 export class SessionCore implements SessionHost {
   private readonly store: SessionStore;
@@ -48,23 +48,10 @@ export class SessionCore implements SessionHost {
       copies: this.copies,
       conflicts: this.conflicts,
       hooks: {
-        saving: () => {
-          if (this.state().saveState !== "saving") this.update({ saveState: "saving" });
-        },
-        saved: () => this.update({ failedSave: null, saveState: "saved" }),
-        failed: (doc, error, copied) => {
-          this.update({ failedSave: doc, failedSaveCopied: copied, saveState: "error" });
-          this.showError(errorText(error));
-        },
-        copied: (path) => {
-          const { failedSave, failedSaveCopied } = this.state();
-          if (failedSave?.path === path && !failedSaveCopied) this.update({ failedSaveCopied: true });
-        },
-        conflictChanged: (path) => this.update({ activeConflict: this.conflicts.view(path), saveState: "error" }),
-        copyFailed: (error) => {
-          this.update({ saveState: "error" });
-          this.showError(errorText(error));
-        },
+        changed: () => this.store.refresh(),
+        error: (text) => this.showError(text),
+        failureGone: (text) => this.deps.errors.withdraw(text),
+        conflictChanged: (path) => this.update({ activeConflict: this.conflicts.view(path) }),
         entries: (entries) => this.acceptEntries(entries),
       },
     });
@@ -89,6 +76,7 @@ export class SessionCore implements SessionHost {
         return !current || this.editable.editablePath(current.path) === null;
       },
       (state) => this.vaultAwaited || (state.vault !== null && !this.editable.showsVault(state.vault.path)),
+      (state) => this.pipeline.pageStatus(state.vault?.path, currentNoteOf(state)?.path ?? state.activePath),
     );
     this.insertionPoints = new InsertionPoints(this);
   }
@@ -120,11 +108,15 @@ export class SessionCore implements SessionHost {
   /** The window's close button: the page's subscription when it gave one, else the shell's. */
   subscribeClose: CloseSubscriber = (handler) => (this.deps.subscribeClose ?? (onCloseRequested as CloseSubscriber))(handler);
 
+  drainKeys(): Promise<unknown> {
+    return (this.deps.drainKeys ?? drainKeys)();
+  }
+
   state(): SessionState {
     return this.store.getState();
   }
 
-  update(patch: Partial<SessionState>): void {
+  update(patch: SessionPatch): void {
     this.store.update(patch);
   }
 

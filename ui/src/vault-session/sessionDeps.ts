@@ -21,6 +21,8 @@ export type SessionSettings = Pick<AppSettings, "autosaveDelay" | "dailyDirector
 export interface ErrorSink {
   show(text: string): void;
   clear(): void;
+  /** Clears the field when it still shows this text: the failure it told of is over. */
+  withdraw(text: string): void;
 }
 
 export interface SessionDeps {
@@ -33,6 +35,8 @@ export interface SessionDeps {
   /** Where the last and recent notes are kept: the page's local storage unless given; null keeps nothing. */
   storage?: PageStorage | null;
   subscribeClose?: CloseSubscriber;
+  /** Resolves once the page has had every key the window received before the call; the shell's unless given. */
+  drainKeys?: () => Promise<unknown>;
   now?: () => number;
 }
 

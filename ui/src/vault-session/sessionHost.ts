@@ -15,7 +15,7 @@ import type { PageStorage, RecoveryCopies } from "./recoveryCopies";
 import type { SavePipeline } from "./savePipeline";
 import type { SessionApi } from "./sessionApi";
 import type { CloseSubscriber, SessionSettings } from "./sessionDeps";
-import type { SessionState } from "./sessionState";
+import type { SessionPatch, SessionState } from "./sessionState";
 
 export interface SessionHost {
   // The page's helpers, read at each use: a page whose helpers change reaches the new ones.
@@ -23,6 +23,8 @@ export interface SessionHost {
   confirm(request: ConfirmRequest): Promise<boolean>;
   prompt(request: PromptRequest): Promise<string | null>;
   subscribeClose: CloseSubscriber;
+  /** Resolves once the page has had every key the window received before the call. */
+  drainKeys(): Promise<unknown>;
   settings(): SessionSettings;
   now(): number;
   /** Where the last and recent notes are kept; undefined keeps nothing. */
@@ -33,7 +35,7 @@ export interface SessionHost {
 
   // What the page shows.
   state(): SessionState;
-  update(patch: Partial<SessionState>): void;
+  update(patch: SessionPatch): void;
   /** The note of `notes` at `activePath`, else the first note. */
   current(): NoteDocument | undefined;
   /** Puts a changed note in place of the one with its path. */

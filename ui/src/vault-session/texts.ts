@@ -21,6 +21,11 @@ export const REREAD_DISK = "重新读取磁盘版本";
 export const VAULT_LOADING = "正在载入 Vault…";
 /** The back end's own text for a vault command made while no vault is open. */
 export const NO_VAULT = "尚未选择 Vault";
+/** The recovery offer's button that shows the copy beside its note's disk text. */
+export const COMPARE_COPY = "比较";
+/** Said of an offered copy over the note limit, whose file stays in the recovery folder; and the button that lets the offer go. */
+export const COPY_TOO_LARGE = "超过 64 MB，无法恢复；备份文件保留在恢复文件夹中";
+export const DISMISS_TOO_LARGE = "知道了";
 /** The failed-save banner's second line, by whether a recovery copy holds the failed text. */
 export const FAILED_SAVE_COPIED = "紧急备份已保存，可以安全重试。";
 export const FAILED_SAVE_ONLY_HERE = "紧急备份也未能保存，这些修改目前只存在于此窗口中。";
@@ -77,5 +82,7 @@ export function closeUnkeptConfirm(paths: readonly string[]): ConfirmRequest {
     confirmLabel: "仍然关闭",
     cancelLabel: "继续编辑",
     danger: true,
+    // A key still arriving from the keyboard must not close the window on the user.
+    initialFocus: "cancel",
   };
 }

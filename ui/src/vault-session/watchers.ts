@@ -7,7 +7,7 @@ import type { SessionHost } from "./sessionHost";
 import { closeUnkeptConfirm } from "./texts";
 
 /** What the poll and the close handling touch of the session. */
-export type WatcherHost = Pick<SessionHost, "confirm" | "subscribeClose" | "state" | "pipeline" | "poll">;
+export type WatcherHost = Pick<SessionHost, "confirm" | "subscribeClose" | "drainKeys" | "state" | "pipeline" | "poll">;
 
 /** Closing waits this long for pending writes; what is left stays in the recovery copies. */
 export const CLOSE_WAIT_MS = 5000;
@@ -78,6 +78,12 @@ export class SessionWatchers {
    */
   private async closeRequested(event: CloseEvent): Promise<void> {
     await this.flushBeforeClose();
+    if (this.host.pipeline.unkept().length > 0) {
+      // Keys typed while that ran reach the note before anything is asked, so
+      // none lands in the question, and they are written or copied as well.
+      await this.host.drainKeys().catch(() => undefined);
+      await this.flushBeforeClose();
+    }
     const unkept = this.host.pipeline.unkept();
     if (unkept.length > 0 && !(await this.host.confirm(closeUnkeptConfirm(unkept)))) event.preventDefault();
   }

@@ -7,6 +7,8 @@ import { createStore, type Store } from "../store/store";
 export interface ErrorField extends Store<string> {
   show(text: string): void;
   clear(): void;
+  /** Clears the field when it still shows this text. */
+  withdraw(text: string): void;
 }
 
 export function createErrorField(): ErrorField {
@@ -16,5 +18,8 @@ export function createErrorField(): ErrorField {
     subscribe: store.subscribe,
     show: (text) => store.setState(text),
     clear: () => store.setState(""),
+    withdraw: (text) => {
+      if (store.getState() === text) store.setState("");
+    },
   };
 }

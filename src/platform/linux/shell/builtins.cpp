@@ -1,5 +1,8 @@
 #include "platform/linux/shell/builtins.h"
 
+#include <future>
+#include <memory>
+
 #include "json/writer.h"
 #include "platform/linux/shell/open_dialog.h"
 
@@ -27,12 +30,13 @@ std::string close_message(uint64_t listener) {
 }  // namespace
 
 Builtins::Builtins(App& app, const AppContext& context, ChannelOrder& order, std::string dialog_answers,
-                   WindowHandle window)
+                   WindowHandle window, AfterQueuedKeys after_queued_keys)
     : m_app(app),
       m_context(context),
       m_order(order),
       m_dialog_answers(std::move(dialog_answers)),
       m_window(std::move(window)),
+      m_after_queued_keys(std::move(after_queued_keys)),
       m_rows(make_rows()) {}
 
 std::vector<CommandRow> Builtins::make_rows() {
@@ -49,6 +53,8 @@ std::vector<CommandRow> Builtins::make_rows() {
   rows.push_back(sync_command(
       "plugin:event|unlisten", [this](const std::string&, uint64_t listener) { return unlisten(listener); },
       arg::String{"event"}, arg::Record<uint64_t>{"eventId"}));
+  // Waits on a task of its own while the main thread lets the keys through.
+  rows.push_back(async_command("plugin:window|drain_keys", [this] { return drain_keys(); }));
   rows.push_back(sync_command(
       "plugin:window|destroy", [this](const std::string& label) { return destroy_window(label); },
       arg::String{"label"}));
@@ -61,7 +67,14 @@ std::vector<CommandRow> Builtins::make_rows() {
   return rows;
 }
 
-bool Builtins::hold_close() {
+bool Builtins::listens_for_close() const {
+  for (const auto& [id, listener] : m_listeners) {
+    if (listener.event == kCloseEvent) return true;
+  }
+  return false;
+}
+
+bool Builtins::request_close() {
   bool held = false;
   for (const auto& [id, listener] : m_listeners) {
     if (listener.event != kCloseEvent) continue;
@@ -91,6 +104,14 @@ Result<void> Builtins::destroy_window(const std::string& label) {
   m_app.runtime().main_queue().post([this] {
     if (GtkWidget* window = m_window()) gtk_widget_destroy(window);
   });
+  return {};
+}
+
+Result<void> Builtins::drain_keys() {
+  auto taken = std::make_shared<std::promise<void>>();
+  auto done = taken->get_future();
+  m_app.runtime().main_queue().post([this, taken] { m_after_queued_keys([taken] { taken->set_value(); }); });
+  done.wait();
   return {};
 }
 

@@ -28,6 +28,10 @@ std::string relay_script(std::string_view invoke_key);
 // the web view.
 extern const char* const kLinkClickScript;
 
+// page_scripts/key_mark.js: keeps the shell's key mark from the page's
+// handlers, in kBridgeWorld (key_drain.h).
+extern const char* const kKeyMarkScript;
+
 // page_scripts/desktop.js: defines window.__larkpenDesktop, through which the
 // shell gives the page its own drag and paste events for files from the
 // desktop (desktop_drops.h, clipboard_images.h).

@@ -31,6 +31,7 @@
 #include "platform/linux/shell/clipboard_images.h"
 #include "platform/linux/shell/desktop_drops.h"
 #include "platform/linux/shell/gtk_ptr.h"
+#include "platform/linux/shell/key_drain.h"
 #include "platform/linux/shell/page_scripts.h"
 #include "platform/linux/shell/scheme_reply.h"
 #include "platform/linux/shell/window.h"
@@ -122,7 +123,9 @@ class Shell {
         m_context(context),
         m_commands(commands),
         m_flags(std::move(flags)),
-        m_builtins(app, context, m_order, m_flags.dialog_answers, [this] { return m_window; }),
+        m_builtins(
+            app, context, m_order, m_flags.dialog_answers, [this] { return m_window; },
+            [this](std::function<void()> then) { after_queued_keys(std::move(then)); }),
         m_bodies(std::string(kOrigin), kStagedLimits, kByteBodyLifetime),
         m_uploads(m_bodies) {}
 
@@ -153,6 +156,7 @@ class Shell {
     // Calls reach the handler only from the relay, in a world of its own in
     // the top frame: no page script and no sub-frame can post to it.
     add_page_script(content, relay_script(m_invoke_key).c_str(), kBridgeWorld);
+    add_page_script(content, kKeyMarkScript, kBridgeWorld);
     add_page_script(content, kBridgeScript);
     add_page_script(content, kLinkClickScript);
     add_page_script(content, kDesktopScript);
@@ -185,6 +189,7 @@ class Shell {
     m_clipboard = std::make_unique<ClipboardImages>(m_view);
 
     m_window = make_window(m_context.window, m_context.icon, GTK_WIDGET(m_view));
+    m_keys = std::make_unique<KeyDrain>(m_window, m_view);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&Shell::on_delete_event), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(&Shell::on_destroy), this);
 
@@ -289,9 +294,25 @@ class Shell {
 
   // --- the window -----------------------------------------------------------
 
+  // While the page listens, it closes the window itself once it is done. It
+  // hears of the close only after every key typed before it: a key still
+  // queued in the window when the close went out would reach the page after
+  // the page wrote its notes, or land in the question the close asks.
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-    // While the page listens, it closes the window itself once it is done.
-    return static_cast<Shell*>(data)->m_builtins.hold_close() ? TRUE : FALSE;
+    auto* self = static_cast<Shell*>(data);
+    if (!self->m_builtins.listens_for_close()) return FALSE;
+    self->after_queued_keys([self] { self->request_close(); });
+    return TRUE;
+  }
+
+  // A page that stopped listening meanwhile (it reloaded) leaves nobody to close the window.
+  void request_close() {
+    if (!m_builtins.request_close() && m_window != nullptr) gtk_widget_destroy(m_window);
+  }
+
+  void after_queued_keys(std::function<void()> then) {
+    if (m_keys == nullptr) return then();
+    m_keys->after_queued_keys(std::move(then));
   }
 
   // A new document (a reload) or a crashed page drops the old page's close
@@ -299,6 +320,7 @@ class Shell {
   // button must not wait for a page that is gone.
   void forget_page() {
     m_builtins.forget_page();
+    if (m_keys != nullptr) m_keys->page_gone();
     m_order.clear();
     m_answers.clear();
   }
@@ -442,6 +464,7 @@ class Shell {
   WebKitWebView* m_view = nullptr;  // owned by the window
   std::unique_ptr<DesktopDrops> m_drops;
   std::unique_ptr<ClipboardImages> m_clipboard;
+  std::unique_ptr<KeyDrain> m_keys;
 
   std::atomic<bool> m_drain_scheduled{false};
   uint64_t m_next_call = 1;
