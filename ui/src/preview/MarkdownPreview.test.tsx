@@ -193,3 +193,41 @@ describe("MarkdownPreview scrolling", () => {
     expect(onScroll.mock.calls).toEqual([[0.25], [0]]);
   });
 });
+
+describe("MarkdownPreview while keys keep coming", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const paragraphs = (count: number) => Array.from({ length: count }, (_, i) => `A calm paragraph of part ${i + 1}.`).join("\n\n");
+  /** Keys every 100 ms for `ms`, each typing one more letter into the title; answers the body typed last. */
+  const typeInto = (view: ReturnType<typeof preview>, rest: string, ms: number) => {
+    let title = "# Long";
+    for (let at = 0; at < ms; at += 100) {
+      fireEvent.keyDown(document.body, { key: "a" });
+      title += "a";
+      view.rerender(<MarkdownPreview {...view.props} markdown={`${title}\n\n${rest}`} />);
+      act(() => void vi.advanceTimersByTime(100));
+    }
+    return title;
+  };
+  const heading = (article: HTMLElement) => article.querySelector("h1")?.textContent;
+
+  // [case, the body after the title, whether the preview follows each key]
+  test.each([
+    ["a long note shows what the keys typed once they pause", paragraphs(1200), false],
+    ["a short note follows each key", paragraphs(10), true],
+  ])("%s", (_, rest, follows) => {
+    const view = preview(`# Long\n\n${rest}`);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(heading(view.article)).toBe("Long");
+    const typed = typeInto(view, rest, 1500);
+    act(() => void vi.advanceTimersByTime(50));
+    expect(heading(view.article)).toBe(follows ? typed.slice(2) : "Long");
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(heading(view.article)).toBe(typed.slice(2));
+  });
+});

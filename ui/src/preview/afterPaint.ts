@@ -19,16 +19,23 @@ export function afterPaint(step: () => void): () => void {
 export const USER_BUSY_MS = 500;
 
 let lastInputAt = -Infinity;
+let lastKeyAt = -Infinity;
 const inputListeners = new Set<() => void>();
 
-function noteInput(): void {
+function noteInput(event: Event): void {
   lastInputAt = performance.now();
+  if (event.type === "keydown") lastKeyAt = lastInputAt;
   for (const listener of inputListeners) listener();
 }
 
 // Watched from the page's start, so work asked for right after the click that opened a note knows of that click.
 for (const type of ["keydown", "pointerdown", "wheel"]) {
   window.addEventListener(type, noteInput, { capture: true, passive: true });
+}
+
+/** True while keys keep coming: one came a short while ago. A press or a wheel turn does not count. */
+export function userTyping(): boolean {
+  return performance.now() - lastKeyAt < USER_BUSY_MS;
 }
 
 /** True while a key, a press or a wheel turn came a short while ago. */

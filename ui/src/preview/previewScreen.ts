@@ -3,12 +3,15 @@
 // sends come in as data and are handed to the boxes in slices after the page
 // has painted, those in view first; the rest wait while the user is busy and
 // then go a few at a time, so a filling preview costs the page a layout per
-// batch. A short note opened is rendered at once, in the page, as the
-// editor shows it at once; the model's renders that show the same are not
-// handed over again.
+// batch. While keys keep coming in a long note, the preview waits: the new
+// body goes to the model once the keys pause, so no key waits for a render
+// of the text it typed and the model's work never competes with the
+// editor's. A short note opened is rendered at once, in the page,
+// as the editor shows it at once; the model's renders that show the same are
+// not handed over again.
 
 import type { Root as HastRoot } from "hast";
-import { watchBusy } from "./afterPaint";
+import { userTyping, watchBusy } from "./afterPaint";
 import { resolveItems, type FootnoteItem } from "./footnoteItems";
 import { createModelHost, type ModelHost } from "./modelHost";
 import type { FromModel } from "./modelLoop";
@@ -88,6 +91,8 @@ export class PreviewScreen {
   private readonly incoming = new Map<number, PieceFrame>();
   private footnotesShown: ShownFootnotes | null = null;
   private footnotesIncoming: ShownFootnotes | null | undefined = undefined;
+  /** The body of `version` waits for the keys to pause before it goes to the model. */
+  private held = false;
   /** The newest version the model said it had finished. */
   private settledVersion = -1;
   private isSettled = false;
@@ -136,8 +141,19 @@ export class PreviewScreen {
       this.clear();
       if (body.length <= RENDER_AT_ONCE) this.renderAtOnce(body);
     }
-    this.model.post({ type: "show", body, version: this.version, note: this.note });
+    this.held = !fresh && this.waitsForKeys();
+    if (!this.held) this.send();
     this.wake();
+  }
+
+  /** Keys keep coming in a long note: its new bodies wait until they pause. */
+  private waitsForKeys(): boolean {
+    return userTyping() && (this.bodies.get(this.version)?.length ?? 0) > RENDER_AT_ONCE;
+  }
+
+  private send(): void {
+    this.held = false;
+    this.model.post({ type: "show", body: this.bodies.get(this.version) ?? "", version: this.version, note: this.note });
   }
 
   subscribeStructure = (listener: () => void): (() => void) => {
@@ -179,11 +195,13 @@ export class PreviewScreen {
   }
 
   /**
-   * One slice: hands the renders that came for the boxes in view to them,
-   * then (unless the user is busy) others until `until`. Where the view is
-   * is asked of the page only after a paint (`painted`).
+   * One slice: sends a held body on once the keys pause, hands the renders
+   * that came for the boxes in view to them, then (unless the user is busy)
+   * others until `until`. Where the view is is asked of the page only after
+   * a paint (`painted`).
    */
   work(until: number, busy: boolean, painted: boolean): Remaining {
+    if (this.held && !this.waitsForKeys()) this.send();
     if (painted || !this.lastView) this.lastView = this.viewShown() ?? this.lastView;
     const view = this.near(this.lastView);
     this.tellView(view);
@@ -208,7 +226,7 @@ export class PreviewScreen {
       const index = this.orderIndex.get(id) ?? -1;
       current ||= index >= view.first && index <= view.last;
     }
-    return { current, later: this.incoming.size > 0 || this.footnotesIncoming !== undefined };
+    return { current, later: this.held || this.incoming.size > 0 || this.footnotesIncoming !== undefined };
   }
 
   /** Runs `apply` of `count` renders and learns from it what one costs. */
