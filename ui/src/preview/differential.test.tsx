@@ -103,7 +103,7 @@ function difference(test: Case): string | null {
     if (!model.settled) return `body ${index} did not settle`;
     const expected = wholeMarkup(body);
     const actual = screen.markup();
-    if (actual !== expected) return `body ${index}:\n  pieces: ${actual.slice(firstDifference(actual, expected) - 80, firstDifference(actual, expected) + 120)}\n  whole:  ${expected.slice(firstDifference(actual, expected) - 80, firstDifference(actual, expected) + 120)}`;
+    if (actual !== expected) return `body ${index}:\n  pieces: ${around(actual, firstDifference(actual, expected))}\n  whole:  ${around(expected, firstDifference(actual, expected))}`;
   }
   return null;
 }
@@ -117,6 +117,11 @@ function partWork(model: PreviewModel, screen: Screen, d: Draw): void {
   }
   for (let n = d.below(12); n > 0 && model.step(); n--);
   screen.take(model.takeFrame());
+}
+
+/** The text around `at`, for a message. */
+function around(text: string, at: number): string {
+  return text.slice(Math.max(0, at - 80), at + 120);
 }
 
 function firstDifference(a: string, b: string): number {
@@ -208,6 +213,21 @@ function shrink(test: Case): Case {
 }
 
 describe("the preview's pieces against one whole render", () => {
+  // Cases long runs found, as they were shrunk.
+  test.each<[string, Case]>([
+    [
+      "a fence left open in a list item keeps its last blank line before a footnote definition, not before a paragraph",
+      {
+        cuts: "after every blank line",
+        bodies: ["* a\n\n  ````python\n  x = 1\n\ns", "* a\n\n  ````python\n  x = 1\n\n[^2]:"],
+        checked: [true, true],
+        seed: 2718008607,
+      },
+    ],
+  ])("%s", (_, found) => {
+    expect(difference(found)).toBeNull();
+  });
+
   // The time allowed bounds a hang, it is not a speed: a long run takes its time.
   test(`${DOCUMENTS} writer-like documents and their edits, from seed ${SEED}`, () => {
     for (let n = 0; n < DOCUMENTS; n++) {

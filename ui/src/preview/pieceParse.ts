@@ -137,6 +137,19 @@ function beginsAlone(tree: Root, end: number, lookahead: string): boolean {
   return after !== undefined && blockShape(after) === blockShape(parseMarkdown(lookahead).children[0]);
 }
 
+/** Whether two parses made the same blocks: what the next piece's first line is may change the end of a piece's last block (a blank line kept in a fence left open). */
+export function sameBlocks(a: PieceParse, b: PieceParse): boolean {
+  return sameValue(a.blocks, b.blocks);
+}
+
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => sameValue((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
 /** The kinds of a block and of the blocks within it, in order: what a line's reading decides. */
 function blockShape(node: Nodes | undefined): string {
   if (!node) return "";

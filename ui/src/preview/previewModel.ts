@@ -20,7 +20,7 @@ import { splitSection, type FootnoteItemFrame } from "./footnoteItems";
 import { firstLine } from "./grammar";
 import { labelDefinitions, labelUses, type LabelDefinitions, type LabelUses } from "./labels";
 import { footnotesHast, pieceHast, type LinkTarget, type NumberingBefore, type PieceContext } from "./pieceHast";
-import { parsePiece, type ParseInput, type PieceParse } from "./pieceParse";
+import { parsePiece, sameBlocks, type ParseInput, type PieceParse } from "./pieceParse";
 import { rewriteBody, type Rewritten } from "./prepass";
 import { makeTables, numberingOf, sameNumbering, type LiveTables, type TablePiece, type Tables } from "./tables";
 
@@ -381,9 +381,10 @@ export class PreviewModel {
         this.rejoin(index);
         return;
       }
-      if (parse && piece.parsed?.parse && piece.parsed.text === piece.text && onlyLookaheadMoved(piece.parsed.input, state.input)) {
-        // Both cuts hold, so the piece's blocks are the ones it has: what it shows stays.
-        piece.parsed.input = state.input;
+      const before = piece.parsed;
+      if (parse && before?.parse && before.text === piece.text && onlyLookaheadMoved(before.input, state.input) && sameBlocks(before.parse, parse)) {
+        // Both cuts hold and the blocks are the ones it has: what it shows stays.
+        before.input = state.input;
         const kept = this.stateOf(index, this.currentTables());
         this.states![index] = kept;
         if (!kept.renderStale) return;
@@ -568,7 +569,8 @@ function hashText(text: string): string {
 /** What a parse was made of, as a short text. */
 function parseKey(parsed: Parsed): string {
   const { input } = parsed;
-  return [hashText(parsed.text), hashText(input.text), String(input.first), input.linkStubs.join("\u0001"), input.footnoteStubs.join("\u0001")].join("\u0000");
+  // The next piece's first line counts: it may change how the piece's last block ends.
+  return [hashText(parsed.text), hashText(input.text), hashText(input.lookahead ?? "\u0000"), String(input.first), input.linkStubs.join("\u0001"), input.footnoteStubs.join("\u0001")].join("\u0000");
 }
 
 /** What a render shows, as a short text: the same for two renders made of the same inputs. */
