@@ -133,6 +133,8 @@ export class PreviewScreen {
   show(path: string, body: string): void {
     const fresh = path !== this.path;
     if (!fresh && this.bodies.get(this.version) === body) return;
+    // A held body the model never got is no longer wanted: keeping each would hold one note's length per key.
+    if (this.held) this.bodies.delete(this.version);
     this.version++;
     this.bodies.set(this.version, body);
     if (fresh) {
