@@ -18,6 +18,7 @@ import { VaultImageCache } from "./imageCache";
 import { FootnotesSection } from "./FootnotesSection";
 import { PreviewContext, Rendered, SourceText, type PieceScope, type PreviewScope } from "./previewElements";
 import { boxesApart, PreviewScreen, type ScreenHost, type ShownFootnotes } from "./previewScreen";
+import { messageTask, timerTask } from "./nextTask";
 import { slices } from "./slices";
 import { ImageCacheContext } from "./VaultImage";
 import "./preview.css";
@@ -148,7 +149,9 @@ function MarkdownPreviewView({ markdown, notePath, onOpenWiki, onToggleTask, onS
       },
     };
     let screen: PreviewScreen | null = null;
-    const loop = slices((until, busy, painted) => screen!.work(until, busy, painted));
+    // In the web view, slices follow one another without the few milliseconds a chain of timers is held back a link;
+    // where no worker can be made (the tests' page) they stay on timers, which a test's clock drives.
+    const loop = slices((until, busy, painted) => screen!.work(until, busy, painted), typeof Worker === "undefined" ? timerTask : messageTask());
     screen = new PreviewScreen(host, () => loop.wake());
     return { screen, loop };
   });

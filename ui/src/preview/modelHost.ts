@@ -3,7 +3,10 @@
 // where no worker can be made (the tests' page). A worker that fails is made
 // anew with the note it had, a few times (its pieces are then numbered
 // afresh, so the page starts the note's boxes again); after that the
-// preview gives up on the page.
+// preview gives up on the page. A preview that goes leaves its worker to the
+// next one: a worker made anew runs its code uncompiled for a while and
+// compiles it meanwhile, which on a busy machine made filling a long note in
+// much slower than the same worker's second note.
 
 import { modelLoop, type FromModel, type ToModel } from "./modelLoop";
 
@@ -23,6 +26,24 @@ export interface ModelHostEvents {
   failed(why: string): void;
 }
 
+/** The worker of a preview that went, for the next one. */
+let spare: Worker | null = null;
+
+function takeWorker(): Worker {
+  const worker = spare ?? new Worker(new URL("./preview.worker.ts", import.meta.url), { type: "module" });
+  spare = null;
+  return worker;
+}
+
+/** Keeps `worker` for the next preview, its note dropped; frames it sent meanwhile are of a note no later preview shows. */
+function leaveWorker(worker: Worker): void {
+  worker.onmessage = null;
+  worker.onerror = null;
+  worker.postMessage({ type: "stop" } satisfies ToModel);
+  if (spare) worker.terminate();
+  else spare = worker;
+}
+
 export function createModelHost(events: ModelHostEvents): ModelHost {
   const { receive } = events;
   if (typeof Worker === "undefined") {
@@ -35,7 +56,7 @@ export function createModelHost(events: ModelHostEvents): ModelHost {
   let show: ToModel | null = null;
   let view: ToModel | null = null;
   const start = () => {
-    worker = new Worker(new URL("./preview.worker.ts", import.meta.url), { type: "module" });
+    worker = takeWorker();
     worker.onmessage = (event: MessageEvent<FromModel>) => receive(event.data);
     worker.onerror = (event) => {
       event.preventDefault();
@@ -64,7 +85,7 @@ export function createModelHost(events: ModelHostEvents): ModelHost {
       worker?.postMessage(message);
     },
     stop() {
-      worker?.terminate();
+      if (worker) leaveWorker(worker);
       worker = null;
     },
   };

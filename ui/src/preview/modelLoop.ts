@@ -4,13 +4,16 @@
 // otherwise a few times a second. The worker runs it (./preview.worker), and
 // so does the page where no worker can be made.
 
+import { timerTask, type NextTask } from "./nextTask";
 import { PreviewModel, type Frame } from "./previewModel";
 
 /** What the page tells the model. */
 export type ToModel =
   | { type: "show"; body: string; version: number; note: number }
   | { type: "view"; first: number; last: number }
-  | { type: "busy"; busy: boolean };
+  | { type: "busy"; busy: boolean }
+  /** The page's preview went: the note is dropped, and the loop waits for another. */
+  | { type: "stop" };
 
 /** What the model tells the page: a frame of the note with the given serial. */
 export interface FromModel {
@@ -28,15 +31,15 @@ export interface ModelLoop {
   stop(): void;
 }
 
-export function modelLoop(post: (message: FromModel) => void): ModelLoop {
+export function modelLoop(post: (message: FromModel) => void, nextTask: NextTask = timerTask): ModelLoop {
   let model: PreviewModel | null = null;
   let note = -1;
   let busy = false;
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  let cancel: (() => void) | null = null;
   let postedAt = 0;
 
   const schedule = () => {
-    timer ??= setTimeout(run, 0);
+    cancel ??= nextTask(run);
   };
   const hand = () => {
     const frame = model?.takeFrame();
@@ -44,7 +47,7 @@ export function modelLoop(post: (message: FromModel) => void): ModelLoop {
     postedAt = performance.now();
   };
   function run(): void {
-    timer = null;
+    cancel = null;
     if (!model) return;
     const until = performance.now() + RUN_MS;
     let more = true;
@@ -52,8 +55,16 @@ export function modelLoop(post: (message: FromModel) => void): ModelLoop {
     if (!more || model.viewChanged || performance.now() - postedAt >= FAR_FRAME_MS) hand();
     if (more) schedule();
   }
+  const stop = () => {
+    cancel?.();
+    cancel = null;
+    model = null;
+    note = -1;
+    busy = false;
+  };
   return {
     receive(message) {
+      if (message.type === "stop") return stop();
       if (message.type === "show") {
         if (message.note !== note) {
           // Pieces of another note are numbered afresh: the view the page told of was of the note before.
@@ -69,10 +80,6 @@ export function modelLoop(post: (message: FromModel) => void): ModelLoop {
       model?.setBusy(busy);
       schedule();
     },
-    stop() {
-      if (timer !== null) clearTimeout(timer);
-      timer = null;
-      model = null;
-    },
+    stop,
   };
 }

@@ -1,14 +1,15 @@
 // What the preview shows of a note, between the model that renders it (in
 // its worker, ./modelHost) and the boxes on the page: the frames the model
 // sends come in as data and are handed to the boxes in slices after the page
-// has painted, those in view first; the rest wait while the user is busy and
-// then go a few at a time, so a filling preview costs the page a layout per
-// batch. While keys keep coming in a long note, the preview waits: the new
-// body goes to the model once the keys pause, so no key waits for a render
-// of the text it typed and the model's work never competes with the
-// editor's. A short note opened is rendered at once, in the page,
-// as the editor shows it at once; the model's renders that show the same are
-// not handed over again.
+// has painted, those in view first. The rest wait until the model has
+// finished the body and the user is not busy, and then go in every slice
+// until the page is due to paint, so a filling preview costs the page a
+// layout per frame and does not compete with the model. While keys keep
+// coming in a long note, the preview waits: the new body goes to the model
+// once the keys pause, so no key waits for a render of the text it typed and
+// the model's work never competes with the editor's. A short note opened is
+// rendered at once, in the page, as the editor shows it at once; the model's
+// renders that show the same are not handed over again.
 
 import type { Root as HastRoot } from "hast";
 import { userTyping, watchBusy } from "./afterPaint";
@@ -24,9 +25,6 @@ export const RENDER_AT_ONCE = 16 * 1024;
 
 /** The pieces around the view that count as in view. */
 const NEAR_VIEW = 2;
-
-/** Renders away from the view are handed over at most this often while more come, in milliseconds. */
-const FAR_APPLY_MS = 60;
 
 /** One box as it shows: a piece's render, or the room kept for it. */
 export interface BoxView {
@@ -76,6 +74,9 @@ export function logFault(fault: string): void {
   console.error(`Preview: ${fault}`);
 }
 
+/** Serials of the notes shown, across previews: a worker a preview left to the next may still send a frame of its note. */
+let notesShown = 0;
+
 export class PreviewScreen {
   private path: string | null = null;
   private note = 0;
@@ -99,7 +100,6 @@ export class PreviewScreen {
   /** The first and last box in view when the page last told, by id. */
   private lastView: { first: number; last: number } | null = null;
   private toldView: { first: number; last: number } | null = null;
-  private farAt = 0;
   /** About what handing one render to its box costs the page, in milliseconds. */
   private costPerBox = 1;
   private snapshot: ScreenStructure = emptyStructure;
@@ -139,7 +139,7 @@ export class PreviewScreen {
     this.bodies.set(this.version, body);
     if (fresh) {
       this.path = path;
-      this.note++;
+      this.note = ++notesShown;
       this.clear();
       if (body.length <= RENDER_AT_ONCE) this.renderAtOnce(body);
     }
@@ -211,16 +211,18 @@ export class PreviewScreen {
     const changed = new Set<number>();
     for (let index = view.first; index <= view.last; index++) if (this.incoming.has(ids[index]!)) changed.add(ids[index]!);
     const footnotesInView = view.last >= ids.length - 1;
-    const dueFar = !busy && performance.now() - this.farAt >= FAR_APPLY_MS;
-    if (dueFar) {
-      this.farAt = performance.now();
+    // Renders away from the view wait for the model to finish the body: laying them down meanwhile made the page
+    // compete with the model for the machine, which on a busy one slowed the whole fill-in.
+    const farReady = this.settledVersion === this.version;
+    const far = !busy && farReady;
+    if (far) {
       let room = Math.max(1, Math.floor((until - performance.now()) / this.costPerBox));
       for (const id of this.incoming.keys()) {
         if (room-- <= 0) break;
         changed.add(id);
       }
     }
-    const footnotes = this.footnotesIncoming !== undefined && (footnotesInView || dueFar);
+    const footnotes = this.footnotesIncoming !== undefined && (footnotesInView || far);
     if (changed.size > 0 || footnotes || !this.orderShown) this.timed(changed.size, () => this.apply(changed, footnotes, true));
     this.updateSettled();
     let current = footnotesInView && this.footnotesIncoming !== undefined;
@@ -228,7 +230,8 @@ export class PreviewScreen {
       const index = this.orderIndex.get(id) ?? -1;
       current ||= index >= view.first && index <= view.last;
     }
-    return { current, later: this.held || this.incoming.size > 0 || this.footnotesIncoming !== undefined };
+    // Until the model finishes, nothing is left here but what is in view: its last frame wakes the slices again.
+    return { current, later: this.held || (farReady && (this.incoming.size > 0 || this.footnotesIncoming !== undefined)) };
   }
 
   /** Runs `apply` of `count` renders and learns from it what one costs. */

@@ -3,6 +3,7 @@
 // looking at waits while the user types, clicks or scrolls.
 
 import { afterPaint, userBusy, whenUserPauses } from "./afterPaint";
+import { timerTask, type NextTask } from "./nextTask";
 
 /** About how long one slice may hold the page, in milliseconds. */
 export const SLICE_MS = 8;
@@ -22,11 +23,12 @@ export interface Slices {
 /** While the user does nothing, slices follow one another for about this long before the page paints, in milliseconds. */
 export const IDLE_FRAME_MS = 48;
 
-/** Runs `step` as a task of its own, after what waits already (a key among it); answers a function that cancels it. */
-function nextTask(step: () => void): () => void {
-  const timer = setTimeout(step, 0);
-  return () => clearTimeout(timer);
-}
+/**
+ * The same while all that is left is out of view: each frame of a filling
+ * preview costs the page a layout and the window a new picture, so fewer,
+ * larger ones fill a long note in sooner, on a busy machine most of all.
+ */
+export const FAR_FRAME_MS = 250;
 
 type When = "task" | "paint" | "pause";
 
@@ -37,7 +39,7 @@ type When = "task" | "paint" | "pause";
  * user does nothing, more slices follow it, each a task of its own so a key
  * pressed meanwhile goes first, until the page is due to paint again.
  */
-export function slices(work: (until: number, busy: boolean, painted: boolean) => Remaining): Slices {
+export function slices(work: (until: number, busy: boolean, painted: boolean) => Remaining, nextTask: NextTask = timerTask): Slices {
   let pending: { cancel: () => void; when: When } | null = null;
   /** When the slices since the last paint began. */
   let frameStart = 0;
@@ -53,7 +55,8 @@ export function slices(work: (until: number, busy: boolean, painted: boolean) =>
       if (left.later) schedule("pause");
       return;
     }
-    schedule(!busy && performance.now() - frameStart < IDLE_FRAME_MS ? "task" : "paint");
+    const frame = left.current ? IDLE_FRAME_MS : FAR_FRAME_MS;
+    schedule(!busy && performance.now() - frameStart < frame ? "task" : "paint");
   }
   return {
     wake() {
