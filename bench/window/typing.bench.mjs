@@ -136,8 +136,9 @@ const PLACE_CURSOR = `
  * content changed it counts how much of `typed` follows `line` in the
  * editor's lines, and stamps the newly shown characters with the frame. For
  * each of the `needles` (what the text holds after each burst), it looks in
- * what changed in the preview for the needle (in the preview's viewport when
- * `visibleOnly`), and stamps the frame it first shows in. Times are
+ * what changed in the preview for the needle (with its paragraph in the
+ * preview's viewport when `visibleOnly`), and stamps the frame it first shows
+ * in. Times are
  * milliseconds on the real-time clock.
  */
 const START_RECORDING = `
@@ -180,13 +181,10 @@ const START_RECORDING = `
     for (let text = walker.nextNode(); text; text = walker.nextNode()) if (text.data.includes(needle)) return text;
     return null;
   };
-  // The needle's last characters are on screen inside the preview's box.
-  const inView = (text, needle) => {
-    const range = document.createRange();
-    const end = text.data.indexOf(needle) + needle.length;
-    range.setStart(text, Math.max(0, end - 10));
-    range.setEnd(text, end);
-    const box = range.getBoundingClientRect();
+  // The paragraph that holds the needle is on screen inside the preview's box: the panes keep the same ratio of
+  // their heights, so the preview may show the start of a paragraph whose end the editor shows.
+  const inView = (text) => {
+    const box = (text.parentElement.closest("p, li, td") ?? text.parentElement).getBoundingClientRect();
     const port = article.getBoundingClientRect();
     return box.height > 0 && box.bottom > port.top && box.top < port.bottom;
   };
@@ -208,7 +206,7 @@ const START_RECORDING = `
         if (found) { candidates[i] = found; break; }
       }
       const candidate = candidates[i];
-      if (candidate?.isConnected && (!visibleOnly || inView(candidate, needle))) probe.previewAt[i] = at;
+      if (candidate?.isConnected && (!visibleOnly || inView(candidate))) probe.previewAt[i] = at;
     });
     requestAnimationFrame(frame);
   };
