@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { utimesSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { clickCurrent, saveScreenshot, waitFor } from "../support/app.mjs";
+import { clickCurrent, find, saveScreenshot, waitFor } from "../support/app.mjs";
 import { vaultWindows } from "../support/vault.mjs";
 
 const require = createRequire(import.meta.url);
@@ -276,6 +276,46 @@ describe("the preview in the window", () => {
         return { first: article.querySelector("p")?.textContent, parts: article.querySelectorAll("h2").length, boxes: article.querySelectorAll("input[type=checkbox]").length };`);
       assert.deepEqual(shown, { first: "Typed at once", parts: 1500, boxes: 1500 });
     }));
+
+  test("a preview closed and opened again on another long note shows that note whole, nothing of the one before, and follows its keys", (t) =>
+    openTasks(
+      t,
+      async (app) => {
+        const whole = (last) =>
+          waitFor(
+            `the whole preview down to "${last}"`,
+            () =>
+              page(app, `const article = document.querySelector("article.markdown-preview");
+                         return article !== null && article.querySelector(".preview-pending") === null && article.textContent.includes(arguments[0]);`, last),
+            { timeout: 60000, interval: 200 },
+          );
+        const viewMode = async (title, css) => {
+          await (await app.driver.findElement(By.xpath("//button[. = '视图']"))).click();
+          await (await find(app, `button[title="${title}"]`)).click();
+          await waitFor(`the ${css} view`, () => page(app, "return document.querySelector(arguments[0]) !== null", css));
+        };
+        await openFromTree(app, "Long", "Part 1");
+        await waitFor("the long note's preview", () => page(app, `return document.querySelector("article.markdown-preview")?.textContent.includes("Part 1") ?? false`));
+        // The preview goes with the edit view while it still fills in; the next one is made for another note.
+        await viewMode("编辑模式", ".document-body.edit");
+        await openFromTree(app, "Other", "Piece 1 of the other note");
+        await viewMode("双栏模式", ".document-body.split");
+        await whole("the last line of the other note");
+        const shown = await page(app, `const article = document.querySelector("article.markdown-preview");
+          return { pieces: article.querySelectorAll("h2").length, before: article.textContent.includes("A calm paragraph of part") };`);
+        assert.deepEqual(shown, { pieces: 900, before: false });
+        // The keyboard follows the pointer here (there is no window manager).
+        const [x, y] = await page(app, `const box = document.querySelector(".statusbar").getBoundingClientRect(); return [box.left + 40, box.top + box.height / 2];`);
+        app.pointTo(x, y);
+        await (await app.driver.findElement(By.css(".cm-content"))).click();
+        await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+        await app.typeKeys(40, "Typed after\n\n");
+        await waitFor("the keys in the preview", () => page(app, `return document.querySelector("article.markdown-preview p")?.textContent === "Typed after"`), {
+          timeout: 30000,
+        });
+      },
+      { "Other.md": `# Other\n\n${Array.from({ length: 900 }, (_, i) => `## Piece ${i + 1}\n\nPiece ${i + 1} of the other note, told calmly.`).join("\n\n")}\n\nthe last line of the other note\n` },
+    ));
 
   test("a long chapter typed into with real key presses ends with the footnotes numbered and the links resolved as one render makes them", (t) =>
     openTasks(

@@ -2,9 +2,12 @@
 // note when its preview goes.
 import { createModelHost } from "./modelHost";
 import { modelLoop, type FromModel, type ToModel } from "./modelLoop";
+import { PreviewScreen, type ScreenHost } from "./previewScreen";
 
 class FakeWorker {
   static made: FakeWorker[] = [];
+  /** What every worker was told, in order. */
+  static told: ToModel[] = [];
   posted: ToModel[] = [];
   terminated = false;
   onmessage: ((event: MessageEvent<FromModel>) => void) | null = null;
@@ -14,6 +17,7 @@ class FakeWorker {
   }
   postMessage(message: ToModel) {
     this.posted.push(message);
+    FakeWorker.told.push(message);
   }
   terminate() {
     this.terminated = true;
@@ -44,6 +48,24 @@ test("a preview that goes leaves its worker, its note dropped, to the next; a se
     kept!.onmessage!({ data: { note: 9, frame: {} } } as MessageEvent<FromModel>);
     expect(next.receive).toHaveBeenCalledTimes(1);
     third.stop();
+  } finally {
+    vi.unstubAllGlobals();
+  }
+});
+
+test("the notes of two previews never share a serial, so a late frame of the one before is not taken for the next's", () => {
+  vi.stubGlobal("Worker", FakeWorker);
+  try {
+    const host: ScreenHost = { inView: () => null, toggleTask: vi.fn(), commit: (notify) => notify(), settled: vi.fn() };
+    const from = FakeWorker.told.length;
+    for (const body of ["# A\n", "# B\n"]) {
+      const screen = new PreviewScreen(host, vi.fn());
+      screen.show("a.md", body);
+      screen.stop();
+    }
+    const serials = FakeWorker.told.slice(from).flatMap((message) => (message.type === "show" ? [message.note] : []));
+    expect(serials).toHaveLength(2);
+    expect(serials[1]).not.toBe(serials[0]);
   } finally {
     vi.unstubAllGlobals();
   }
